@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Pirandel 2 set-up: installs what is missing (Debian 12), builds, and then
+#   ./kelo.sh run    starts the program on the built-in demo meter (a simulated meter on a
+#                    pseudo-terminal);
+#   ./kelo.sh test   builds and runs the whole test suite.
+# KELO_WERROR=ON makes warnings errors (CI sets it). KELO_BUILD_DIR picks the build folder.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${KELO_BUILD_DIR:-$here/build}"
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-serialport-dev libsimpleini-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-liberation locales
+)
+
+say() { printf '\n==> %s\n' "$*"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        say "Installing Debian packages: ${missing[*]}"
+        as_root apt-get update
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    else
+        say "All Debian packages are installed"
+    fi
+}
+
+# The tests check number handling under a locale with a decimal comma.
+ensure_test_locale() {
+    if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+        say "Generating the de_DE.UTF-8 locale for the tests"
+        as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    fi
+}
+
+configure_and_build() {
+    say "Building in $build"
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKELO_WERROR="${KELO_WERROR:-OFF}" >/dev/null
+    cmake --build "$build"
+}
+
+run_demo() {
+    local demo
+    demo="$(mktemp -d /tmp/kelo-demo.XXXXXX)"
+    say "Starting the demo meter on a pseudo-terminal"
+    "$build/bin/kelo-meter" --pty "$demo/meter" --schedule "B:20,A:15,E:15,O:10" &
+    local meter=$!
+    trap 'kill $meter 2>/dev/null; wait $meter 2>/dev/null; rm -rf "$demo"' EXIT
+    for _ in $(seq 50); do [ -e "$demo/meter" ] && break; sleep 0.1; done
+    # COM2 (the default port) is the simulator's pty in a settings file of the demo's own.
+    printf '[COMM]\nPort=1\nDevice2=%s\n' "$demo/meter" >"$demo/kelo.ini"
+    export KELO_INI="$demo/kelo.ini"
+    say "Watching the demo meter on COM2 ($demo/meter); Ctrl+C ends"
+    "$build/bin/kelo-watch" --port 1
+}
+
+run_tests() {
+    ensure_test_locale
+    say "Running the tests"
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    install_packages
+    configure_and_build
+    run_demo
+    ;;
+test)
+    install_packages
+    configure_and_build
+    run_tests
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

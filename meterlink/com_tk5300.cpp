@@ -1,0 +1,108 @@
+#include "meterlink/com_tk5300.h"
+
+#include "platform/kelo_settings.h"
+#include "platform/message_box.h"
+
+#include <QSerialPort>
+
+namespace {
+
+// The old driver's input queue held 1024 bytes. Bounding ours the same way keeps memory flat
+// while nobody polls, and lets a resumed run catch up with the meter within a few polls.
+constexpr qint64 kInputQueueSize = 1024;
+
+} // namespace
+
+CComTK5300::CComTK5300() = default;
+
+CComTK5300::~CComTK5300() { ClosePort(); }
+
+std::string CComTK5300::DeviceForPort(int portNumber) {
+    if (portNumber < 1 || portNumber > 4)
+        return {};
+    const std::string key = "Device" + std::to_string(portNumber);
+    return Profile::GetString("COMM", key.c_str(), "/dev/ttyS" + std::to_string(portNumber - 1));
+}
+
+int CComTK5300::OpenPort(int portNumber) {
+    m_nStopBits = 0;
+    m_nParity = 0;
+    m_nPortNumber = static_cast<std::uint8_t>(portNumber);
+    m_nBaudRate = 9600;
+    m_nByteSize = 8;
+    m_bDeviceLost = 0;
+
+    ClosePort();
+
+    const std::string device = DeviceForPort(portNumber);
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(QString::fromLocal8Bit(device.c_str()));
+    port->setReadBufferSize(kInputQueueSize);
+    // QSerialPort opens the device exclusively (a lock file and TIOCEXCL).
+    if (device.empty() || !port->open(QIODevice::ReadWrite)) {
+        KeloMessageBox("Failed to Open ComPort");
+        return 0;
+    }
+    m_hComm = std::move(port);
+
+    if (!ConfigurePort()) {
+        m_bPortOpen = 0;
+        m_hComm->close();
+        m_hComm.reset();
+        return 0;
+    }
+    m_hComm->clear(QSerialPort::AllDirections);
+
+    QSerialPort* raw = m_hComm.get();
+    QObject::connect(raw, &QSerialPort::errorOccurred, raw,
+                     [this](QSerialPort::SerialPortError error) {
+                         if (error == QSerialPort::ResourceError ||
+                             error == QSerialPort::ReadError)
+                             OnDeviceLost();
+                     });
+    m_bPortOpen = 1;
+    return 1;
+}
+
+bool CComTK5300::ConfigurePort() {
+    QSerialPort& port = *m_hComm;
+    return port.setBaudRate(m_nBaudRate) && port.setDataBits(QSerialPort::Data8) &&
+           port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
+           port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void CComTK5300::OnDeviceLost() {
+    // A vanished device reports errors without end; closing it here stops the flood at once.
+    // The object itself is deleted by ClosePort, outside this signal.
+    if (!m_bPortOpen)
+        return;
+    m_bDeviceLost = 1;
+    m_bPortOpen = 0;
+    m_hComm->close();
+}
+
+int CComTK5300::ClosePort() {
+    if (m_bPortOpen) {
+        m_bPortOpen = 0;
+        // Pseudo-terminals refuse modem-line calls; that is no failure of the close.
+        m_hComm->setDataTerminalReady(false);
+        m_hComm->clear(QSerialPort::AllDirections);
+        m_hComm->close();
+    }
+    m_hComm.reset();
+    return 1;
+}
+
+std::size_t CComTK5300::BytesWaiting() {
+    if (!m_bPortOpen || !m_hComm)
+        return 0;
+    const qint64 n = m_hComm->bytesAvailable();
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
+    if (!m_bPortOpen || !m_hComm)
+        return 0;
+    const qint64 n = m_hComm->read(buffer, static_cast<qint64>(maxBytes));
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "meterlink/frame_receiver.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QSerialPort;
+
+// The meter link: the serial port with its fixed line settings, and (from CFrameReceiver) the
+// frame receiver that polls it. Nothing is ever written to the meter.
+class CComTK5300 : public CFrameReceiver {
+public:
+    CComTK5300();
+    ~CComTK5300() override;
+    CComTK5300(const CComTK5300&) = delete;
+    CComTK5300& operator=(const CComTK5300&) = delete;
+
+    // portNumber is 1-based (COM1 = 1). Returns 1 when the port is open and configured, else 0
+    // after telling the user "Failed to Open ComPort".
+    int OpenPort(int portNumber);
+    // Harmless when the port is already closed. Returns 1.
+    int ClosePort();
+
+    // The device name that a 1-based port number maps to ("COMM"/"Device1".."Device4" in the
+    // settings file, /dev/ttyS0../dev/ttyS3 when absent); empty for numbers outside 1..4.
+    static std::string DeviceForPort(int portNumber);
+
+    std::unique_ptr<QSerialPort> m_hComm;
+    std::int32_t m_bPortOpen = 0;
+    std::uint8_t m_nPortNumber = 0;
+    std::uint8_t m_nByteSize = 0;
+    std::uint8_t m_nParity = 0;
+    std::uint8_t m_nStopBits = 0;
+    std::uint32_t m_nBaudRate = 0;
+
+    // Set when the device went away while open (adapter pulled, pty master closed). The port
+    // is closed by then; the tick stops the run on it. Cleared by the next OpenPort.
+    std::int32_t m_bDeviceLost = 0;
+
+protected:
+    std::size_t BytesWaiting() override;
+    std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) override;
+
+private:
+    bool ConfigurePort();
+    void OnDeviceLost();
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Results of ReceiveFrame.
+inline constexpr int RECV_READY = -11111;
+inline constexpr int RECV_NONE = -88888;
+inline constexpr int RECV_NO_PORT = -99999;
+
+inline constexpr std::size_t kRxBufferSize = 4000;
+inline constexpr std::size_t kPollReadSize = 2048;
+inline constexpr std::size_t kDumpAreaSize = 2000;
+inline constexpr std::size_t kDumpTakeLength = 1000;
+inline constexpr std::size_t kFrameLength = 26;
+inline constexpr char kStx = 0x02;
+
+// One meter link per program, so the accumulation buffer is program-wide.
+extern std::array<char, kRxBufferSize> g_rxBuffer;
+extern std::uint32_t g_nRxLength;
+extern std::uint32_t g_nBytesRead;
+
+// The receive half of the meter link: reassembles frames and dump frames from whatever bytes
+// are waiting, hands over at most one frame per poll and runs the sampling countdown. The port
+// half (CComTK5300) supplies the two poll operations.
+class CFrameReceiver {
+public:
+    virtual ~CFrameReceiver() = default;
+
+    int ReceiveFrame();
+
+    std::int32_t m_nPortIndex = 1;
+    std::string m_strFrame;
+    std::array<char, kDumpAreaSize> m_dumpArea{};
+    std::int32_t m_bSampleDue = 0;
+    std::int32_t m_nReloadTicks = 0;
+    std::int32_t m_nSampleCountdown = 0;
+
+protected:
+    // Number of bytes waiting; also clears any pending line error. Never blocks.
+    virtual std::size_t BytesWaiting() = 0;
+    // Reads up to maxBytes of the waiting bytes; returns how many were delivered.
+    virtual std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) = 0;
+
+private:
+    void TakeFrameText();
+};
