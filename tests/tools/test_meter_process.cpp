@@ -90,6 +90,7 @@ TEST_F(MeterProcess, StreamsFixedReadingsAndADumpOnSignal) {
 
     // A line "dump" on its input asks for one too.
     m_meter.write("dump\n");
+    m_meter.waitForBytesWritten(5000);
     frames = PollUntil([](const std::string& f) { return f.size() > 1 && f[1] == 'Z'; }, 1000);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().substr(0, 2), "\x02Z");
