@@ -293,7 +293,10 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
                         "AVG:" + mark + LevelText(*row, LevelOf(*row, Average() * s, R))));
         }
         m_fLastDb = static_cast<float>(LevelOf(*row, dScaledValue, R));
-        const double shown = m_bRel ? static_cast<double>(m_fLastDb) - dRef : m_fLastDb;
+        // The reference level is taken in the precision of m_fLastDb, so that the reference
+        // reading itself shows 0.00 rather than -0.00.
+        const double shown =
+            m_bRel ? static_cast<double>(m_fLastDb) - static_cast<float>(dRef) : m_fLastDb;
         Put(r.m_szValue, FormatFixed(shown, row->nDigits));
         Put(r.m_szUnit, row->unit);
     }
