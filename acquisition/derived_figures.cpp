@@ -87,18 +87,18 @@ void TrackExtremes(PanelChanges& out, std::int32_t& bRelabel, float v, const Met
                    const std::string& mark, const std::string& unit, float& fMax, float& fMin,
                    std::array<char, 10>& szMax, std::array<char, 10>& szMin, int idMax, int idMin) {
     if (bRelabel) {
-        out.push_back(SetText(idMax, "MAX:" + mark + FieldText(szMax) + unit));
-        out.push_back(SetText(idMin, "MIN:" + mark + FieldText(szMin) + unit));
+        out.push_back(panel::Text(idMax, "MAX:" + mark + FieldText(szMax) + unit));
+        out.push_back(panel::Text(idMin, "MIN:" + mark + FieldText(szMin) + unit));
         bRelabel = 0;
     }
     if (v > fMax) {
         fMax = v;
-        out.push_back(SetText(idMax, "MAX:" + mark + FieldText(r.m_szValue) + unit));
+        out.push_back(panel::Text(idMax, "MAX:" + mark + FieldText(r.m_szValue) + unit));
         CopyText(szMax, r.m_szValue);
     }
     if (v < fMin) {
         fMin = v;
-        out.push_back(SetText(idMin, "MIN:" + mark + FieldText(r.m_szValue) + unit));
+        out.push_back(panel::Text(idMin, "MIN:" + mark + FieldText(r.m_szValue) + unit));
         CopyText(szMin, r.m_szValue);
     }
 }
@@ -149,43 +149,47 @@ PanelChanges DerivedFigures::ToggleRel(float fValue) {
         m_bRel = 1;
         m_bRelCapture = 1;
     }
-    return {SetEnabled(panel::kRelGroup, m_bRel != 0), SetEnabled(panel::kRelText, m_bRel != 0)};
+    return {panel::Enable(panel::kRelGroup, m_bRel != 0),
+            panel::Enable(panel::kRelText, m_bRel != 0)};
 }
 
 PanelChanges DerivedFigures::ToggleDb(const MeterReading& r, int nDbRefOhms) {
     if (m_bDb) {
         m_bDb = 0;
         m_bRelabelExtremes = 1;
-        return {SetText(panel::kRelText, FieldText(r.m_szAcMark) + " " + FieldText(m_szRelValue) +
-                                             " " + FieldText(m_szRelUnit)),
-                SetEnabled(panel::kDbGroup, false), SetEnabled(panel::kDbRefText, false)};
+        return {panel::Text(panel::kRelText, FieldText(r.m_szAcMark) + " " +
+                                                 FieldText(m_szRelValue) + " " +
+                                                 FieldText(m_szRelUnit)),
+                panel::Enable(panel::kDbGroup, false), panel::Enable(panel::kDbRefText, false)};
     }
     m_bDb = 1;
-    return {SetEnabled(panel::kDbGroup, true), SetEnabled(panel::kDbRefText, true),
-            SetText(panel::kDbRefText, OhmsText(nDbRefOhms))};
+    return {panel::Enable(panel::kDbGroup, true), panel::Enable(panel::kDbRefText, true),
+            panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms))};
 }
 
 PanelChanges DerivedFigures::TogglePeakHold() {
     if (m_bPeakHold) {
         m_bPeakHold = 0;
-        return {SetEnabled(panel::kExtremesGroup, false), SetEnabled(panel::kPeakMax, false),
-                SetEnabled(panel::kPeakMin, false)};
+        return {panel::Enable(panel::kExtremesGroup, false), panel::Enable(panel::kPeakMax, false),
+                panel::Enable(panel::kPeakMin, false)};
     }
     m_bMinMax = 0;
     m_bPeakHold = 1;
     m_fPeakMin = 10000.0f;
     m_fPeakMax = -10000.0f;
-    return {SetText(panel::kMinMaxMax, ""),          SetText(panel::kMinMaxAvg, ""),
-            SetText(panel::kMinMaxMin, ""),          SetText(panel::kExtremesGroup, "PEAK HOLD"),
-            SetEnabled(panel::kExtremesGroup, true), SetEnabled(panel::kPeakMax, true),
-            SetEnabled(panel::kPeakMin, true)};
+    return {
+        panel::Text(panel::kMinMaxMax, ""),         panel::Text(panel::kMinMaxAvg, ""),
+        panel::Text(panel::kMinMaxMin, ""),         panel::Text(panel::kExtremesGroup, "PEAK HOLD"),
+        panel::Enable(panel::kExtremesGroup, true), panel::Enable(panel::kPeakMax, true),
+        panel::Enable(panel::kPeakMin, true)};
 }
 
 PanelChanges DerivedFigures::ToggleMinMax() {
     if (m_bMinMax) {
         m_bMinMax = 0;
-        return {SetEnabled(panel::kExtremesGroup, false), SetEnabled(panel::kMinMaxMax, false),
-                SetEnabled(panel::kMinMaxAvg, false), SetEnabled(panel::kMinMaxMin, false)};
+        return {panel::Enable(panel::kExtremesGroup, false),
+                panel::Enable(panel::kMinMaxMax, false), panel::Enable(panel::kMinMaxAvg, false),
+                panel::Enable(panel::kMinMaxMin, false)};
     }
     m_bPeakHold = 0;
     m_dAvgSum = 0.0;
@@ -193,22 +197,22 @@ PanelChanges DerivedFigures::ToggleMinMax() {
     m_fAvgCount = 0.0f;
     m_fMinMaxMin = 10000.0f;
     m_fMinMaxMax = -10000.0f;
-    return {SetText(panel::kPeakMax, ""),
-            SetText(panel::kPeakMin, ""),
-            SetText(panel::kExtremesGroup, "MIN/MAX"),
-            SetText(panel::kMinMaxMax, ""),
-            SetText(panel::kMinMaxAvg, ""),
-            SetText(panel::kMinMaxMin, ""),
-            SetEnabled(panel::kExtremesGroup, true),
-            SetEnabled(panel::kMinMaxMax, true),
-            SetEnabled(panel::kMinMaxAvg, true),
-            SetEnabled(panel::kMinMaxMin, true)};
+    return {panel::Text(panel::kPeakMax, ""),
+            panel::Text(panel::kPeakMin, ""),
+            panel::Text(panel::kExtremesGroup, "MIN/MAX"),
+            panel::Text(panel::kMinMaxMax, ""),
+            panel::Text(panel::kMinMaxAvg, ""),
+            panel::Text(panel::kMinMaxMin, ""),
+            panel::Enable(panel::kExtremesGroup, true),
+            panel::Enable(panel::kMinMaxMax, true),
+            panel::Enable(panel::kMinMaxAvg, true),
+            panel::Enable(panel::kMinMaxMin, true)};
 }
 
 PanelChanges DerivedFigures::DbReferenceText(int nDbRefOhms) const {
     if (!m_bDb)
         return {};
-    return {SetText(panel::kDbRefText, OhmsText(nDbRefOhms))};
+    return {panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms))};
 }
 
 void DerivedFigures::ResetAverage() {
@@ -246,7 +250,8 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
     } else if (m_bMinMax && letter != 'G') {
         TrackExtremes(out, m_bRelabelExtremes, v, r, mark, unit, m_fMinMaxMax, m_fMinMaxMin,
                       m_szMinMaxMax, m_szMinMaxMin, panel::kMinMaxMax, panel::kMinMaxMin);
-        out.push_back(SetText(panel::kMinMaxAvg, "AVG:" + mark + FormatFixed(Average(), 3) + unit));
+        out.push_back(
+            panel::Text(panel::kMinMaxAvg, "AVG:" + mark + FormatFixed(Average(), 3) + unit));
     }
 
     if (m_bRel && letter != 'G') {
@@ -254,7 +259,7 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
             m_bRelCapture = 0;
             m_fRelRef = v;
             out.push_back(
-                SetText(panel::kRelText, mark + " " + FieldText(r.m_szValue) + " " + unit));
+                panel::Text(panel::kRelText, mark + " " + FieldText(r.m_szValue) + " " + unit));
             CopyText(m_szRelValue, r.m_szValue);
             CopyText(m_szRelUnit, r.m_szUnit);
         }
@@ -272,25 +277,25 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
         double dRef = 0.0;
         if (m_bRel) {
             dRef = LevelOf(*row, relRef, R);
-            out.push_back(SetText(panel::kRelText, mark + LevelText(*row, dRef)));
+            out.push_back(panel::Text(panel::kRelText, mark + LevelText(*row, dRef)));
         }
         if (m_bPeakHold) {
             out.push_back(
-                SetText(panel::kPeakMax,
-                        "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMax * s, R))));
+                panel::Text(panel::kPeakMax,
+                            "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMax * s, R))));
             out.push_back(
-                SetText(panel::kPeakMin,
-                        "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMin * s, R))));
+                panel::Text(panel::kPeakMin,
+                            "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMin * s, R))));
         } else if (m_bMinMax) {
             out.push_back(
-                SetText(panel::kMinMaxMax,
-                        "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMax * s, R))));
+                panel::Text(panel::kMinMaxMax,
+                            "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMax * s, R))));
             out.push_back(
-                SetText(panel::kMinMaxMin,
-                        "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMin * s, R))));
+                panel::Text(panel::kMinMaxMin,
+                            "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMin * s, R))));
             out.push_back(
-                SetText(panel::kMinMaxAvg,
-                        "AVG:" + mark + LevelText(*row, LevelOf(*row, Average() * s, R))));
+                panel::Text(panel::kMinMaxAvg,
+                            "AVG:" + mark + LevelText(*row, LevelOf(*row, Average() * s, R))));
         }
         m_fLastDb = static_cast<float>(LevelOf(*row, dScaledValue, R));
         // The reference level is taken in the precision of m_fLastDb, so that the reference
@@ -300,6 +305,6 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
         Put(r.m_szValue, FormatFixed(shown, row->nDigits));
         Put(r.m_szUnit, row->unit);
     }
-    out.push_back(SetText(panel::kDbRefText, OhmsText(nDbRefOhms)));
+    out.push_back(panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms)));
     return out;
 }

@@ -199,11 +199,11 @@ PanelChanges ReadingDisplay(const MeterReading& r, bool bOverRange) {
     std::string unit = FieldText(r.m_szUnit);
     std::replace(unit.begin(), unit.end(), 'u', kMicroSign);
     return {
-        SetFontAndText(panel::kValue, ViewFont::m_fontValue,
-                       bOverRange ? std::string("OVER") : FieldText(r.m_szValue)),
-        SetFontAndText(panel::kUnit, ViewFont::m_fontLargeGreek, unit),
-        SetFontAndText(panel::kAcMark, ViewFont::m_fontLarge, FieldText(r.m_szAcMark)),
-        SetFontAndText(panel::kAuxValue, ViewFont::m_fontLarge, FieldText(r.m_szAuxValue)),
-        SetFontAndText(panel::kAuxUnit, ViewFont::m_fontLargeGreek, FieldText(r.m_szAuxUnit)),
+        panel::FontAndText(panel::kValue, ViewFont::m_fontValue,
+                           bOverRange ? std::string("OVER") : FieldText(r.m_szValue)),
+        panel::FontAndText(panel::kUnit, ViewFont::m_fontLargeGreek, unit),
+        panel::FontAndText(panel::kAcMark, ViewFont::m_fontLarge, FieldText(r.m_szAcMark)),
+        panel::FontAndText(panel::kAuxValue, ViewFont::m_fontLarge, FieldText(r.m_szAuxValue)),
+        panel::FontAndText(panel::kAuxUnit, ViewFont::m_fontLargeGreek, FieldText(r.m_szAuxUnit)),
     };
 }

@@ -46,12 +46,14 @@ struct PanelChange {
 
 using PanelChanges = std::vector<PanelChange>;
 
-inline PanelChange SetText(int id, std::string text) {
+namespace panel {
+inline PanelChange Text(int id, std::string text) {
     return {id, std::nullopt, std::move(text), std::nullopt};
 }
-inline PanelChange SetEnabled(int id, bool enabled) {
+inline PanelChange Enable(int id, bool enabled) {
     return {id, std::nullopt, std::nullopt, enabled};
 }
-inline PanelChange SetFontAndText(int id, ViewFont font, std::string text) {
+inline PanelChange FontAndText(int id, ViewFont font, std::string text) {
     return {id, font, std::move(text), std::nullopt};
 }
+} // namespace panel

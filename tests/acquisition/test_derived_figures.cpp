@@ -52,7 +52,8 @@ protected:
 };
 
 TEST_F(Derived, RelTakesTheNextReadingAsReference) {
-    EXPECT_EQ(fig.ToggleRel(0.0f), (PanelChanges{SetEnabled(1006, true), SetEnabled(1024, true)}));
+    EXPECT_EQ(fig.ToggleRel(0.0f),
+              (PanelChanges{panel::Enable(1006, true), panel::Enable(1024, true)}));
     const Shown first = Dcv(" 1.234");
     EXPECT_EQ(first.Text(1024), "     1.234  Vdc");
     EXPECT_EQ(first.Value(), "0.000");
@@ -67,7 +68,7 @@ TEST_F(Derived, RelTakesTheNextReadingAsReference) {
     EXPECT_EQ(Dcv(" 0.734").Value(), "-0.500");
 
     EXPECT_EQ(fig.ToggleRel(0.734f),
-              (PanelChanges{SetEnabled(1006, false), SetEnabled(1024, false)}));
+              (PanelChanges{panel::Enable(1006, false), panel::Enable(1024, false)}));
     EXPECT_EQ(Dcv(" 1.734").Value(), " 1.734");
 }
 
@@ -80,9 +81,9 @@ TEST_F(Derived, RelLeavesTheDiodeAlone) {
 
 TEST_F(Derived, PeakHoldKeepsTheHighestAndLowest) {
     EXPECT_EQ(fig.TogglePeakHold(),
-              (PanelChanges{SetText(1019, ""), SetText(1020, ""), SetText(1021, ""),
-                            SetText(1022, "PEAK HOLD"), SetEnabled(1022, true),
-                            SetEnabled(1013, true), SetEnabled(1014, true)}));
+              (PanelChanges{panel::Text(1019, ""), panel::Text(1020, ""), panel::Text(1021, ""),
+                            panel::Text(1022, "PEAK HOLD"), panel::Enable(1022, true),
+                            panel::Enable(1013, true), panel::Enable(1014, true)}));
     const Shown one = Dcv(" 1.000");
     EXPECT_EQ(one.Text(1013), "MAX:    1.000 Vdc");
     EXPECT_EQ(one.Text(1014), "MIN:    1.000 Vdc");
@@ -133,20 +134,23 @@ TEST_F(Derived, StartEmptiesTheWindowButKeepsTheSwitches) {
 
 TEST_F(Derived, PeakHoldAndMinMaxExcludeEachOther) {
     fig.TogglePeakHold();
-    EXPECT_EQ(fig.ToggleMinMax(),
-              (PanelChanges{SetText(1013, ""), SetText(1014, ""), SetText(1022, "MIN/MAX"),
-                            SetText(1019, ""), SetText(1020, ""), SetText(1021, ""),
-                            SetEnabled(1022, true), SetEnabled(1019, true), SetEnabled(1020, true),
-                            SetEnabled(1021, true)}));
+    EXPECT_EQ(
+        fig.ToggleMinMax(),
+        (PanelChanges{panel::Text(1013, ""), panel::Text(1014, ""), panel::Text(1022, "MIN/MAX"),
+                      panel::Text(1019, ""), panel::Text(1020, ""), panel::Text(1021, ""),
+                      panel::Enable(1022, true), panel::Enable(1019, true),
+                      panel::Enable(1020, true), panel::Enable(1021, true)}));
     EXPECT_EQ(fig.m_bPeakHold, 0);
     EXPECT_EQ(fig.m_bMinMax, 1);
     EXPECT_EQ(fig.m_fMinMaxMax, -10000.0f);
     EXPECT_EQ(fig.m_fMinMaxMin, 10000.0f);
-    EXPECT_EQ(fig.ToggleMinMax(), (PanelChanges{SetEnabled(1022, false), SetEnabled(1019, false),
-                                                SetEnabled(1020, false), SetEnabled(1021, false)}));
+    EXPECT_EQ(fig.ToggleMinMax(),
+              (PanelChanges{panel::Enable(1022, false), panel::Enable(1019, false),
+                            panel::Enable(1020, false), panel::Enable(1021, false)}));
     fig.TogglePeakHold();
-    EXPECT_EQ(fig.TogglePeakHold(), (PanelChanges{SetEnabled(1022, false), SetEnabled(1013, false),
-                                                  SetEnabled(1014, false)}));
+    EXPECT_EQ(fig.TogglePeakHold(),
+              (PanelChanges{panel::Enable(1022, false), panel::Enable(1013, false),
+                            panel::Enable(1014, false)}));
     EXPECT_TRUE(Dcv(" 1.000").changes.empty());
 }
 
@@ -175,13 +179,13 @@ class DbFigures : public Derived, public testing::WithParamInterface<DbCase> {};
 
 TEST_P(DbFigures, LevelOrConductance) {
     const DbCase& c = GetParam();
-    EXPECT_EQ(
-        fig.ToggleDb(MeterReading{}, kOhms),
-        (PanelChanges{SetEnabled(1007, true), SetEnabled(1000, true), SetText(1000, "600 OHM")}));
+    EXPECT_EQ(fig.ToggleDb(MeterReading{}, kOhms),
+              (PanelChanges{panel::Enable(1007, true), panel::Enable(1000, true),
+                            panel::Text(1000, "600 OHM")}));
     const Shown s = Show(c.frame);
     EXPECT_EQ(s.Value(), c.value);
     EXPECT_EQ(s.Unit(), c.unit);
-    EXPECT_EQ(s.changes.back(), SetText(1000, "600 OHM"));
+    EXPECT_EQ(s.changes.back(), panel::Text(1000, "600 OHM"));
     EXPECT_EQ(ReadingDisplay(s.reading, s.function.bOverRange)[0].text, c.value)
         << "a sound figure is shown, whatever its size";
 }
@@ -194,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DbFigures, testing::ValuesIn(kDbCases),
 TEST_F(Derived, DbUnchangedFunctionsOnlyRewriteTheReferenceText) {
     fig.ToggleDb(MeterReading{}, kOhms);
     EXPECT_EQ(Show(MakeFrame('H', " 1.234", 'n', "F  ")).changes,
-              (PanelChanges{SetText(1000, "600 OHM")}));
+              (PanelChanges{panel::Text(1000, "600 OHM")}));
 }
 
 TEST_F(Derived, DbWithRelSubtractsTheReferenceLevel) {
@@ -221,13 +225,13 @@ TEST_F(Derived, DbOffRelabelsTheExtremesAndTheReference) {
     MeterReading lastDecoded;
     std::memcpy(lastDecoded.m_szAcMark.data(), "rms", 4);
     EXPECT_EQ(fig.ToggleDb(lastDecoded, kOhms),
-              (PanelChanges{SetText(1024, "rms  1.000  Vdc"), SetEnabled(1007, false),
-                            SetEnabled(1000, false)}));
+              (PanelChanges{panel::Text(1024, "rms  1.000  Vdc"), panel::Enable(1007, false),
+                            panel::Enable(1000, false)}));
     EXPECT_EQ(fig.m_bRelabelExtremes, 1);
     const Shown next = Dcv(" 2.000");
     ASSERT_GE(next.changes.size(), 2u);
-    EXPECT_EQ(next.changes[0], SetText(1013, "MAX:    3.000 Vdc"));
-    EXPECT_EQ(next.changes[1], SetText(1014, "MIN:    1.000 Vdc"));
+    EXPECT_EQ(next.changes[0], panel::Text(1013, "MAX:    3.000 Vdc"));
+    EXPECT_EQ(next.changes[1], panel::Text(1014, "MIN:    1.000 Vdc"));
     EXPECT_EQ(next.Value(), "1.000");
     EXPECT_EQ(next.Unit(), " Vdc");
     EXPECT_EQ(fig.m_bRelabelExtremes, 0);
@@ -244,7 +248,7 @@ TEST_F(Derived, ConductanceExtremesCarryTheirUnit) {
 TEST_F(Derived, DbReferenceTextOnlyWhileDbIsOn) {
     EXPECT_TRUE(fig.DbReferenceText(300).empty());
     fig.ToggleDb(MeterReading{}, kOhms);
-    EXPECT_EQ(fig.DbReferenceText(300), (PanelChanges{SetText(1000, "300 OHM")}));
+    EXPECT_EQ(fig.DbReferenceText(300), (PanelChanges{panel::Text(1000, "300 OHM")}));
 }
 
 TEST_F(Derived, OverRangeReadingStaysOverWithRel) {

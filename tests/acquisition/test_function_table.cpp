@@ -201,15 +201,15 @@ TEST(ReadingDisplay, FontsAndTextsOfTheFiveControls) {
     const LabelledReading l = Labelled(MakeFrame('O', "  23.5", ' ', "C  ", "  74.3", "    "));
     const PanelChanges shown = ReadingDisplay(l.reading, false);
     const PanelChanges expected = {
-        SetFontAndText(1001, ViewFont::m_fontValue, "  23.5"),
-        SetFontAndText(1002, ViewFont::m_fontLargeGreek,
-                       "\xB0"
-                       "C  "),
-        SetFontAndText(1003, ViewFont::m_fontLarge, "   "),
-        SetFontAndText(1004, ViewFont::m_fontLarge, "  74.3"),
-        SetFontAndText(1005, ViewFont::m_fontLargeGreek,
-                       "\xB0"
-                       "F  "),
+        panel::FontAndText(1001, ViewFont::m_fontValue, "  23.5"),
+        panel::FontAndText(1002, ViewFont::m_fontLargeGreek,
+                           "\xB0"
+                           "C  "),
+        panel::FontAndText(1003, ViewFont::m_fontLarge, "   "),
+        panel::FontAndText(1004, ViewFont::m_fontLarge, "  74.3"),
+        panel::FontAndText(1005, ViewFont::m_fontLargeGreek,
+                           "\xB0"
+                           "F  "),
     };
     EXPECT_EQ(shown, expected);
 }
