@@ -4,15 +4,16 @@
 
 namespace {
 
-constexpr int kReadingControls[] = {IDC_VALUE, IDC_UNIT, IDC_AC_MARK, IDC_AUX_VALUE,
-                                    IDC_AUX_UNIT};
+constexpr int kReadingControls[] = {IDC_VALUE, IDC_UNIT, IDC_AC_MARK, IDC_AUX_VALUE, IDC_AUX_UNIT};
 
 bool IsSamplingCommand(int id) {
     return id == ID_SAMPLING_250MSEC || id == ID_SAMPLING_500MSEC ||
            (id >= ID_SAMPLING_1SEC && id <= ID_SAMPLING_10SEC);
 }
 
-bool IsDbReferenceCommand(int id) { return id >= ID_DB_2OHM && id <= ID_DB_1000OHM; }
+bool IsDbReferenceCommand(int id) {
+    return id >= ID_DB_2OHM && id <= ID_DB_1000OHM;
+}
 
 } // namespace
 

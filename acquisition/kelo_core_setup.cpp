@@ -72,9 +72,15 @@ std::string Format(const char* format, int value) {
 
 } // namespace
 
-std::string DbRefPaneText(int ohms) { return Format("%4d Ohm", ohms); }
-std::string PortPaneText(int portIndex) { return Format("COM %1d", portIndex + 1); }
-std::string DbRefControlText(int ohms) { return Format("%d OHM", ohms); }
+std::string DbRefPaneText(int ohms) {
+    return Format("%4d Ohm", ohms);
+}
+std::string PortPaneText(int portIndex) {
+    return Format("COM %1d", portIndex + 1);
+}
+std::string DbRefControlText(int ohms) {
+    return Format("%d OHM", ohms);
+}
 
 void CKeloCore::SetPortIndex(int port) {
     m_portParams.m_nPort = port;
