@@ -20,7 +20,9 @@ CKeloApp* g_app = nullptr;
 
 } // namespace
 
-CKeloApp::CKeloApp() { g_app = this; }
+CKeloApp::CKeloApp() {
+    g_app = this;
+}
 
 CKeloApp::~CKeloApp() {
     // Windows first: their views still reach the template and the frame while they go.
@@ -30,7 +32,9 @@ CKeloApp::~CKeloApp() {
         g_app = nullptr;
 }
 
-CKeloApp* CKeloApp::Instance() { return g_app; }
+CKeloApp* CKeloApp::Instance() {
+    return g_app;
+}
 
 bool CKeloApp::InitInstance() {
     // The command line is not acted on: start-up always opens one new measurement window.
@@ -162,8 +166,8 @@ void CKeloApp::OnFileOpen() {
                            QStringLiteral(" (*") +
                            QString::fromLatin1(DocumentStringField(DocField::FilterExt).c_str()) +
                            QStringLiteral(")");
-    const QString path = QFileDialog::getOpenFileName(m_pMainWnd.get(), QString(), QString(),
-                                                      filter);
+    const QString path =
+        QFileDialog::getOpenFileName(m_pMainWnd.get(), QString(), QString(), filter);
     if (!path.isEmpty() && m_pDocTemplate)
         m_pDocTemplate->OpenDocumentFile(path);
 }

@@ -27,7 +27,9 @@ namespace {
 constexpr int kPaneIndicators[] = {ID_INDICATOR_FILE, ID_INDICATOR_DBREF, ID_INDICATOR_SAMPLING,
                                    ID_INDICATOR_PORT};
 
-QString Resource(int id) { return FromWin1253(StringResource(id) ? StringResource(id) : ""); }
+QString Resource(int id) {
+    return FromWin1253(StringResource(id) ? StringResource(id) : "");
+}
 
 // The old list showed each entry shortened to 30 characters, keeping the file name.
 QString ShortRecentName(const QString& path) {
@@ -140,7 +142,9 @@ QString CMainFrame::StatusPaneText(int indicatorId) const {
     return pane ? pane->text() : QString();
 }
 
-QString CMainFrame::PromptText() const { return m_promptPane ? m_promptPane->text() : QString(); }
+QString CMainFrame::PromptText() const {
+    return m_promptPane ? m_promptPane->text() : QString();
+}
 
 void CMainFrame::ShowIdlePrompt() {
     if (m_promptPane)
@@ -384,4 +388,30 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::WhatsThis)
         return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::CreateToolBar() {
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QString::number(AFX_IDW_TOOLBAR));
+    m_wndToolBar->setMovable(false);
+    m_wndToolBar->setFloatable(false);
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
+    m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_wndToolBar->toggleViewAction()->setEnabled(false);
+    m_wndToolBar->setIconSize(QSize(16, 15));
+    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE, 0,          ID_FILE_PRINT,
+                           0,            ID_RUN_START, ID_RUN_STOP, ID_RUN_PAUSE};
+    for (int id : buttons) {
+        if (id == 0) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* a = m_wndToolBar->addAction(QString::number(id));
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { Route(id); });
+        if (QWidget* button = m_wndToolBar->widgetForAction(a))
+            button->installEventFilter(this);
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    return true;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-class CHelpWindow;
+#include "app/help_window.h"
 class CKeloApp;
 class CKeloView;
 class QLabel;
