@@ -284,6 +284,7 @@ bool CMainFrame::Route(int id) {
             return false;
         target->OnCommand(id);
         RunUpdatePass();
+        emit CommandExecuted(id);
         return true;
     }
     return false;
@@ -399,8 +400,8 @@ bool CMainFrame::CreateToolBar() {
     m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_wndToolBar->toggleViewAction()->setEnabled(false);
     m_wndToolBar->setIconSize(QSize(16, 15));
-    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE, 0,          ID_FILE_PRINT,
-                           0,            ID_RUN_START, ID_RUN_STOP, ID_RUN_PAUSE};
+    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE, 0,           ID_FILE_PRINT, 0,
+                           ID_RUN_START, ID_RUN_STOP,  ID_RUN_PAUSE};
     for (int id : buttons) {
         if (id == 0) {
             m_wndToolBar->addSeparator();

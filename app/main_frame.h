@@ -64,6 +64,10 @@ public:
     // A measurement window came or went: the menu follows.
     void OnChildrenChanged();
 
+signals:
+    // A routed command passed its rule and was carried out.
+    void CommandExecuted(int id);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
