@@ -1,6 +1,7 @@
 #include "platform/dialog_builder.h"
 
 #include "platform/display_text.h"
+#include "platform/gdi_font.h"
 #include "resources/ids.h"
 
 #include <QFont>
@@ -118,10 +119,7 @@ QPoint DialogPositionToPixels(const DialogTemplate& t) {
 }
 
 QFont DialogFont(const DialogTemplate& t) {
-    QFont font;
-    font.setFamilies({QString::fromLatin1(t.fontFace), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    QFont font(SubstituteFace(t.fontFace));
     // Points at the 96 dpi the dialog units assume, whatever the screen says.
     font.setPixelSize((t.fontPointSize * 4 + 1) / 3);
     font.setStyleHint(QFont::SansSerif);
