@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/view_fonts.h"
 #include "platform/message_box.h"
+#include "platform/surface.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
 
@@ -134,7 +135,7 @@ void CKeloView::CreateFonts() {
     m_fontList = MakeViewFont(KeloFont::List);
 }
 
-const QFont& CKeloView::ViewFont(KeloFont font) const {
+const GdiFont& CKeloView::ViewFont(KeloFont font) const {
     switch (font) {
     case KeloFont::Value:
         return m_fontValue;
@@ -214,7 +215,7 @@ void CKeloView::EnableItem(int id, bool enable) {
 
 void CKeloView::SetItemFont(int id, KeloFont font) {
     if (QWidget* item = Item(id)) {
-        item->setFont(ViewFont(font));
+        item->setFont(ViewFont(font).font);
         item->update();
     }
 }
@@ -233,11 +234,13 @@ void CKeloView::InvalidateView() {
 void CKeloView::ClearGraphArea() {
     if (!m_graph)
         return;
-    QPainter painter(&m_graph->Image());
-    painter.setPen(QColor(0, 0, 0));
-    painter.setBrush(QColor(0, 255, 0));
-    painter.drawRect(0, 0, kGraphWidth - 1, kGraphHeight - 1);
-    painter.end();
+    {
+        QPainter painter(&m_graph->Image());
+        Surface dc(painter);
+        dc.SetBkMode(Surface::BkMode::Opaque);
+        dc.SelectSolidBrush(QColor(0, 255, 0));
+        dc.Rectangle(0, 0, kGraphWidth, kGraphHeight);
+    }
     m_graph->update();
 }
 

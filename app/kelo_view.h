@@ -2,9 +2,9 @@
 
 #include "acquisition/kelo_core.h"
 #include "platform/dialog_builder.h"
+#include "platform/gdi_font.h"
 
 #include <QColor>
-#include <QFont>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -35,7 +35,7 @@ public:
     CGraphArea* GraphArea() const { return m_graph; }
     QListView* LogList() const { return m_list; }
     CLogListModel* LogModel() const { return m_logModel; }
-    const QFont& ViewFont(KeloFont font) const;
+    const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
     // The background colour the colour rule gave the control last asked about.
     QColor ControlBackground() const { return m_crCtlBk; }
@@ -81,10 +81,10 @@ private:
     int m_nTimerId = 0;
     QColor m_crCtlBk;
 
-    QFont m_fontValue;
-    QFont m_fontLarge;
-    QFont m_fontMedium;
-    QFont m_fontLargeGreek;
-    QFont m_fontAxis;
-    QFont m_fontList;
+    GdiFont m_fontValue;
+    GdiFont m_fontLarge;
+    GdiFont m_fontMedium;
+    GdiFont m_fontLargeGreek;
+    GdiFont m_fontAxis;
+    GdiFont m_fontList;
 };

@@ -1,18 +1,8 @@
 #pragma once
 
 #include "acquisition/kelo_core.h"
+#include "platform/gdi_font.h"
 
-#include <QFont>
-
-// The view's six fonts: "Courier New" at the heights, widths, escapements, weights and
-// character sets the panel asks for.
-struct ViewFontSpec {
-    int height;
-    int width;
-    int escapement; // tenths of a degree
-    int weight;
-    int charSet; // 0 ANSI, 161 Greek
-};
-
-ViewFontSpec ViewFontSpecFor(KeloFont font);
-QFont MakeViewFont(KeloFont font);
+// The view's fonts, all "Courier New", as the panel asks for them: height, width, escapement,
+// weight and character set.
+GdiFont MakeViewFont(KeloFont font);
