@@ -7,9 +7,12 @@
 #include <QToolBar>
 
 void ProcessEvents() {
-    for (int i = 0; i < 3; ++i)
+    // Deferred deletions are not run by processEvents outside an event loop; what they post
+    // in turn is run by the next round.
+    for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void AppTest::SetUp() {
