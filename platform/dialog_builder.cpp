@@ -82,6 +82,8 @@ QWidget* MakeStandard(const ControlTemplate& c, QWidget* parent) {
         list->setVerticalScrollBarPolicy(v);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setUniformItemSizes(true);
+        // Lines wider than the box are clipped, not shortened with an ellipsis.
+        list->setTextElideMode(Qt::ElideNone);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         return list;
     }

@@ -81,6 +81,7 @@ TEST(DialogBuilder, FormControlsAreWhatTheUserSees) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
 
     auto* value = items.ItemAs<QLabel>(IDC_VALUE);
     ASSERT_NE(value, nullptr);
