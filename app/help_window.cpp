@@ -1,5 +1,6 @@
 #include "app/help_window.h"
 
+#include "platform/display_text.h"
 #include "platform/message_box.h"
 
 #include <QCoreApplication>
@@ -13,22 +14,22 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent) {
     resize(640, 520);
 }
 
-QString CHelpWindow::HelpFilePath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelo.html"));
+QString CHelpWindow::HelpFilePath(const QString& page) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(page);
 }
 
 bool CHelpWindow::ShowIndex() {
-    return ShowAt(QStringLiteral("index"));
+    return ShowAt(QStringLiteral("kelo.html"), QStringLiteral("index"));
 }
 
 bool CHelpWindow::ShowUsingHelp() {
-    return ShowAt(QStringLiteral("using-help"));
+    return ShowAt(QStringLiteral("using-help.html"), QStringLiteral("using-help"));
 }
 
-bool CHelpWindow::ShowAt(const QString& anchor) {
-    const QString path = HelpFilePath();
+bool CHelpWindow::ShowAt(const QString& page, const QString& anchor) {
+    const QString path = HelpFilePath(page);
     if (!QFileInfo(path).isReadable()) {
-        KeloMessageBox("Cannot find the help file " + QDir::toNativeSeparators(path).toStdString());
+        KeloMessageBox("Cannot find the help file " + ToWin1253(QDir::toNativeSeparators(path)));
         return false;
     }
     QUrl url = QUrl::fromLocalFile(path);

@@ -6,8 +6,10 @@
 #include "app/kelo_view.h"
 #include "platform/display_text.h"
 #include "platform/menu_builder.h"
+#include "platform/resource_images.h"
 #include "resources/ids.h"
 #include "resources/strings.h"
+#include "resources/toolbar.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -55,6 +57,7 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::LoadFrame() {
     setWindowTitle(Resource(IDR_MAINFRAME));
+    setWindowIcon(AppIcon());
     PreCreateWindow();
 
     m_mdiArea = new QMdiArea(this);
@@ -400,15 +403,17 @@ bool CMainFrame::CreateToolBar() {
     m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_wndToolBar->toggleViewAction()->setEnabled(false);
     m_wndToolBar->setIconSize(QSize(16, 15));
-    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE, 0,           ID_FILE_PRINT, 0,
-                           ID_RUN_START, ID_RUN_STOP,  ID_RUN_PAUSE};
-    for (int id : buttons) {
-        if (id == 0) {
+    for (const ToolbarButton& b : ToolbarButtons()) {
+        if (b.id == 0) {
             m_wndToolBar->addSeparator();
             continue;
         }
-        QAction* a = m_wndToolBar->addAction(QString::number(id));
-        a->setData(id);
+        const QIcon icon = ToolbarIcon(b.image);
+        if (icon.isNull())
+            return false;
+        QAction* a = m_wndToolBar->addAction(icon, QString());
+        a->setData(b.id);
+        const int id = b.id;
         connect(a, &QAction::triggered, this, [this, id] { Route(id); });
         if (QWidget* button = m_wndToolBar->widgetForAction(a))
             button->installEventFilter(this);

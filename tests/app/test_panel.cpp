@@ -2,15 +2,19 @@
 
 #include "app/graph_area.h"
 #include "app/view_fonts.h"
+#include "platform/menu_builder.h"
 #include "resources/ids.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
 
 namespace {
 
@@ -219,4 +223,26 @@ TEST_F(Panel, FontsAreCourierNewCellsOfTheirHeights) {
     EXPECT_EQ(View()->ViewFont(KeloFont::Axis).escapement, 900);
     EXPECT_EQ(View()->ViewFont(KeloFont::LargeGreek).charset, 161);
     EXPECT_EQ(View()->ViewFont(KeloFont::Large).charset, 0);
+}
+
+TEST_F(Panel, ToolbarHasItsEightEntriesAndNoTips) {
+    Start();
+    const QList<QAction*> actions = Frame()->ToolBar()->actions();
+    std::vector<int> ids;
+    for (QAction* a : actions)
+        ids.push_back(a->isSeparator() ? 0 : CommandId(a));
+    EXPECT_EQ(ids, (std::vector<int>{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_PRINT, 0, ID_RUN_START,
+                                     ID_RUN_STOP, ID_RUN_PAUSE}));
+    for (QAction* a : actions) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_FALSE(a->icon().isNull());
+        QWidget* button = Frame()->ToolBar()->widgetForAction(a);
+        ASSERT_NE(button, nullptr);
+        QHelpEvent tip(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(button, &tip);
+        EXPECT_FALSE(QToolTip::isVisible()) << CommandId(a);
+    }
+    EXPECT_FALSE(Frame()->ToolBar()->isFloatable());
+    EXPECT_EQ(Frame()->ToolBar()->allowedAreas(), Qt::TopToolBarArea);
 }
