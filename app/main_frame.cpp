@@ -44,6 +44,26 @@ QString ShortRecentName(const QString& path) {
     return QStringLiteral(".../") + name;
 }
 
+const MenuEntry* FindEntry(std::span<const MenuEntry> entries, int id) {
+    for (const MenuEntry& e : entries) {
+        if (e.kind == MenuKind::Item && e.id == id)
+            return &e;
+        if (e.kind == MenuKind::Popup)
+            if (const MenuEntry* found = FindEntry(e.Children(), id))
+                return found;
+    }
+    return nullptr;
+}
+
+// The command's menu label without its mnemonic and key text: "&Open...\tCtrl+O" is "Open...".
+QString ButtonName(int id) {
+    const MenuEntry* e = FindEntry(DocumentMenu(), id);
+    if (!e)
+        return QString();
+    QString name = FromWin1253(e->label).section(QLatin1Char('\t'), 0, 0);
+    return name.remove(QLatin1Char('&'));
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(CKeloApp* app) : m_app(app) {}
@@ -411,7 +431,8 @@ bool CMainFrame::CreateToolBar() {
         const QIcon icon = ToolbarIcon(b.image);
         if (icon.isNull())
             return false;
-        QAction* a = m_wndToolBar->addAction(icon, QString());
+        // Named for accessibility; the name never shows as a tip.
+        QAction* a = m_wndToolBar->addAction(icon, ButtonName(b.id));
         a->setData(b.id);
         const int id = b.id;
         connect(a, &QAction::triggered, this, [this, id] { Route(id); });
