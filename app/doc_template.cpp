@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 CKeloDocTemplate::CKeloDocTemplate(CKeloApp* app) : m_app(app) {}
 
@@ -39,6 +40,11 @@ CKeloView* CKeloDocTemplate::OpenDocumentFile(const QString& path) {
     QMdiSubWindow* child = frame->MdiArea()->addSubWindow(view);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setWindowTitle(doc->GetTitle());
+    // Only the old child-window keys: Ctrl+W, which Qt adds here, would end the program.
+    if (QMenu* system = child->systemMenu())
+        for (QAction* a : system->actions())
+            if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     doc->setParent(child); // the document goes with its window
     frame->OnChildrenChanged();
     view->OnInitialUpdate();

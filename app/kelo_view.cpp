@@ -12,6 +12,7 @@
 #include "resources/ids.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QListView>
 #include <QMdiSubWindow>
@@ -95,6 +96,8 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_list->setUniformItemSizes(true);
+        // Lines wider than the box are clipped, not shortened with an ellipsis.
+        m_list->setTextElideMode(Qt::ElideNone);
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         return m_list;
@@ -158,6 +161,8 @@ int CKeloView::StartTickTimer() {
 }
 
 void CKeloView::OnInitialUpdate() {
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
     if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget()))
         child->showMaximized();
     ClearLogList();
@@ -175,10 +180,20 @@ void CKeloView::timerEvent(QTimerEvent* event) {
         m_frame->RunUpdatePass();
 }
 
+void CKeloView::closeEvent(QCloseEvent* event) {
+    if (m_bFrameClosing)
+        event->accept();
+    else
+        event->ignore();
+}
+
 bool CKeloView::eventFilter(QObject* watched, QEvent* event) {
     // A repaint of the form redraws the graph area's content, as the view's draw does.
     if (watched == m_form && event->type() == QEvent::Paint)
         OnDraw();
+    // The measurement window closes its view on its way; that close is the one taken.
+    if (watched == parentWidget() && event->type() == QEvent::Close)
+        m_bFrameClosing = true;
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -61,6 +61,8 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // Only the measurement window closes; a close sent to the view itself is ignored.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Starts the 50 ms tick; 0 when no timer can be had.
     virtual int StartTickTimer();
@@ -79,6 +81,7 @@ private:
     QListView* m_list = nullptr;
     CLogListModel* m_logModel = nullptr;
     int m_nTimerId = 0;
+    bool m_bFrameClosing = false;
     QColor m_crCtlBk;
 
     GdiFont m_fontValue;

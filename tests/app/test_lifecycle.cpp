@@ -43,6 +43,14 @@ TEST_F(Lifecycle, ClosingTheMeasurementWindowEndsTheProgram) {
     EXPECT_EQ(Frame()->MenuShown(), IDR_MAINFRAME);
 }
 
+TEST_F(Lifecycle, CloseSentToTheViewItselfIsIgnored) {
+    Start();
+    EXPECT_FALSE(View()->close());
+    ProcessEvents();
+    EXPECT_TRUE(View()->isVisible());
+    EXPECT_TRUE(Frame()->isVisible());
+}
+
 TEST_F(Lifecycle, ClosingAnyOfTwoWindowsEndsTheProgram) {
     Start();
     EXPECT_TRUE(Frame()->Route(ID_FILE_NEW));

@@ -105,6 +105,7 @@ TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
     const QImage filled = list->viewport()->grab().toImage();
     EXPECT_TRUE(Contains(filled, kBlack));
     EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
 }
 
 TEST_F(Panel, OtherControlsKeepTheSystemColours) {

@@ -138,6 +138,7 @@ TEST_F(UpdateRules, KeysWithoutHandlersDoNothing) {
         {Qt::Key_X, Qt::ControlModifier},    {Qt::Key_Z, Qt::ControlModifier},
         {Qt::Key_F6, Qt::NoModifier},        {Qt::Key_F6, Qt::ShiftModifier},
         {Qt::Key_Insert, Qt::ShiftModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_W, Qt::ControlModifier},
     };
     for (const auto& [key, mods] : keys)
         QTest::keyClick(Frame(), key, mods);
