@@ -119,13 +119,19 @@ TEST(DecodeFrame, ShortFrameTakesWhatEarlierFramesLeft) {
     DecodedExtras x;
     std::int32_t due = 1;
     // Ten characters: the unit field runs into the NUL that ended the text.
-    ASSERT_EQ(DecodeFrame(std::string("\x02" "B  1.234V"), r, due, x), DecodeResult::Due);
+    ASSERT_EQ(DecodeFrame(std::string("\x02"
+                                      "B  1.234V"),
+                          r, due, x),
+              DecodeResult::Due);
     EXPECT_EQ(FieldText(r.m_szValue), " 1.234");
     EXPECT_EQ(FieldText(r.m_szUnit), "V");
     EXPECT_EQ(FieldText(r.m_szAuxValue), "      ") << "blanks from the Start fill";
     // A text too short to hold the value puts its NUL into the value field: rejected.
     due = 1;
-    EXPECT_EQ(DecodeFrame(std::string("\x02" "B 1"), r, due, x), DecodeResult::Rejected);
+    EXPECT_EQ(DecodeFrame(std::string("\x02"
+                                      "B 1"),
+                          r, due, x),
+              DecodeResult::Rejected);
     // And an empty text still decodes without reading outside the frame copy.
     due = 0;
     EXPECT_EQ(DecodeFrame(std::string(), r, due, x), DecodeResult::Rejected);

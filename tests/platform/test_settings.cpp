@@ -52,8 +52,8 @@ TEST(Settings, IntegerValuesAsWrittenByHand) {
         const char* value;
         int expected;
     } cases[] = {
-        {"7", 7},       {"  12", 12},   {"-1", -1},      {"+5", 5},          {"40abc", 40},
-        {"abc", 600},   {"", 600},      {"99999999999", 600}, {"0x10", 0},
+        {"7", 7},     {"  12", 12}, {"-1", -1},           {"+5", 5},   {"40abc", 40},
+        {"abc", 600}, {"", 600},    {"99999999999", 600}, {"0x10", 0},
     };
     for (const Case& c : cases) {
         TempSettings ini(std::string("[Db]\nRef=") + c.value + "\n");

@@ -24,7 +24,9 @@ TestPty::TestPty() {
     m_slavePath = name;
 }
 
-TestPty::~TestPty() { CloseMaster(); }
+TestPty::~TestPty() {
+    CloseMaster();
+}
 
 void TestPty::Write(std::string_view bytes) {
     std::size_t done = 0;

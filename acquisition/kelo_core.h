@@ -1,0 +1,205 @@
+#pragma once
+
+#include "acquisition/meter_reading.h"
+#include "meterlink/com_tk5300.h"
+#include "meterlink/crscom.h"
+#include "platform/command_target.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The view's six fonts, all "Courier New" (their sizes live with the widgets).
+enum class KeloFont { Value, Large, Medium, LargeGreek, Axis, List };
+
+inline constexpr int kLogicDumpSize = 1024;
+inline constexpr int kChartValueCount = 500;
+inline constexpr int kAvgWindowSize = 500;
+
+// The measurement view's state and operations without any widgets: the windowed view and the
+// headless logger both derive from it. It reaches the screen only through the hooks below, which
+// address the form's controls and the status panes by id.
+class CKeloCore : public MeterReading, public CCmdTarget {
+public:
+    CKeloCore();
+    ~CKeloCore() override;
+    CKeloCore(const CKeloCore&) = delete;
+    CKeloCore& operator=(const CKeloCore&) = delete;
+
+    // --- Creation of the view, before its controls exist.
+    // Resets the state, loads the settings and gives the four status panes their first texts.
+    void OnCreateState();
+    void ResetState();
+    void LoadSettings();
+    void ShowSettingsPanes();
+
+    // --- Commands
+    bool OnUpdateCommand(int id, CCmdUI& ui) const override;
+    bool OnCommand(int id) override;
+
+    // Update rules, read from the run flags and the check flags.
+    void OnUpdateRunStart(CCmdUI& ui) const { ui.Enable(m_bIdle != 0); }
+    void OnUpdateRunStop(CCmdUI& ui) const { ui.Enable(m_bRunning != 0); }
+    void OnUpdateRunPause(CCmdUI& ui) const { ui.Enable(m_bPauseEnabled != 0); }
+    void OnUpdateCommPort(CCmdUI& ui) const { ui.Enable(m_bIdle != 0); }
+    void OnUpdateFileOpen(CCmdUI& ui) const { ui.Enable(m_bIdle != 0); }
+    void OnUpdateFileSave(CCmdUI& ui) const { ui.Enable(m_bSaveEnabled != 0); }
+    void OnUpdateSampling(int id, CCmdUI& ui) const;
+    void OnUpdateDbReference(int id, CCmdUI& ui) const;
+
+    // Run control and the tick (kelo_core_tick.cpp).
+    void OnTimer();
+    void OnRunStart();
+    void OnRunStop();
+    void OnRunPause();
+
+    // Derived figures: the form's REL, dB, P-H and M/M buttons.
+    void OnRel();
+    void OnDb();
+    void OnPeakHold();
+    void OnMinMax();
+    void ShowDbReference();
+
+    // View modes and the graph area.
+    void SetViewMode(int mode);
+    void OnDraw();
+    // The idle tick's one extra drawing after a repaint in the dump and chart modes.
+    void RedrawIfPending();
+    void OnViewText();
+    void OnViewBar();
+    void OnViewLine();
+    void OnLogicDump();
+    virtual void OnSampleRange();
+
+    // Sampling interval and dB reference.
+    void OnSampling(int id);
+    void OnSamplingOneTick();
+    void OnDbReference(int id);
+
+    void OnCommPort();
+
+    // Data files and printing; they need dialogs, so the windowed view may override them.
+    virtual void OnFileOpen();
+    virtual void OnFileSave();
+    virtual void OnFilePrint();
+    virtual void OnFilePrintPreview();
+
+    // --- Hooks to the screen. Texts are the program's 8-bit bytes; the widgets decode them.
+    virtual void SetItemText(int /*id*/, std::string_view /*bytes*/) {}
+    virtual std::string ItemText(int /*id*/) const { return {}; }
+    virtual void ShowItem(int /*id*/, bool /*show*/) {}
+    virtual void EnableItem(int /*id*/, bool /*enable*/) {}
+    virtual void SetItemFont(int /*id*/, KeloFont /*font*/) {}
+    virtual void SetStatusPaneText(int /*indicatorId*/, std::string_view /*text*/) {}
+    // Repaints the whole view, background included; the repaint calls OnDraw.
+    virtual void InvalidateView() {}
+    // Fills the graph area green inside a black outline.
+    virtual void ClearGraphArea() {}
+    virtual void DrawLogicDump() {}
+    virtual void DrawTrendChart() {}
+    // Runs the port dialog on nSelPort; true when it ended with OK.
+    virtual bool RunCommPortDialog(int& /*nSelPort*/) { return false; }
+
+    // The log list, the reading log's only storage.
+    virtual void ClearLogList() = 0;
+    virtual int AppendLogLine(std::string_view line) = 0; // returns the new line's index
+    virtual void DeleteLogLine(int index) = 0;
+    virtual int LogLineCount() const = 0;
+    virtual std::string LogLineText(int index) const = 0;
+    virtual void SelectLogLine(int /*index*/) {}
+
+    // --- State
+    CComTK5300 m_com;
+    CRScom m_portParams;
+
+    // Run flags: the only inputs of the run-state update rules.
+    std::int32_t m_bIdle = 1;
+    std::int32_t m_bRunning = 0;
+    std::int32_t m_bPauseEnabled = 0;
+    std::int32_t m_bSaveEnabled = 0;
+
+    // ViewMode: 0 none, 1 live reading, 2 logic dump, 3 line chart, 4 bar chart.
+    std::int32_t m_nViewMode = 0;
+    std::int32_t m_bDumpShown = 0;
+    std::uint8_t m_bRedrawPending = 0;
+
+    // Derived figures.
+    std::int32_t m_bRel = 0;
+    std::int32_t m_bRelCapture = 0;
+    std::int32_t m_bPeakHold = 0;
+    std::int32_t m_bMinMax = 0;
+    std::int32_t m_bDb = 0;
+    std::int32_t m_bRelabelExtremes = 0;
+    float m_fRelRef = 0.0f;
+    float m_fPeakMax = 0.0f;
+    float m_fPeakMin = 0.0f;
+    float m_fMinMaxMax = 0.0f;
+    float m_fMinMaxMin = 0.0f;
+    double m_dAvgSum = 0.0;
+    float m_fAvgCount = 0.0f;
+    std::array<float, kAvgWindowSize + 1> m_fAvgWindow{}; // positions 1..500
+    float m_fLastDb = 0.0f;
+    std::array<char, 10> m_szPeakMax{};
+    std::array<char, 10> m_szPeakMin{};
+    std::array<char, 10> m_szMinMaxMax{};
+    std::array<char, 10> m_szMinMaxMin{};
+    std::array<char, 10> m_szRelValue{};
+    std::array<char, 10> m_szRelUnit{};
+
+    // The reading log's memory of the last logged reading.
+    char m_chLastFunction = 0;
+    char m_chLastPrefix = ' ';
+    char m_chLastUnit = ' ';
+    std::int32_t m_nLastRangeCode = 0;
+    std::int32_t m_nLogCount = 0;
+
+    // Charts, dump, files and printing.
+    std::array<std::uint8_t, kLogicDumpSize> m_dump{};
+    std::array<float, kChartValueCount> m_fChartValues{};
+    std::int32_t m_nRangeStart = 0;
+    std::int32_t m_nRangeEnd = 500;
+    std::array<char, 10> m_szAxisTitle{};
+    std::array<char, 100> m_szFileName{};
+    std::uint32_t m_nLinesPerPage = 0;
+
+    // Settings in force (the port and the tick count are in m_portParams).
+    std::int32_t m_nDbRefOhms = 0;
+    float m_fDbRefKOhms = 0.0f;
+    std::string m_strSamplingDisplay;
+
+    // Check marks of the Setup menu; at most one of each group is set.
+    std::int32_t m_bCheck10Sec = 0;
+    std::int32_t m_bCheck1Sec = 0;
+    std::int32_t m_bCheck250mSec = 0;
+    std::int32_t m_bCheck2Sec = 0;
+    std::int32_t m_bCheck500mSec = 0;
+    std::int32_t m_bCheck5Sec = 0;
+    std::int32_t m_bCheckDb2 = 0;
+    std::int32_t m_bCheckDb4 = 0;
+    std::int32_t m_bCheckDb8 = 0;
+    std::int32_t m_bCheckDb16 = 0;
+    std::int32_t m_bCheckDb50 = 0;
+    std::int32_t m_bCheckDb75 = 0;
+    std::int32_t m_bCheckDb93 = 0;
+    std::int32_t m_bCheckDb110 = 0;
+    std::int32_t m_bCheckDb125 = 0;
+    std::int32_t m_bCheckDb135 = 0;
+    std::int32_t m_bCheckDb150 = 0;
+    std::int32_t m_bCheckDb300 = 0;
+    std::int32_t m_bCheckDb600 = 0;
+    std::int32_t m_bCheckDb900 = 0;
+    std::int32_t m_bCheckDb1000 = 0;
+
+private:
+    void SetPortIndex(int port);
+    void SetSamplingTicks(int ticks);
+    void SetDbReference(int ohms);
+    void SetSamplingCheck(std::int32_t CKeloCore::*flag);
+    void SetDbCheck(std::int32_t CKeloCore::*flag);
+};
+
+// "%4d Ohm", "COM %1d" and "%d OHM" of the status panes and the dB reference text.
+std::string DbRefPaneText(int ohms);
+std::string PortPaneText(int portIndex);
+std::string DbRefControlText(int ohms);

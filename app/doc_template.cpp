@@ -1,0 +1,52 @@
+#include "app/doc_template.h"
+
+#include "app/kelo_app.h"
+#include "app/kelo_doc.h"
+#include "app/kelo_view.h"
+#include "app/main_frame.h"
+#include "platform/display_text.h"
+#include "resources/strings.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+CKeloDocTemplate::CKeloDocTemplate(CKeloApp* app) : m_app(app) {}
+
+CKeloView* CKeloDocTemplate::OpenDocumentFile(const QString& path) {
+    CMainFrame* frame = m_app ? m_app->MainFrame() : nullptr;
+    if (!frame)
+        return nullptr;
+
+    auto* doc = new CKeloDoc();
+    if (path.isEmpty()) {
+        // The document name and a running number: the first window is " 1".
+        ++m_nUntitledCount;
+        doc->SetTitle(FromWin1253(DocumentStringField(DocField::DocName)) +
+                      QString::number(m_nUntitledCount));
+        doc->OnNewDocument();
+    } else {
+        doc->SetTitle(QFileInfo(path).fileName());
+        doc->OnOpenDocument(path);
+    }
+
+    auto* view = new CKeloView(doc, frame);
+    if (!view->Create()) {
+        delete view;
+        delete doc;
+        return nullptr;
+    }
+    QMdiSubWindow* child = frame->MdiArea()->addSubWindow(view);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->setWindowTitle(doc->GetTitle());
+    // Only the old child-window keys: Ctrl+W, which Qt adds here, would end the program.
+    if (QMenu* system = child->systemMenu())
+        for (QAction* a : system->actions())
+            if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    doc->setParent(child); // the document goes with its window
+    frame->OnChildrenChanged();
+    view->OnInitialUpdate();
+    return view;
+}

@@ -1,0 +1,43 @@
+#include "app/help_window.h"
+
+#include "platform/display_text.h"
+#include "platform/message_box.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+CHelpWindow::CHelpWindow(QWidget* parent) : QTextBrowser(parent) {
+    setWindowTitle(QStringLiteral("Pirandel 2 Help"));
+    setOpenExternalLinks(true);
+    resize(640, 520);
+}
+
+QString CHelpWindow::HelpFilePath(const QString& page) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(page);
+}
+
+bool CHelpWindow::ShowIndex() {
+    return ShowAt(QStringLiteral("kelo.html"), QStringLiteral("index"));
+}
+
+bool CHelpWindow::ShowUsingHelp() {
+    return ShowAt(QStringLiteral("using-help.html"), QStringLiteral("using-help"));
+}
+
+bool CHelpWindow::ShowAt(const QString& page, const QString& anchor) {
+    const QString path = HelpFilePath(page);
+    if (!QFileInfo(path).isReadable()) {
+        KeloMessageBox("Cannot find the help file " + ToWin1253(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setFragment(anchor);
+    setSource(url);
+    scrollToAnchor(anchor);
+    show();
+    raise();
+    activateWindow();
+    return true;
+}

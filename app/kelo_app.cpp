@@ -1,0 +1,195 @@
+#include "app/kelo_app.h"
+
+#include "app/about_dlg.h"
+#include "app/doc_template.h"
+#include "app/main_frame.h"
+#include "platform/kelo_settings.h"
+#include "resources/ids.h"
+#include "resources/strings.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPalette>
+#include <QPrinter>
+#include <QWidget>
+
+namespace {
+
+CKeloApp* g_app = nullptr;
+
+} // namespace
+
+CKeloApp::CKeloApp() {
+    g_app = this;
+}
+
+CKeloApp::~CKeloApp() {
+    // Windows first: their views still reach the template and the frame while they go.
+    m_pMainWnd.reset();
+    m_pDocTemplate.reset();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CKeloApp* CKeloApp::Instance() {
+    return g_app;
+}
+
+bool CKeloApp::InitInstance() {
+    // The command line is not acted on: start-up always opens one new measurement window.
+    SetDialogBkColor(QColor(0, 0, 255), QColor(255, 255, 0));
+    LoadStdProfileSettings(4);
+
+    m_pDocTemplate = std::make_unique<CKeloDocTemplate>(this);
+
+    auto frame = std::make_unique<CMainFrame>(this);
+    if (!frame->LoadFrame())
+        return false;
+    m_pMainWnd = std::move(frame);
+
+    OnFileNew();
+
+    m_pMainWnd->show();
+    m_pMainWnd->repaint();
+    return true;
+}
+
+int CKeloApp::ExitInstance() {
+    SaveStdProfileSettings();
+    return 0;
+}
+
+QPrinter* CKeloApp::Printer() {
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
+
+void CKeloApp::SetDialogBkColor(QColor background, QColor text) {
+    m_dialogBackground = background;
+    m_dialogText = text;
+}
+
+void CKeloApp::ApplyDialogColours(QWidget* dialog) const {
+    if (!dialog || !m_dialogBackground.isValid())
+        return;
+    // Only the face and the label roles: buttons, edit fields, lists and scroll bars paint
+    // with their own roles and so keep the system colours.
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, m_dialogBackground);
+    palette.setColor(QPalette::WindowText, m_dialogText);
+    dialog->setPalette(palette);
+    dialog->setAutoFillBackground(true);
+}
+
+void CKeloApp::LoadStdProfileSettings(int maxRecentFiles) {
+    m_nMaxRecentFiles = maxRecentFiles;
+    m_recentFiles.clear();
+    for (int i = 1; i <= maxRecentFiles; ++i) {
+        const std::string key = "File" + std::to_string(i);
+        const std::string path = Profile::GetString("Recent File List", key.c_str(), "");
+        if (!path.empty())
+            m_recentFiles.append(QString::fromLocal8Bit(path.c_str()));
+    }
+    m_nNumPreviewPages = Profile::GetInt("Settings", "PreviewPages", 0);
+}
+
+void CKeloApp::SaveStdProfileSettings() const {
+    for (int i = 0; i < m_recentFiles.size() && i < m_nMaxRecentFiles; ++i) {
+        const std::string key = "File" + std::to_string(i + 1);
+        Profile::WriteString("Recent File List", key.c_str(),
+                             m_recentFiles[i].toLocal8Bit().toStdString());
+    }
+    if (m_nNumPreviewPages != 0)
+        Profile::WriteInt("Settings", "PreviewPages", m_nNumPreviewPages);
+}
+
+bool CKeloApp::OnUpdateCommand(int id, CCmdUI& ui) const {
+    switch (id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_FILE_PRINT_SETUP:
+    case ID_APP_ABOUT:
+    case ID_APP_EXIT:
+        return true;
+    case ID_FILE_MRU_FILE1:
+        ui.Enable(!m_recentFiles.isEmpty());
+        return true;
+    case ID_FILE_MRU_FILE2:
+    case ID_FILE_MRU_FILE3:
+    case ID_FILE_MRU_FILE4:
+        ui.Enable(id - ID_FILE_MRU_FILE1 < m_recentFiles.size());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CKeloApp::OnCommand(int id) {
+    switch (id) {
+    case ID_FILE_NEW:
+        OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_FILE_PRINT_SETUP:
+        OnFilePrintSetup();
+        return true;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    case ID_APP_EXIT:
+        OnAppExit();
+        return true;
+    case ID_FILE_MRU_FILE1:
+    case ID_FILE_MRU_FILE2:
+    case ID_FILE_MRU_FILE3:
+    case ID_FILE_MRU_FILE4:
+        OnOpenRecentFile(id);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CKeloApp::OnFileNew() {
+    if (m_pDocTemplate)
+        m_pDocTemplate->OpenDocumentFile(QString());
+}
+
+void CKeloApp::OnFileOpen() {
+    // Reached only while no measurement window exists; the document reads nothing, so the
+    // file only names the new window.
+    const QString filter = QString::fromLatin1(DocumentStringField(DocField::FilterName).c_str()) +
+                           QStringLiteral(" (*") +
+                           QString::fromLatin1(DocumentStringField(DocField::FilterExt).c_str()) +
+                           QStringLiteral(")");
+    const QString path =
+        QFileDialog::getOpenFileName(m_pMainWnd.get(), QString(), QString(), filter);
+    if (!path.isEmpty() && m_pDocTemplate)
+        m_pDocTemplate->OpenDocumentFile(path);
+}
+
+void CKeloApp::OnFilePrintSetup() {
+    QPageSetupDialog dialog(Printer(), m_pMainWnd.get());
+    dialog.exec();
+}
+
+void CKeloApp::OnAppAbout() {
+    CAboutDlg dialog(m_pMainWnd.get());
+    dialog.exec();
+}
+
+void CKeloApp::OnAppExit() {
+    if (m_pMainWnd)
+        m_pMainWnd->close();
+}
+
+void CKeloApp::OnOpenRecentFile(int id) {
+    const int index = id - ID_FILE_MRU_FILE1;
+    if (index < 0 || index >= m_recentFiles.size() || !m_pDocTemplate)
+        return;
+    m_pDocTemplate->OpenDocumentFile(m_recentFiles[index]);
+}

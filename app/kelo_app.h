@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/command_target.h"
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class CMainFrame;
+class CKeloDocTemplate;
+class QPrinter;
+class QWidget;
+
+// The application object: start-up in its fixed order, the standard settings, the dialog
+// colours, the printer, and the commands the application handles.
+class CKeloApp : public QObject, public CCmdTarget {
+    Q_OBJECT
+public:
+    CKeloApp();
+    ~CKeloApp() override;
+
+    static CKeloApp* Instance();
+
+    // False when the main window could not be created: the program then ends at once.
+    bool InitInstance();
+    // Writes the standard settings back; returns the exit code.
+    int ExitInstance();
+
+    CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
+    CKeloDocTemplate* DocTemplate() const { return m_pDocTemplate.get(); }
+    QPrinter* Printer();
+
+    // Dialog boxes take these colours on the face, static texts, group and radio labels.
+    void SetDialogBkColor(QColor background, QColor text);
+    void ApplyDialogColours(QWidget* dialog) const;
+
+    bool OnUpdateCommand(int id, CCmdUI& ui) const override;
+    bool OnCommand(int id) override;
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    void OnAppAbout();
+    void OnAppExit();
+    void OnOpenRecentFile(int id);
+
+    // The recent-file list ("Recent File List"/"File1".."File4") and the preview page count
+    // ("Settings"/"PreviewPages"), read at start and written at exit.
+    void LoadStdProfileSettings(int maxRecentFiles);
+    void SaveStdProfileSettings() const;
+    QStringList m_recentFiles;
+    int m_nMaxRecentFiles = 4;
+    int m_nNumPreviewPages = 0;
+
+private:
+    QColor m_dialogBackground;
+    QColor m_dialogText;
+    std::unique_ptr<CKeloDocTemplate> m_pDocTemplate;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+    std::unique_ptr<QPrinter> m_printer;
+};

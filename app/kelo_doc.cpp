@@ -1,0 +1,3 @@
+#include "app/kelo_doc.h"
+
+CKeloDoc::CKeloDoc(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,299 @@
+#include "app/kelo_view.h"
+
+#include "app/comm_port_dlg.h"
+#include "app/graph_area.h"
+#include "app/kelo_doc.h"
+#include "app/log_list_model.h"
+#include "app/main_frame.h"
+#include "app/view_fonts.h"
+#include "platform/message_box.h"
+#include "platform/surface.h"
+#include "resources/dialog_templates.h"
+#include "resources/ids.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QListView>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPalette>
+#include <QTimerEvent>
+
+namespace {
+
+constexpr int kFormButtons[] = {IDC_REL, IDC_PEAK_HOLD, IDC_MIN_MAX, IDC_DB};
+
+bool IsGreenControl(int id) {
+    return (id >= IDC_VALUE && id <= IDC_AUX_UNIT) || id == IDC_GRAPH;
+}
+
+} // namespace
+
+CKeloView::CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent)
+    : QScrollArea(parent), m_pDocument(doc), m_frame(frame) {
+    // The platform's plain border, kept as it is.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setWidgetResizable(false);
+}
+
+CKeloView::~CKeloView() {
+    // First of all: the program ends with its measurement window.
+    if (QPointer<CMainFrame> frame = m_frame) {
+        QMetaObject::invokeMethod(
+            frame,
+            [frame] {
+                if (frame) {
+                    frame->OnChildrenChanged();
+                    frame->close();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    if (m_nTimerId != 0)
+        killTimer(m_nTimerId);
+}
+
+bool CKeloView::Create() {
+    OnCreateState();
+
+    m_form = new QWidget();
+    m_form->setObjectName(QStringLiteral("form103"));
+    m_controls = BuildDialog(FormTemplate(), m_form, [this](const ControlTemplate& c, QWidget* p) {
+        return MakeControl(c, p);
+    });
+    for (QWidget* control : m_controls.All())
+        OnCtlColor(control);
+    for (int id : kFormButtons)
+        if (auto* button = qobject_cast<QAbstractButton*>(Item(id)))
+            connect(button, &QAbstractButton::clicked, this, [this, id] { OnFormButton(id); });
+    m_form->installEventFilter(this);
+    setWidget(m_form);
+
+    CreateFonts();
+
+    m_nTimerId = StartTickTimer();
+    if (m_nTimerId == 0)
+        KeloMessageBox("Too many clocks!");
+
+    m_nViewMode = 0;
+    return true;
+}
+
+QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
+    if (c.id == IDC_GRAPH) {
+        m_graph = new CGraphArea(parent);
+        return m_graph;
+    }
+    if (c.id == IDC_LOG_LIST) {
+        m_list = new QListView(parent);
+        m_logModel = new CLogListModel(m_list);
+        m_list->setModel(m_logModel);
+        m_list->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_list->setLineWidth(1);
+        // The scroll bar is always there, disabled while not needed.
+        m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_list->setUniformItemSizes(true);
+        // Lines wider than the box are clipped, not shortened with an ellipsis.
+        m_list->setTextElideMode(Qt::ElideNone);
+        m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        return m_list;
+    }
+    return nullptr;
+}
+
+void CKeloView::OnCtlColor(QWidget* control) {
+    const int id = DialogItemId(control);
+    QColor background;
+    if (qobject_cast<QAbstractButton*>(control))
+        return;
+    if (control == m_list) {
+        background = QColor(0, 255, 255);
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Base, background);
+        palette.setColor(QPalette::Text, QColor(0, 0, 0));
+        control->setPalette(palette);
+    } else if (IsGreenControl(id)) {
+        background = QColor(0, 255, 0);
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Window, background);
+        palette.setColor(QPalette::WindowText, QColor(0, 0, 0));
+        control->setPalette(palette);
+        control->setAutoFillBackground(true);
+    } else {
+        return;
+    }
+    m_crCtlBk = background;
+}
+
+void CKeloView::CreateFonts() {
+    m_fontValue = MakeViewFont(KeloFont::Value);
+    m_fontLarge = MakeViewFont(KeloFont::Large);
+    m_fontLargeGreek = MakeViewFont(KeloFont::LargeGreek);
+    m_fontMedium = MakeViewFont(KeloFont::Medium);
+    m_fontAxis = MakeViewFont(KeloFont::Axis);
+    m_fontList = MakeViewFont(KeloFont::List);
+}
+
+const GdiFont& CKeloView::ViewFont(KeloFont font) const {
+    switch (font) {
+    case KeloFont::Value:
+        return m_fontValue;
+    case KeloFont::Large:
+        return m_fontLarge;
+    case KeloFont::Medium:
+        return m_fontMedium;
+    case KeloFont::LargeGreek:
+        return m_fontLargeGreek;
+    case KeloFont::Axis:
+        return m_fontAxis;
+    case KeloFont::List:
+        break;
+    }
+    return m_fontList;
+}
+
+int CKeloView::StartTickTimer() {
+    return startTimer(kTickTimerMs, Qt::PreciseTimer);
+}
+
+void CKeloView::OnInitialUpdate() {
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+    if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        child->showMaximized();
+    ClearLogList();
+    SetItemFont(IDC_LOG_LIST, KeloFont::List);
+    InvalidateView();
+}
+
+void CKeloView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_nTimerId || m_nTimerId == 0) {
+        QScrollArea::timerEvent(event);
+        return;
+    }
+    OnTimer();
+    if (m_frame)
+        m_frame->RunUpdatePass();
+}
+
+void CKeloView::closeEvent(QCloseEvent* event) {
+    if (m_bFrameClosing)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool CKeloView::eventFilter(QObject* watched, QEvent* event) {
+    // A repaint of the form redraws the graph area's content, as the view's draw does.
+    if (watched == m_form && event->type() == QEvent::Paint)
+        OnDraw();
+    // The measurement window closes its view on its way; that close is the one taken.
+    if (watched == parentWidget() && event->type() == QEvent::Close)
+        m_bFrameClosing = true;
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void CKeloView::OnFormButton(int id) {
+    // A form button's command goes to its own view, as a child control's notification does.
+    CCmdUI ui;
+    if (OnUpdateCommand(id, ui) && ui.enabled)
+        OnCommand(id);
+    if (m_frame)
+        m_frame->RunUpdatePass();
+}
+
+QWidget* CKeloView::Item(int id) const {
+    return m_controls.Item(id);
+}
+
+void CKeloView::SetItemText(int id, std::string_view bytes) {
+    ::SetItemText(Item(id), bytes);
+}
+
+std::string CKeloView::ItemText(int id) const {
+    return ::ItemText(Item(id));
+}
+
+void CKeloView::ShowItem(int id, bool show) {
+    if (QWidget* item = Item(id))
+        item->setVisible(show);
+}
+
+void CKeloView::EnableItem(int id, bool enable) {
+    if (QWidget* item = Item(id))
+        item->setEnabled(enable);
+}
+
+void CKeloView::SetItemFont(int id, KeloFont font) {
+    if (QWidget* item = Item(id)) {
+        item->setFont(ViewFont(font).font);
+        item->update();
+    }
+}
+
+void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {
+    if (m_frame)
+        m_frame->SetStatusPaneText(indicatorId, text);
+}
+
+void CKeloView::InvalidateView() {
+    viewport()->update();
+    if (m_form)
+        m_form->update();
+}
+
+void CKeloView::ClearGraphArea() {
+    if (!m_graph)
+        return;
+    {
+        QPainter painter(&m_graph->Image());
+        Surface dc(painter);
+        dc.SetBkMode(Surface::BkMode::Opaque);
+        dc.SelectSolidBrush(QColor(0, 255, 0));
+        dc.Rectangle(0, 0, kGraphWidth, kGraphHeight);
+    }
+    m_graph->update();
+}
+
+bool CKeloView::RunCommPortDialog(int& nSelPort) {
+    CCommPortDlg dialog(this);
+    dialog.m_nSelPort = nSelPort;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    nSelPort = dialog.m_nSelPort;
+    return true;
+}
+
+void CKeloView::ClearLogList() {
+    if (m_logModel)
+        m_logModel->Clear();
+}
+
+int CKeloView::AppendLogLine(std::string_view line) {
+    return m_logModel ? m_logModel->Append(line) : -1;
+}
+
+void CKeloView::DeleteLogLine(int index) {
+    if (m_logModel)
+        m_logModel->Remove(index);
+}
+
+int CKeloView::LogLineCount() const {
+    return m_logModel ? m_logModel->Count() : 0;
+}
+
+std::string CKeloView::LogLineText(int index) const {
+    return m_logModel ? m_logModel->Line(index) : std::string();
+}
+
+void CKeloView::SelectLogLine(int index) {
+    if (!m_list || !m_logModel)
+        return;
+    const QModelIndex at = m_logModel->index(index, 0);
+    m_list->setCurrentIndex(at);
+    m_list->scrollTo(at);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "acquisition/kelo_core.h"
+#include "platform/dialog_builder.h"
+#include "platform/gdi_font.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QScrollArea>
+
+class CGraphArea;
+class CKeloDoc;
+class CLogListModel;
+#include "app/main_frame.h"
+class QListView;
+
+// The measurement view: form 103 in a scroll area, over the measurement core. The core's hooks
+// reach the form's controls by id and the status bar through the main window.
+class CKeloView : public QScrollArea, public CKeloCore {
+    Q_OBJECT
+public:
+    CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent = nullptr);
+    ~CKeloView() override;
+
+    // The window's creation: state, settings, panes, form, fonts, the 50 ms tick. False when
+    // the view cannot be created.
+    bool Create();
+    // Once the view and its window exist, before it is first shown.
+    void OnInitialUpdate();
+
+    CKeloDoc* GetDocument() const { return m_pDocument; }
+    CMainFrame* MainFrame() const { return m_frame; }
+    QWidget* Form() const { return m_form; }
+    QWidget* Item(int id) const;
+    CGraphArea* GraphArea() const { return m_graph; }
+    QListView* LogList() const { return m_list; }
+    CLogListModel* LogModel() const { return m_logModel; }
+    const GdiFont& ViewFont(KeloFont font) const;
+    int TickTimerId() const { return m_nTimerId; }
+    // The background colour the colour rule gave the control last asked about.
+    QColor ControlBackground() const { return m_crCtlBk; }
+
+    // Hooks of the core.
+    void SetItemText(int id, std::string_view bytes) override;
+    std::string ItemText(int id) const override;
+    void ShowItem(int id, bool show) override;
+    void EnableItem(int id, bool enable) override;
+    void SetItemFont(int id, KeloFont font) override;
+    void SetStatusPaneText(int indicatorId, std::string_view text) override;
+    void InvalidateView() override;
+    void ClearGraphArea() override;
+    void DrawLogicDump() override;
+    void DrawTrendChart() override;
+    bool RunCommPortDialog(int& nSelPort) override;
+    void ClearLogList() override;
+    int AppendLogLine(std::string_view line) override;
+    void DeleteLogLine(int index) override;
+    int LogLineCount() const override;
+    std::string LogLineText(int index) const override;
+    void SelectLogLine(int index) override;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    // Only the measurement window closes; a close sent to the view itself is ignored.
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Starts the 50 ms tick; 0 when no timer can be had.
+    virtual int StartTickTimer();
+
+private:
+    void CreateFonts();
+    void OnCtlColor(QWidget* control);
+    void OnFormButton(int id);
+    QWidget* MakeControl(const ControlTemplate& c, QWidget* parent);
+
+    CKeloDoc* m_pDocument;
+    QPointer<CMainFrame> m_frame;
+    QWidget* m_form = nullptr;
+    DialogControls m_controls;
+    CGraphArea* m_graph = nullptr;
+    QListView* m_list = nullptr;
+    CLogListModel* m_logModel = nullptr;
+    int m_nTimerId = 0;
+    bool m_bFrameClosing = false;
+    QColor m_crCtlBk;
+
+    GdiFont m_fontValue;
+    GdiFont m_fontLarge;
+    GdiFont m_fontMedium;
+    GdiFont m_fontLargeGreek;
+    GdiFont m_fontAxis;
+    GdiFont m_fontList;
+};

@@ -1,0 +1,444 @@
+#include "app/main_frame.h"
+
+#include "app/help_window.h"
+#include "app/kelo_app.h"
+#include "app/kelo_doc.h"
+#include "app/kelo_view.h"
+#include "platform/display_text.h"
+#include "platform/menu_builder.h"
+#include "platform/resource_images.h"
+#include "resources/ids.h"
+#include "resources/strings.h"
+#include "resources/toolbar.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kPaneIndicators[] = {ID_INDICATOR_FILE, ID_INDICATOR_DBREF, ID_INDICATOR_SAMPLING,
+                                   ID_INDICATOR_PORT};
+
+QString Resource(int id) {
+    return FromWin1253(StringResource(id) ? StringResource(id) : "");
+}
+
+// The old list showed each entry shortened to 30 characters, keeping the file name.
+QString ShortRecentName(const QString& path) {
+    constexpr int kMax = 30;
+    if (path.size() <= kMax)
+        return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.size() + 4 >= kMax)
+        return name;
+    return QStringLiteral(".../") + name;
+}
+
+const MenuEntry* FindEntry(std::span<const MenuEntry> entries, int id) {
+    for (const MenuEntry& e : entries) {
+        if (e.kind == MenuKind::Item && e.id == id)
+            return &e;
+        if (e.kind == MenuKind::Popup)
+            if (const MenuEntry* found = FindEntry(e.Children(), id))
+                return found;
+    }
+    return nullptr;
+}
+
+// The command's menu label without its mnemonic and key text: "&Open...\tCtrl+O" is "Open...".
+QString ButtonName(int id) {
+    const MenuEntry* e = FindEntry(DocumentMenu(), id);
+    if (!e)
+        return QString();
+    QString name = FromWin1253(e->label).section(QLatin1Char('\t'), 0, 0);
+    return name.remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CKeloApp* app) : m_app(app) {}
+
+CMainFrame::~CMainFrame() {
+    // The views post a close to this window as they go; nothing is left to close by then.
+    m_bUpdating = true;
+    if (m_helpWindow)
+        delete m_helpWindow.data();
+}
+
+bool CMainFrame::LoadFrame() {
+    setWindowTitle(Resource(IDR_MAINFRAME));
+    setWindowIcon(AppIcon());
+    PreCreateWindow();
+
+    m_mdiArea = new QMdiArea(this);
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { RunUpdatePass(); });
+
+    // The menu bar persists; its popups are rebuilt when the menu changes.
+    menuBar();
+    ShowMenu(IDR_MAINFRAME);
+    for (QAction* a : InstallAccelerators(this, MainAccelerators()))
+        connect(a, &QAction::triggered, this, [this, a] { Route(CommandId(a)); });
+
+    if (!CreateToolBar() || !CreateStatusBar())
+        return false;
+
+    // 640 x 480 without moving, then centred on the desktop.
+    resize(640, 480);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    // Ticks of its own carry no work; they drive the update pass at least once a second.
+    m_statusTimer = new QTimer(m_wndStatusBar);
+    m_statusTimer->setInterval(1000);
+    connect(m_statusTimer, &QTimer::timeout, this, [this] { RunUpdatePass(); });
+    m_statusTimer->start();
+
+    setWindowTitle(Resource(IDR_MAINFRAME));
+    return true;
+}
+
+void CMainFrame::PreCreateWindow() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->geometry();
+        setGeometry(0, 0, r.width(), r.height() / 2);
+    }
+}
+
+bool CMainFrame::CreateStatusBar() {
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setObjectName(QString::number(AFX_IDW_STATUS_BAR));
+    m_wndStatusBar->setSizeGripEnabled(true);
+    m_promptPane = new QLabel(Resource(AFX_IDS_IDLEMESSAGE), m_wndStatusBar);
+    m_promptPane->setTextFormat(Qt::PlainText);
+    m_promptPane->setMinimumWidth(0);
+    m_wndStatusBar->addWidget(m_promptPane, 1);
+    // Each pane is as wide as its width text and never changes; a longer text is clipped.
+    const QFontMetrics metrics(m_wndStatusBar->font());
+    for (int id : kPaneIndicators) {
+        const QString widthText = Resource(id);
+        auto* pane = new QLabel(widthText, m_wndStatusBar);
+        pane->setTextFormat(Qt::PlainText);
+        pane->setProperty("indicatorId", id);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setContentsMargins(2, 0, 2, 0);
+        const int frame = 2 * pane->frameWidth() + 4 + 2 * pane->margin();
+        pane->setFixedWidth(metrics.horizontalAdvance(widthText) + frame);
+        m_wndStatusBar->addPermanentWidget(pane);
+        m_panes.push_back(pane);
+    }
+    setStatusBar(m_wndStatusBar);
+    return true;
+}
+
+QLabel* CMainFrame::Pane(int indicatorId) const {
+    for (QLabel* pane : m_panes)
+        if (pane->property("indicatorId").toInt() == indicatorId)
+            return pane;
+    return nullptr;
+}
+
+bool CMainFrame::SetStatusPaneText(int indicatorId, std::string_view text) {
+    QLabel* pane = Pane(indicatorId);
+    if (!pane)
+        return false;
+    pane->setText(FromWin1253(text));
+    pane->repaint();
+    return true;
+}
+
+QString CMainFrame::StatusPaneText(int indicatorId) const {
+    const QLabel* pane = Pane(indicatorId);
+    return pane ? pane->text() : QString();
+}
+
+QString CMainFrame::PromptText() const {
+    return m_promptPane ? m_promptPane->text() : QString();
+}
+
+void CMainFrame::ShowIdlePrompt() {
+    if (m_promptPane)
+        m_promptPane->setText(Resource(AFX_IDS_IDLEMESSAGE));
+}
+
+void CMainFrame::ShowMenu(int resourceId) {
+    if (resourceId == m_nMenuShown)
+        return;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* old : m_menus)
+        old->deleteLater();
+    m_menus.clear();
+    for (const MenuEntry& e : MenuResource(resourceId)) {
+        if (e.kind != MenuKind::Popup)
+            continue;
+        QMenu* menu = bar->addMenu(FromWin1253(e.label));
+        AddMenuEntries(menu, e.Children());
+        m_menus.push_back(menu);
+        HookMenu(menu);
+    }
+    m_nMenuShown = resourceId;
+}
+
+void CMainFrame::HookMenu(QMenu* menu) {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        UpdateRecentFileItems(menu);
+        RunUpdatePass();
+    });
+    connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+        const char* prompt = CommandPrompt(CommandId(action));
+        if (m_promptPane)
+            m_promptPane->setText(FromWin1253(prompt ? prompt : ""));
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        // Back to the idle prompt once no popup of the menu is open any more.
+        QTimer::singleShot(0, this, [this] {
+            for (QMenu* m : m_menus)
+                if (m->isVisible())
+                    return;
+            ShowIdlePrompt();
+        });
+    });
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        if (const int id = CommandId(action))
+            Route(id);
+    });
+    for (QAction* a : menu->actions())
+        if (QMenu* sub = a->menu())
+            HookMenu(sub);
+}
+
+void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
+    // The first entry takes the place of the greyed "Recent File"; the others follow it.
+    QAction* first = nullptr;
+    for (QAction* a : menu->actions()) {
+        const int id = CommandId(a);
+        if (id == ID_FILE_MRU_FILE1)
+            first = a;
+        else if (id > ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE4)
+            menu->removeAction(a), a->deleteLater();
+    }
+    if (!first || !m_app)
+        return;
+    const QStringList& files = m_app->m_recentFiles;
+    if (files.isEmpty()) {
+        first->setText(QStringLiteral("Recent File"));
+        return;
+    }
+    first->setText(QStringLiteral("&1 ") + ShortRecentName(files[0]));
+    QAction* before = first;
+    const QList<QAction*> all = menu->actions();
+    const qsizetype at = all.indexOf(first);
+    QAction* next = at + 1 < all.size() ? all[at + 1] : nullptr;
+    for (int i = 1; i < files.size() && i < 4; ++i) {
+        auto* a = new QAction(QStringLiteral("&%1 ").arg(i + 1) + ShortRecentName(files[i]), menu);
+        a->setData(ID_FILE_MRU_FILE1 + i);
+        menu->insertAction(next, a);
+        before = a;
+    }
+    (void)before;
+}
+
+CKeloView* CMainFrame::ActiveView() const {
+    if (!m_mdiArea)
+        return nullptr;
+    QMdiSubWindow* child = m_mdiArea->currentSubWindow();
+    if (!child) {
+        const QList<QMdiSubWindow*> all = m_mdiArea->subWindowList();
+        if (all.isEmpty())
+            return nullptr;
+        child = all.last();
+    }
+    return qobject_cast<CKeloView*>(child->widget());
+}
+
+std::vector<CKeloView*> CMainFrame::Views() const {
+    std::vector<CKeloView*> views;
+    if (m_mdiArea)
+        for (QMdiSubWindow* child : m_mdiArea->subWindowList())
+            if (auto* view = qobject_cast<CKeloView*>(child->widget()))
+                views.push_back(view);
+    return views;
+}
+
+std::vector<CCmdTarget*> CMainFrame::RouteTargets() const {
+    std::vector<CCmdTarget*> targets;
+    if (CKeloView* view = ActiveView()) {
+        targets.push_back(view);
+        if (CKeloDoc* doc = view->GetDocument())
+            targets.push_back(doc);
+    }
+    if (m_app)
+        targets.push_back(m_app);
+    targets.push_back(const_cast<CMainFrame*>(this));
+    return targets;
+}
+
+CCmdUI CMainFrame::QueryCommand(int id) const {
+    for (CCmdTarget* target : RouteTargets()) {
+        CCmdUI ui;
+        if (target->OnUpdateCommand(id, ui))
+            return ui;
+    }
+    CCmdUI none;
+    none.Enable(false);
+    return none;
+}
+
+bool CMainFrame::Route(int id) {
+    for (CCmdTarget* target : RouteTargets()) {
+        CCmdUI ui;
+        if (!target->OnUpdateCommand(id, ui))
+            continue;
+        if (!ui.enabled)
+            return false;
+        target->OnCommand(id);
+        RunUpdatePass();
+        emit CommandExecuted(id);
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::RunUpdatePass() {
+    if (m_bUpdating)
+        return;
+    m_bUpdating = true;
+    QList<QAction*> actions = CommandActions(menuBar());
+    if (m_wndToolBar)
+        for (QAction* a : m_wndToolBar->actions())
+            if (CommandId(a) != 0)
+                actions.append(a);
+    for (QAction* a : actions) {
+        const CCmdUI ui = QueryCommand(CommandId(a));
+        a->setEnabled(ui.enabled);
+        if (ui.checkable) {
+            a->setCheckable(true);
+            a->setChecked(ui.checked);
+        } else if (a->isCheckable()) {
+            a->setChecked(false);
+        }
+    }
+    // The panes' own rule: carry out pending repaints and keep them enabled.
+    for (QLabel* pane : m_panes) {
+        pane->setEnabled(true);
+        pane->update();
+    }
+    m_bUpdating = false;
+}
+
+bool CMainFrame::OnUpdateCommand(int id, CCmdUI& ui) const {
+    switch (id) {
+    case ID_HELP_INDEX:
+    case ID_HELP:
+    case ID_CONTEXT_HELP:
+    case ID_DEFAULT_HELP:
+    case ID_HELP_USING:
+        return true;
+    case ID_VIEW_TOOLBAR:
+        ui.SetCheck(m_wndToolBar && m_wndToolBar->isVisible());
+        return true;
+    case ID_VIEW_STATUS_BAR:
+        ui.SetCheck(m_wndStatusBar && m_wndStatusBar->isVisible());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::OnCommand(int id) {
+    switch (id) {
+    case ID_HELP_INDEX:
+    case ID_HELP:
+    case ID_CONTEXT_HELP:
+    case ID_DEFAULT_HELP:
+        OnHelpIndex();
+        return true;
+    case ID_HELP_USING:
+        OnHelpUsing();
+        return true;
+    case ID_VIEW_TOOLBAR:
+        if (m_wndToolBar)
+            m_wndToolBar->setVisible(!m_wndToolBar->isVisible());
+        return true;
+    case ID_VIEW_STATUS_BAR:
+        if (m_wndStatusBar)
+            m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnHelpIndex() {
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow();
+    m_helpWindow->ShowIndex();
+}
+
+void CMainFrame::OnHelpUsing() {
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow();
+    m_helpWindow->ShowUsingHelp();
+}
+
+void CMainFrame::OnChildrenChanged() {
+    ShowMenu(Views().empty() ? IDR_MAINFRAME : IDR_KELOTYPE);
+    RunUpdatePass();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_helpWindow)
+        m_helpWindow->close();
+    QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // The toolbar shows neither tool tips nor fly-by prompts.
+    if (event->type() == QEvent::ToolTip || event->type() == QEvent::StatusTip ||
+        event->type() == QEvent::WhatsThis)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::CreateToolBar() {
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QString::number(AFX_IDW_TOOLBAR));
+    m_wndToolBar->setMovable(false);
+    m_wndToolBar->setFloatable(false);
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
+    m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_wndToolBar->toggleViewAction()->setEnabled(false);
+    m_wndToolBar->setIconSize(QSize(16, 15));
+    for (const ToolbarButton& b : ToolbarButtons()) {
+        if (b.id == 0) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        const QIcon icon = ToolbarIcon(b.image);
+        if (icon.isNull())
+            return false;
+        // Named for accessibility; the name never shows as a tip.
+        QAction* a = m_wndToolBar->addAction(icon, ButtonName(b.id));
+        a->setData(b.id);
+        const int id = b.id;
+        connect(a, &QAction::triggered, this, [this, id] { Route(id); });
+        if (QWidget* button = m_wndToolBar->widgetForAction(a))
+            button->installEventFilter(this);
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    return true;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/command_target.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <string_view>
+#include <vector>
+
+#include "app/help_window.h"
+class CKeloApp;
+class CKeloView;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+// The main window: toolbar, five-pane status bar, the measurement windows as MDI children,
+// the menus, the accelerators, command routing and the update pass.
+class CMainFrame : public QMainWindow, public CCmdTarget {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CKeloApp* app);
+    ~CMainFrame() override;
+
+    // Creates the window from resource 2; false when any part of it could not be made.
+    bool LoadFrame();
+
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    QStatusBar* StatusBar() const { return m_wndStatusBar; }
+    CKeloView* ActiveView() const;
+    std::vector<CKeloView*> Views() const;
+
+    // The shared way to write status panes 59143..59146; false for an unknown indicator.
+    bool SetStatusPaneText(int indicatorId, std::string_view text);
+    QString StatusPaneText(int indicatorId) const;
+    QString PromptText() const;
+
+    // Menu 2 while no measurement window exists, menu 3 while one does.
+    void ShowMenu(int resourceId);
+    int MenuShown() const { return m_nMenuShown; }
+
+    // Carries out id along the route view, document, application, main window, after asking
+    // its update rule; false when nobody handles it or the rule disables it.
+    bool Route(int id);
+    // The routed update rule of id; disabled when nothing on the route handles it.
+    CCmdUI QueryCommand(int id) const;
+    // Sets enabled and checked on every menu item and toolbar button from its rule.
+    void RunUpdatePass();
+
+    // Help: the guide beside the program, at its index or on its page about help.
+    void OnHelpIndex();
+    void OnHelpUsing();
+    CHelpWindow* HelpWindow() const { return m_helpWindow; }
+
+    bool OnUpdateCommand(int id, CCmdUI& ui) const override;
+    bool OnCommand(int id) override;
+
+    // A measurement window came or went: the menu follows.
+    void OnChildrenChanged();
+
+signals:
+    // A routed command passed its rule and was carried out.
+    void CommandExecuted(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PreCreateWindow();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    void HookMenu(QMenu* menu);
+    void UpdateRecentFileItems(QMenu* menu);
+    void ShowIdlePrompt();
+    QLabel* Pane(int indicatorId) const;
+    std::vector<CCmdTarget*> RouteTargets() const;
+
+    CKeloApp* m_app;
+    QStatusBar* m_wndStatusBar = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
+    QLabel* m_promptPane = nullptr;
+    std::vector<QLabel*> m_panes;
+    QTimer* m_statusTimer = nullptr;
+    QPointer<CHelpWindow> m_helpWindow;
+    std::vector<QMenu*> m_menus;
+    int m_nMenuShown = 0;
+    bool m_bUpdating = false;
+};

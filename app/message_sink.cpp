@@ -1,0 +1,16 @@
+#include "app/message_sink.h"
+
+#include "platform/display_text.h"
+#include "platform/message_box.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+void InstallWidgetMessageSink(QWidget* owner) {
+    QPointer<QWidget> guard(owner);
+    SetMessageSink([guard](const std::string& text) {
+        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle), FromWin1253(text),
+                        QMessageBox::Ok, guard.data());
+        box.exec();
+    });
+}

@@ -1,0 +1,34 @@
+#include "platform/resource_images.h"
+
+#include "resources/app_icon.h"
+#include "resources/toolbar.h"
+
+#include <QPixmap>
+
+QImage ToolbarStripImage() {
+    return QImage(ToolbarStripXpm());
+}
+
+QImage ToolbarButtonImage(int image) {
+    if (image < 0 || image >= kToolbarImageCount)
+        return {};
+    QImage cut = ToolbarStripImage()
+                     .copy(image * kToolbarImageWidth, 0, kToolbarImageWidth, kToolbarImageHeight)
+                     .convertToFormat(QImage::Format_ARGB32);
+    const QRgb face = qRgb(0xC0, 0xC0, 0xC0);
+    static_assert(kToolbarFaceRgb == 0xC0C0C0);
+    for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x)
+            if (cut.pixel(x, y) == face)
+                cut.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return cut;
+}
+
+QIcon ToolbarIcon(int image) {
+    const QImage cut = ToolbarButtonImage(image);
+    return cut.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cut));
+}
+
+QIcon AppIcon() {
+    return QIcon(QPixmap(AppIconXpm()));
+}

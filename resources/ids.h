@@ -1,0 +1,142 @@
+#pragma once
+
+// Resource, command, control and indicator ids. The values are part of the program's
+// interface: the standard ones keep the numbers of the old framework, the program's own
+// commands lie between 32771 and 32804.
+
+// Resources
+inline constexpr int IDR_MAINFRAME = 2; // menu 2, accelerators 2, toolbar bitmap 2, icon, title
+inline constexpr int IDR_KELOTYPE = 3;  // menu 3 and the document string
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_KELO_FORM = 103;
+inline constexpr int IDD_SAMPLE_RANGE = 107;
+inline constexpr int IDD_COMM_PORT = 111;
+
+// Strings
+inline constexpr int AFX_IDS_APP_TITLE = 57344;
+inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+
+// Windows of the main frame
+inline constexpr int AFX_IDW_TOOLBAR = 59392;
+inline constexpr int AFX_IDW_STATUS_BAR = 59393;
+
+// Timers
+inline constexpr int kStatusTimerId = 2; // 1000 ms, on the status bar
+inline constexpr int kTickTimerId = 3;   // 50 ms, on the measurement view
+inline constexpr int kStatusTimerMs = 1000;
+inline constexpr int kTickTimerMs = 50;
+
+// Standard commands
+inline constexpr int ID_SEPARATOR = 0;
+inline constexpr int ID_FILE_NEW = 57600;
+inline constexpr int ID_FILE_OPEN = 57601;
+inline constexpr int ID_FILE_SAVE = 57603;
+inline constexpr int ID_FILE_PRINT_SETUP = 57606;
+inline constexpr int ID_FILE_PRINT = 57607;
+inline constexpr int ID_FILE_PRINT_PREVIEW = 57609;
+inline constexpr int ID_FILE_MRU_FILE1 = 57616;
+inline constexpr int ID_FILE_MRU_FILE2 = 57617;
+inline constexpr int ID_FILE_MRU_FILE3 = 57618;
+inline constexpr int ID_FILE_MRU_FILE4 = 57619;
+inline constexpr int ID_EDIT_COPY = 57634;
+inline constexpr int ID_EDIT_CUT = 57635;
+inline constexpr int ID_EDIT_PASTE = 57637;
+inline constexpr int ID_EDIT_UNDO = 57643;
+inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_APP_EXIT = 57665;
+inline constexpr int ID_HELP_INDEX = 57666;
+inline constexpr int ID_HELP_USING = 57668;
+inline constexpr int ID_CONTEXT_HELP = 57669;
+inline constexpr int ID_HELP = 57670;
+inline constexpr int ID_DEFAULT_HELP = 57671;
+inline constexpr int ID_NEXT_PANE = 57680;
+inline constexpr int ID_PREV_PANE = 57681;
+inline constexpr int ID_VIEW_TOOLBAR = 59392;
+inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+
+// The program's own commands
+inline constexpr int ID_RUN_START = 32771;
+inline constexpr int ID_RUN_STOP = 32772;
+inline constexpr int ID_SAMPLING_250MSEC = 32773;
+inline constexpr int ID_VIEW_BAR = 32774;
+inline constexpr int ID_VIEW_LINE = 32775;
+inline constexpr int ID_SAMPLING_500MSEC = 32777;
+inline constexpr int ID_COMM_PORT = 32778;
+inline constexpr int ID_SAMPLING_1SEC = 32779;
+inline constexpr int ID_SAMPLING_2SEC = 32780;
+inline constexpr int ID_SAMPLING_5SEC = 32781;
+inline constexpr int ID_SAMPLING_10SEC = 32782;
+inline constexpr int ID_DB_2OHM = 32783;
+inline constexpr int ID_DB_4OHM = 32784;
+inline constexpr int ID_DB_8OHM = 32785;
+inline constexpr int ID_DB_16OHM = 32786;
+inline constexpr int ID_DB_50OHM = 32787;
+inline constexpr int ID_DB_75OHM = 32788;
+inline constexpr int ID_DB_93OHM = 32789;
+inline constexpr int ID_DB_110OHM = 32790;
+inline constexpr int ID_DB_125OHM = 32791;
+inline constexpr int ID_DB_135OHM = 32792;
+inline constexpr int ID_DB_150OHM = 32793;
+inline constexpr int ID_DB_300OHM = 32794;
+inline constexpr int ID_DB_600OHM = 32795;
+inline constexpr int ID_DB_900OHM = 32796;
+inline constexpr int ID_DB_1000OHM = 32797;
+inline constexpr int ID_LOGIC_DUMP = 32798;     // no menu item, button or key
+inline constexpr int ID_SAMPLING_1TICK = 32800; // no menu item, button or key
+inline constexpr int ID_SAMPLE_RANGE = 32801;   // no menu item, button or key
+inline constexpr int ID_VIEW_TEXT = 32803;
+inline constexpr int ID_RUN_PAUSE = 32804;
+
+// Status bar indicators
+inline constexpr int ID_INDICATOR_PORT = 59143;
+inline constexpr int ID_INDICATOR_SAMPLING = 59144;
+inline constexpr int ID_INDICATOR_DBREF = 59145;
+inline constexpr int ID_INDICATOR_FILE = 59146;
+
+// Controls shared by the dialogs
+inline constexpr int IDC_STATIC = -1;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// Form 103
+inline constexpr int IDC_DB_REF_TEXT = 1000;
+inline constexpr int IDC_VALUE = 1001;
+inline constexpr int IDC_UNIT = 1002;
+inline constexpr int IDC_AC_MARK = 1003;
+inline constexpr int IDC_AUX_VALUE = 1004;
+inline constexpr int IDC_AUX_UNIT = 1005;
+inline constexpr int IDC_REL_GROUP = 1006;
+inline constexpr int IDC_DB_GROUP = 1007;
+inline constexpr int IDC_REL = 1008;
+inline constexpr int IDC_PEAK_HOLD = 1009;
+inline constexpr int IDC_MIN_MAX = 1010;
+inline constexpr int IDC_DB = 1012;
+inline constexpr int IDC_PEAK_TEXT1 = 1013;
+inline constexpr int IDC_PEAK_TEXT2 = 1014;
+inline constexpr int IDC_GRAPH = 1017;
+inline constexpr int IDC_MINMAX_TEXT1 = 1019;
+inline constexpr int IDC_MINMAX_TEXT2 = 1020;
+inline constexpr int IDC_MINMAX_TEXT3 = 1021;
+inline constexpr int IDC_PEAK_GROUP = 1022;
+inline constexpr int IDC_LOG_LIST = 1023;
+inline constexpr int IDC_REL_REF_TEXT = 1024;
+inline constexpr int IDC_HEAD_TIME = 1045;
+inline constexpr int IDC_HEAD_VALUE = 1046;
+
+// Dialog 107
+inline constexpr int IDC_RANGE_START = 1025;
+inline constexpr int IDC_RANGE_END = 1044;
+
+// Dialog 111
+inline constexpr int IDC_COM1 = 1013;
+inline constexpr int IDC_COM2 = 1014;
+inline constexpr int IDC_COM3 = 1015;
+inline constexpr int IDC_COM4 = 1016;
+
+// The graph area's drawing surface, in pixels.
+inline constexpr int kGraphWidth = 453;
+inline constexpr int kGraphHeight = 172;
+
+// Status bar panes, in order; pane 0 is the prompt line.
+inline constexpr int kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_FILE, ID_INDICATOR_DBREF,
+                                      ID_INDICATOR_SAMPLING, ID_INDICATOR_PORT};

@@ -1,0 +1,71 @@
+#include "resources/strings.h"
+
+#include "resources/ids.h"
+
+#include <string_view>
+
+namespace {
+
+struct Entry {
+    int id;
+    const char* text;
+};
+
+constexpr Entry kPrompts[] = {
+    {ID_FILE_NEW, "Create a new document"},
+    {ID_FILE_OPEN, "Open an existing document"},
+    {ID_FILE_SAVE, "Save the active document"},
+    {ID_FILE_PRINT_SETUP, "Change the printer and printing options"},
+    {ID_FILE_PRINT, "Print the active document"},
+    {ID_FILE_PRINT_PREVIEW, "Display full pages"},
+    {ID_FILE_MRU_FILE1, "Open this document"},
+    {ID_FILE_MRU_FILE2, "Open this document"},
+    {ID_FILE_MRU_FILE3, "Open this document"},
+    {ID_FILE_MRU_FILE4, "Open this document"},
+    {ID_APP_ABOUT, "Display program information, version number and copyright"},
+    {ID_APP_EXIT, "Quit the application; prompts to save documents"},
+    {ID_HELP_INDEX, "List Help topics"},
+    {ID_HELP_USING, "Display instructions about how to use help"},
+    {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
+    {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+};
+
+constexpr const char* kDocumentString =
+    "\n \nKelo Document\nDATA Files  \n.kvd\nKelo.Document\nKelo Document";
+
+constexpr Entry kStrings[] = {
+    {IDR_MAINFRAME, "Pirandel 2"},       {IDR_KELOTYPE, kDocumentString},
+    {AFX_IDS_APP_TITLE, "Pirandel 2"},   {AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
+    {ID_INDICATOR_FILE, "FILENAME.EXT"}, {ID_INDICATOR_DBREF, "1000 Ohm"},
+    {ID_INDICATOR_SAMPLING, "250 mSEC"}, {ID_INDICATOR_PORT, "COM 1"},
+};
+
+template <std::size_t N> const char* Find(const Entry (&table)[N], int id) {
+    for (const Entry& e : table)
+        if (e.id == id)
+            return e.text;
+    return nullptr;
+}
+
+} // namespace
+
+const char* CommandPrompt(int id) {
+    return Find(kPrompts, id);
+}
+
+const char* StringResource(int id) {
+    if (const char* s = Find(kStrings, id))
+        return s;
+    return Find(kPrompts, id);
+}
+
+std::string DocumentStringField(DocField field) {
+    std::string_view rest = kDocumentString;
+    for (int i = 0; i < static_cast<int>(field); ++i) {
+        const auto nl = rest.find('\n');
+        if (nl == std::string_view::npos)
+            return {};
+        rest.remove_prefix(nl + 1);
+    }
+    return std::string(rest.substr(0, rest.find('\n')));
+}

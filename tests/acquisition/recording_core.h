@@ -1,0 +1,54 @@
+#pragma once
+
+#include "acquisition/kelo_core.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A measurement core whose screen is a record of what it was told to show.
+class RecordingCore : public CKeloCore {
+public:
+    std::map<int, std::string> texts;
+    std::map<int, bool> shown;
+    std::map<int, KeloFont> fonts;
+    std::map<int, std::string> panes;
+    std::vector<std::string> log;
+    int invalidations = 0;
+    int graphClears = 0;
+    int dumpDrawings = 0;
+    int chartDrawings = 0;
+    bool dialogAnswer = false;
+    int dialogChoice = -1; // the radio button the user clicks, -1 for none
+    int dialogOpenedWith = -100;
+
+    void SetItemText(int id, std::string_view bytes) override { texts[id] = std::string(bytes); }
+    std::string ItemText(int id) const override {
+        auto it = texts.find(id);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    void ShowItem(int id, bool show) override { shown[id] = show; }
+    void SetItemFont(int id, KeloFont font) override { fonts[id] = font; }
+    void SetStatusPaneText(int indicatorId, std::string_view text) override {
+        panes[indicatorId] = std::string(text);
+    }
+    void InvalidateView() override { ++invalidations; }
+    void ClearGraphArea() override { ++graphClears; }
+    void DrawLogicDump() override { ++dumpDrawings; }
+    void DrawTrendChart() override { ++chartDrawings; }
+    bool RunCommPortDialog(int& nSelPort) override {
+        dialogOpenedWith = nSelPort;
+        if (dialogChoice >= 0)
+            nSelPort = dialogChoice;
+        return dialogAnswer;
+    }
+
+    void ClearLogList() override { log.clear(); }
+    int AppendLogLine(std::string_view line) override {
+        log.emplace_back(line);
+        return static_cast<int>(log.size()) - 1;
+    }
+    void DeleteLogLine(int index) override { log.erase(log.begin() + index); }
+    int LogLineCount() const override { return static_cast<int>(log.size()); }
+    std::string LogLineText(int index) const override { return log.at(index); }
+};

@@ -1,0 +1,66 @@
+#include "tests/app/app_fixture.h"
+
+#include "platform/menu_builder.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QToolBar>
+
+void ProcessEvents() {
+    // Deferred deletions are not run by processEvents outside an event loop; what they post
+    // in turn is run by the next round.
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void AppTest::SetUp() {
+    m_previousSink =
+        SetMessageSink([this](const std::string& text) { m_messages.push_back(text); });
+}
+
+void AppTest::TearDown() {
+    Stop();
+    m_settings.reset();
+    SetMessageSink(m_previousSink);
+}
+
+void AppTest::Start(const std::string& ini) {
+    if (!m_settings)
+        m_settings = std::make_unique<TempSettings>(ini);
+    m_app = std::make_unique<CKeloApp>();
+    ASSERT_TRUE(m_app->InitInstance());
+    ProcessEvents();
+    ASSERT_NE(View(), nullptr);
+}
+
+void AppTest::Stop() {
+    if (!m_app)
+        return;
+    if (Frame())
+        Frame()->close();
+    ProcessEvents();
+    m_app->ExitInstance();
+    m_app.reset();
+    ProcessEvents();
+}
+
+void AppTest::Restart() {
+    Stop();
+    Start();
+}
+
+QAction* AppTest::MenuAction(int id) const {
+    for (QAction* a : CommandActions(Frame()->menuBar()))
+        if (CommandId(a) == id)
+            return a;
+    return nullptr;
+}
+
+QAction* AppTest::ToolbarAction(int id) const {
+    for (QAction* a : Frame()->ToolBar()->actions())
+        if (CommandId(a) == id)
+            return a;
+    return nullptr;
+}

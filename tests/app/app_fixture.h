@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/kelo_app.h"
+#include "app/kelo_view.h"
+#include "app/main_frame.h"
+#include "platform/message_box.h"
+#include "tests/support/temp_settings.h"
+
+#include <QAction>
+#include <QList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The whole program started on a settings file of the test's own, with the messages the user
+// would see collected instead of shown.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program; the settings file holds ini. Fails the test when start-up fails.
+    void Start(const std::string& ini = {});
+    // Ends the program as Exit does and starts it again on the same settings file.
+    void Restart();
+    void Stop();
+
+    CMainFrame* Frame() const { return m_app ? m_app->MainFrame() : nullptr; }
+    CKeloView* View() const { return Frame() ? Frame()->ActiveView() : nullptr; }
+
+    QAction* MenuAction(int id) const;
+    QAction* ToolbarAction(int id) const;
+    QString Pane(int indicatorId) const { return Frame()->StatusPaneText(indicatorId); }
+    std::string SettingsText() const { return m_settings ? m_settings->Read() : std::string(); }
+
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<CKeloApp> m_app;
+    std::vector<std::string> m_messages;
+
+private:
+    MessageSink m_previousSink;
+};
+
+// Lets queued calls and posted events run.
+void ProcessEvents();

@@ -1,0 +1,231 @@
+#include "tests/app/app_fixture.h"
+
+#include "app/about_dlg.h"
+#include "app/comm_port_dlg.h"
+#include "platform/display_text.h"
+#include "resources/ids.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr int kRadios[] = {IDC_COM1, IDC_COM2, IDC_COM3, IDC_COM4};
+
+// Runs act on the modal dialog that the next command opens, once it is up.
+void OnModal(std::function<void(QWidget*)> act) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else
+            QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+QRadioButton* Radio(CCommPortDlg* dlg, int id) {
+    return qobject_cast<QRadioButton*>(dlg->Item(id));
+}
+
+std::vector<bool> RadioStates(CCommPortDlg* dlg) {
+    std::vector<bool> states;
+    for (int id : kRadios)
+        states.push_back(Radio(dlg, id)->isChecked());
+    return states;
+}
+
+} // namespace
+
+class CommPortDialog : public AppTest {};
+
+TEST_F(CommPortDialog, CasesOfOpeningChoosingAndLeaving) {
+    enum class Leave { Ok, Cancel, Escape };
+    struct Case {
+        const char* name;
+        const char* ini;
+        std::vector<bool> shown;
+        int click; // radio to click, -1 none
+        Leave leave;
+        int port;
+        const char* pane;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"default, COM4 and OK",
+         "",
+         {false, true, false, false},
+         IDC_COM4,
+         Leave::Ok,
+         3,
+         "COM 4",
+         "[COMM]\nPort=3\n"},
+        {"cancel after a click",
+         "",
+         {false, true, false, false},
+         IDC_COM3,
+         Leave::Cancel,
+         1,
+         "COM 2",
+         ""},
+        {"escape after a click",
+         "[COMM]\nPort=0\n",
+         {true, false, false, false},
+         IDC_COM4,
+         Leave::Escape,
+         0,
+         "COM 1",
+         "[COMM]\nPort=0\n"},
+        {"index 7, OK without a click",
+         "[COMM]\nPort=7\n",
+         {false, false, false, false},
+         -1,
+         Leave::Ok,
+         7,
+         "COM 8",
+         "[COMM]\nPort=7\n"},
+        {"index -1, COM1 and OK",
+         "[COMM]\nPort=-1\n",
+         {false, false, false, false},
+         IDC_COM1,
+         Leave::Ok,
+         0,
+         "COM 1",
+         "[COMM]\nPort=0\n"},
+        {"COM3, OK without a click",
+         "[COMM]\nPort=2\n",
+         {false, false, true, false},
+         -1,
+         Leave::Ok,
+         2,
+         "COM 3",
+         "[COMM]\nPort=2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_settings = std::make_unique<TempSettings>(c.ini);
+        Start();
+        std::vector<bool> shown;
+        QString caption;
+        OnModal([&](QWidget* modal) {
+            auto* dlg = qobject_cast<CCommPortDlg*>(modal);
+            if (!dlg) {
+                modal->close();
+                return;
+            }
+            caption = dlg->windowTitle();
+            shown = RadioStates(dlg);
+            if (c.click >= 0)
+                QTest::mouseClick(Radio(dlg, c.click), Qt::LeftButton);
+            switch (c.leave) {
+            case Leave::Ok:
+                QTest::mouseClick(qobject_cast<QPushButton*>(dlg->Item(IDOK)), Qt::LeftButton);
+                break;
+            case Leave::Cancel:
+                QTest::mouseClick(qobject_cast<QPushButton*>(dlg->Item(IDCANCEL)), Qt::LeftButton);
+                break;
+            case Leave::Escape:
+                QTest::keyClick(dlg, Qt::Key_Escape);
+                break;
+            }
+        });
+        EXPECT_TRUE(Frame()->Route(ID_COMM_PORT));
+        EXPECT_EQ(caption, "COMM PORT SET");
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(View()->m_portParams.m_nPort, c.port);
+        EXPECT_EQ(View()->m_com.m_nPortIndex, c.port);
+        EXPECT_EQ(Pane(ID_INDICATOR_PORT), c.pane);
+        EXPECT_EQ(SettingsText(), c.file);
+        Stop();
+        m_settings.reset();
+    }
+}
+
+TEST_F(CommPortDialog, ClickingOneRadioClearsTheOthers) {
+    TempSettings settings;
+    CCommPortDlg dlg;
+    dlg.m_nSelPort = 0;
+    dlg.show();
+    EXPECT_EQ(dlg.focusWidget(), dlg.Item(IDOK));
+    EXPECT_EQ(RadioStates(&dlg), (std::vector<bool>{true, false, false, false}));
+    QTest::mouseClick(Radio(&dlg, IDC_COM3), Qt::LeftButton);
+    EXPECT_EQ(RadioStates(&dlg), (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(dlg.m_nSelPort, 2);
+    QTest::mouseClick(Radio(&dlg, IDC_COM2), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_nSelPort, 1);
+    EXPECT_EQ(RadioStates(&dlg), (std::vector<bool>{false, true, false, false}));
+    for (int id : kRadios)
+        EXPECT_EQ(Radio(&dlg, id)->focusPolicy() & Qt::TabFocus, 0) << id;
+}
+
+TEST_F(CommPortDialog, PausedRunCanChooseAPortRunningCannot) {
+    Start();
+    View()->m_bIdle = 0;
+    View()->m_bRunning = 1;
+    View()->m_bPauseEnabled = 1;
+    EXPECT_FALSE(Frame()->Route(ID_COMM_PORT));
+    View()->m_bIdle = 1;
+    View()->m_bPauseEnabled = 0;
+    OnModal([](QWidget* modal) {
+        if (auto* dlg = qobject_cast<CCommPortDlg*>(modal)) {
+            QTest::mouseClick(Radio(dlg, IDC_COM1), Qt::LeftButton);
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg->Item(IDOK)), Qt::LeftButton);
+        } else {
+            modal->close();
+        }
+    });
+    EXPECT_TRUE(Frame()->Route(ID_COMM_PORT));
+    EXPECT_EQ(View()->m_com.m_nPortIndex, 0);
+    EXPECT_EQ(SettingsText(), "[COMM]\nPort=0\n");
+    EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 1");
+}
+
+TEST_F(CommPortDialog, DialogsAreBlueWithYellowText) {
+    Start();
+    CCommPortDlg port(Frame());
+    port.show();
+    const QImage face = port.grab().toImage();
+    EXPECT_EQ(face.pixelColor(2, 2), QColor(0, 0, 255));
+    EXPECT_EQ(port.palette().color(QPalette::WindowText), QColor(255, 255, 0));
+    // The radio labels are painted yellow on the blue face.
+    const QImage radio = Radio(&port, IDC_COM1)->grab().toImage();
+    bool yellow = false;
+    for (int y = 0; y < radio.height() && !yellow; ++y)
+        for (int x = 0; x < radio.width() && !yellow; ++x)
+            yellow = radio.pixelColor(x, y) == QColor(255, 255, 0);
+    EXPECT_TRUE(yellow);
+    // Push buttons keep the system face.
+    auto* ok = qobject_cast<QPushButton*>(port.Item(IDOK));
+    EXPECT_NE(ok->palette().color(QPalette::Button), QColor(0, 0, 255));
+    EXPECT_FALSE(port.windowFlags() & Qt::WindowCloseButtonHint);
+
+    CAboutDlg about(Frame());
+    about.show();
+    EXPECT_EQ(about.grab().toImage().pixelColor(2, 2), QColor(0, 0, 255));
+}
+
+TEST_F(CommPortDialog, AboutBoxShowsTheVersion) {
+    Start();
+    QString caption;
+    QStringList texts;
+    OnModal([&](QWidget* modal) {
+        caption = modal->windowTitle();
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            texts << label->text();
+        if (auto* dlg = qobject_cast<CAboutDlg*>(modal))
+            QTest::mouseClick(qobject_cast<QPushButton*>(dlg->Controls().Item(IDOK)),
+                              Qt::LeftButton);
+        else
+            modal->close();
+    });
+    EXPECT_TRUE(Frame()->Route(ID_APP_ABOUT));
+    EXPECT_EQ(caption, "About...");
+    EXPECT_EQ(texts, QStringList{"Pirandel 2 Version 3.1B"});
+    EXPECT_TRUE(MenuAction(ID_APP_ABOUT)->isEnabled());
+}

@@ -1,0 +1,249 @@
+#include "tests/app/app_fixture.h"
+
+#include "app/graph_area.h"
+#include "app/view_fonts.h"
+#include "platform/menu_builder.h"
+#include "resources/ids.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolTip>
+
+namespace {
+
+const QColor kGreen(0, 255, 0);
+const QColor kCyan(0, 255, 255);
+const QColor kBlack(0, 0, 0);
+
+bool Contains(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+// The font a widget ends up with against the one asked for.
+void ExpectSameFont(const QFont& actual, const QFont& wanted) {
+    EXPECT_EQ(actual.family(), wanted.family());
+    EXPECT_EQ(actual.pixelSize(), wanted.pixelSize());
+    EXPECT_EQ(actual.weight(), wanted.weight());
+    EXPECT_EQ(actual.stretch(), wanted.stretch());
+}
+
+} // namespace
+
+class Panel : public AppTest {};
+
+TEST_F(Panel, GraphAreaIsAGreen453By172Client) {
+    Start();
+    CGraphArea* graph = View()->GraphArea();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph, View()->Item(IDC_GRAPH));
+    EXPECT_EQ(graph->contentsRect().size(), QSize(453, 172));
+    EXPECT_EQ(graph->Image().size(), QSize(453, 172));
+    const QImage shot = graph->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(455, 174));
+    EXPECT_EQ(shot.pixelColor(0, 0), kBlack); // the border
+    EXPECT_EQ(shot.pixelColor(454, 173), kBlack);
+    EXPECT_EQ(shot.pixelColor(1, 1), kGreen);
+    EXPECT_EQ(shot.pixelColor(227, 87), kGreen);
+    EXPECT_EQ(shot.pixelColor(453, 172), kGreen);
+}
+
+TEST_F(Panel, TextCommandShowsBlankGreenReadingsOverTheArea) {
+    Start();
+    View()->Item(IDC_VALUE)->setVisible(false);
+    EXPECT_TRUE(Frame()->Route(ID_VIEW_TEXT));
+    EXPECT_EQ(View()->m_nViewMode, 1);
+    const QImage area = View()->GraphArea()->Image();
+    EXPECT_EQ(area.pixelColor(0, 0), kBlack);
+    EXPECT_EQ(area.pixelColor(452, 171), kBlack);
+    EXPECT_EQ(area.pixelColor(1, 1), kGreen);
+    EXPECT_EQ(area.pixelColor(451, 170), kGreen);
+    const QRect graphRect = View()->GraphArea()->geometry();
+    for (int id : {IDC_VALUE, IDC_UNIT, IDC_AC_MARK, IDC_AUX_VALUE, IDC_AUX_UNIT}) {
+        SCOPED_TRACE(id);
+        QWidget* item = View()->Item(id);
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_EQ(View()->ItemText(id), " ");
+        EXPECT_TRUE(graphRect.contains(item->geometry()));
+        const QImage shot = item->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), kGreen);
+        EXPECT_EQ(item->palette().color(QPalette::WindowText), kBlack);
+    }
+    ExpectSameFont(View()->Item(IDC_VALUE)->font(), View()->ViewFont(KeloFont::Value).font);
+}
+
+TEST_F(Panel, ReadingTextIsBlackOnGreen) {
+    Start();
+    Frame()->Route(ID_VIEW_TEXT);
+    View()->SetItemText(IDC_VALUE, " 1.234");
+    const QImage shot = View()->Item(IDC_VALUE)->grab().toImage();
+    EXPECT_TRUE(Contains(shot, kBlack));
+    EXPECT_TRUE(Contains(shot, kGreen));
+}
+
+TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
+    Start();
+    QListView* list = View()->LogList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, View()->Item(IDC_LOG_LIST));
+    EXPECT_EQ(View()->LogLineCount(), 0);
+    ExpectSameFont(list->font(), View()->ViewFont(KeloFont::List).font);
+    const QImage empty = list->viewport()->grab().toImage();
+    EXPECT_EQ(empty.pixelColor(5, 5), kCyan);
+    View()->AppendLogLine("12:00:01  1.234  VDC ");
+    ProcessEvents();
+    const QImage filled = list->viewport()->grab().toImage();
+    EXPECT_TRUE(Contains(filled, kBlack));
+    EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+}
+
+TEST_F(Panel, OtherControlsKeepTheSystemColours) {
+    Start();
+    const QPalette system = View()->Form()->palette();
+    for (int id :
+         {IDC_REL_GROUP, IDC_DB_GROUP, IDC_PEAK_GROUP, IDC_REL, IDC_DB, IDC_HEAD_TIME,
+          IDC_HEAD_VALUE, IDC_DB_REF_TEXT, IDC_REL_REF_TEXT, IDC_PEAK_TEXT1, IDC_MINMAX_TEXT3}) {
+        QWidget* item = View()->Item(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->palette().color(QPalette::Window), system.color(QPalette::Window)) << id;
+        EXPECT_FALSE(item->autoFillBackground()) << id;
+    }
+    EXPECT_NE(system.color(QPalette::Window), kGreen);
+    const QImage form = View()->Form()->grab().toImage();
+    EXPECT_EQ(form.pixelColor(2, 2), system.color(QPalette::Window));
+}
+
+TEST_F(Panel, GroupBoxesStartDisabledAndNothingIsATabStop) {
+    Start();
+    for (int id : {IDC_REL_GROUP, IDC_DB_GROUP, IDC_PEAK_GROUP})
+        EXPECT_FALSE(View()->Item(id)->isEnabled()) << id;
+    for (int id : {IDC_REL, IDC_PEAK_HOLD, IDC_MIN_MAX, IDC_DB, IDC_LOG_LIST, IDC_GRAPH})
+        EXPECT_TRUE(View()->Item(id)->isEnabled()) << id;
+    for (QWidget* w : View()->Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(w->focusPolicy() & Qt::TabFocus) << w->metaObject()->className();
+}
+
+TEST_F(Panel, MainWindowIs640By480WithTheWindowMaximisedInside) {
+    Start();
+    EXPECT_EQ(Frame()->size(), QSize(640, 480));
+    auto* child = qobject_cast<QMdiSubWindow*>(View()->parentWidget());
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->isMaximized());
+    EXPECT_EQ(child->windowTitle(), " 1");
+    EXPECT_EQ(Frame()->windowTitle(), "Pirandel 2 - [ 1]");
+    EXPECT_EQ(Frame()->ToolBar()->isMovable(), false);
+    EXPECT_EQ(Frame()->toolBarArea(Frame()->ToolBar()), Qt::TopToolBarArea);
+}
+
+TEST_F(Panel, StatusPanesShowTheirTextsAtFixedWidths) {
+    Start("[Db]\nRef=1000\n[COMM]\nPort=3\n");
+    EXPECT_EQ(Frame()->PromptText(), "For Help, press F1");
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+    EXPECT_EQ(Pane(ID_INDICATOR_DBREF), "1000 Ohm");
+    EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "  1 SEC");
+    EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 4");
+    // Panes are as wide as their width texts, in order, and never change.
+    QList<QLabel*> panes;
+    for (QLabel* label : Frame()->StatusBar()->findChildren<QLabel*>())
+        if (label->property("indicatorId").isValid())
+            panes << label;
+    ASSERT_EQ(panes.size(), 4);
+    const QFontMetrics metrics(Frame()->StatusBar()->font());
+    for (QLabel* pane : panes) {
+        const int id = pane->property("indicatorId").toInt();
+        const char* widthText = id == ID_INDICATOR_FILE       ? "FILENAME.EXT"
+                                : id == ID_INDICATOR_DBREF    ? "1000 Ohm"
+                                : id == ID_INDICATOR_SAMPLING ? "250 mSEC"
+                                                              : "COM 1";
+        EXPECT_GE(pane->width(), metrics.horizontalAdvance(widthText)) << id;
+        EXPECT_EQ(pane->minimumWidth(), pane->maximumWidth()) << id;
+    }
+    const int before = panes[0]->width();
+    Frame()->SetStatusPaneText(ID_INDICATOR_FILE, "A-VERY-LONG-FILE-NAME.KVD");
+    EXPECT_EQ(panes[0]->width(), before);
+    EXPECT_FALSE(Frame()->SetStatusPaneText(4711, "x"));
+    // Left to right: file, dB reference, sampling, port.
+    std::vector<int> order;
+    std::sort(panes.begin(), panes.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    for (QLabel* pane : panes)
+        order.push_back(pane->property("indicatorId").toInt());
+    EXPECT_EQ(order, (std::vector<int>{ID_INDICATOR_FILE, ID_INDICATOR_DBREF, ID_INDICATOR_SAMPLING,
+                                       ID_INDICATOR_PORT}));
+}
+
+TEST_F(Panel, FormScrollsWhenTheWindowIsSmaller) {
+    Start();
+    const QSize form = View()->Form()->size();
+    EXPECT_EQ(form, QSize(617, 378));
+    Frame()->resize(400, 300);
+    ProcessEvents();
+    EXPECT_GT(View()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(View()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(View()->Form()->size(), form);
+}
+
+TEST_F(Panel, RepaintDrawsTheAreaOnceMoreOnTheNextIdleTick) {
+    Start();
+    View()->SetViewMode(3);
+    View()->m_bRedrawPending = 0;
+    View()->Form()->repaint();
+    EXPECT_EQ(View()->m_bRedrawPending, 1);
+    View()->RedrawIfPending();
+    EXPECT_EQ(View()->m_bRedrawPending, 0);
+}
+
+TEST_F(Panel, FontsAreCourierNewCellsOfTheirHeights) {
+    Start();
+    struct Case {
+        KeloFont font;
+        int height;
+        int weight;
+    };
+    const Case cases[] = {{KeloFont::Value, 80, 700},  {KeloFont::Large, 40, 700},
+                          {KeloFont::Medium, 30, 400}, {KeloFont::LargeGreek, 40, 700},
+                          {KeloFont::Axis, 13, 600},   {KeloFont::List, 14, 600}};
+    for (const Case& c : cases) {
+        const GdiFont& f = View()->ViewFont(c.font);
+        EXPECT_EQ(f.face, "Courier New");
+        EXPECT_EQ(f.height, c.height);
+        EXPECT_EQ(f.weight, c.weight);
+        const QFontMetrics metrics(f.font);
+        EXPECT_NEAR(metrics.ascent() + metrics.descent(), c.height, 1) << c.height;
+    }
+    EXPECT_EQ(View()->ViewFont(KeloFont::Axis).escapement, 900);
+    EXPECT_EQ(View()->ViewFont(KeloFont::LargeGreek).charset, 161);
+    EXPECT_EQ(View()->ViewFont(KeloFont::Large).charset, 0);
+}
+
+TEST_F(Panel, ToolbarHasItsEightEntriesAndNoTips) {
+    Start();
+    const QList<QAction*> actions = Frame()->ToolBar()->actions();
+    std::vector<int> ids;
+    for (QAction* a : actions)
+        ids.push_back(a->isSeparator() ? 0 : CommandId(a));
+    EXPECT_EQ(ids, (std::vector<int>{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_PRINT, 0, ID_RUN_START,
+                                     ID_RUN_STOP, ID_RUN_PAUSE}));
+    for (QAction* a : actions) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_FALSE(a->icon().isNull());
+        QWidget* button = Frame()->ToolBar()->widgetForAction(a);
+        ASSERT_NE(button, nullptr);
+        QHelpEvent tip(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(button, &tip);
+        EXPECT_FALSE(QToolTip::isVisible()) << CommandId(a);
+    }
+    EXPECT_FALSE(Frame()->ToolBar()->isFloatable());
+    EXPECT_EQ(Frame()->ToolBar()->allowedAreas(), Qt::TopToolBarArea);
+}
