@@ -15,7 +15,9 @@ constexpr qint64 kInputQueueSize = 1024;
 
 CComTK5300::CComTK5300() = default;
 
-CComTK5300::~CComTK5300() { ClosePort(); }
+CComTK5300::~CComTK5300() {
+    ClosePort();
+}
 
 std::string CComTK5300::DeviceForPort(int portNumber) {
     if (portNumber < 1 || portNumber > 4)
@@ -34,7 +36,9 @@ int CComTK5300::OpenPort(int portNumber) {
 
     ClosePort();
 
-    const std::string device = DeviceForPort(portNumber);
+    const std::string device = m_strDeviceOverride.empty() || DeviceForPort(portNumber).empty()
+                                   ? DeviceForPort(portNumber)
+                                   : m_strDeviceOverride;
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(QString::fromLocal8Bit(device.c_str()));
     port->setReadBufferSize(kInputQueueSize);
@@ -56,8 +60,7 @@ int CComTK5300::OpenPort(int portNumber) {
     QSerialPort* raw = m_hComm.get();
     QObject::connect(raw, &QSerialPort::errorOccurred, raw,
                      [this](QSerialPort::SerialPortError error) {
-                         if (error == QSerialPort::ResourceError ||
-                             error == QSerialPort::ReadError)
+                         if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
                              OnDeviceLost();
                      });
     m_bPortOpen = 1;

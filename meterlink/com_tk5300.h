@@ -39,6 +39,10 @@ public:
     // is closed by then; the tick stops the run on it. Cleared by the next OpenPort.
     std::int32_t m_bDeviceLost = 0;
 
+    // When set, OpenPort opens this device instead of the one the settings map the port to:
+    // the headless logger's --device.
+    std::string m_strDeviceOverride;
+
 protected:
     std::size_t BytesWaiting() override;
     std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) override;

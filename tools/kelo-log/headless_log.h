@@ -1,0 +1,28 @@
+#pragma once
+
+// The measurement core without a window: what the program would log, written to a stream.
+
+#include "acquisition/kelo_core.h"
+
+#include <cstdio>
+#include <string>
+
+class CHeadlessLog : public CKeloCore {
+public:
+    CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv);
+
+    long Logged() const { return m_nLogged; }
+
+protected:
+    void OnLogEmptied(std::string_view why) override;
+    void OnLineLogged(std::string_view line, const DecodedExtras& extras,
+                      const FunctionResult& function) override;
+
+private:
+    std::FILE* m_out;
+    std::FILE* m_messages;
+    bool m_bCsv;
+    bool m_bHeaderWritten = false;
+    long m_nLogged = 0;
+    long m_nInLog = 0; // lines since the log was last emptied
+};

@@ -1,0 +1,85 @@
+// kelo-log: the program's acquisition without a window, for scripts and long recordings.
+#include "headless_log.h"
+#include "log_options.h"
+
+#include "platform/message_box.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    kelolog::LogOptions options;
+    std::string error;
+    switch (kelolog::ParseLogOptions(argc, argv, options, error)) {
+    case kelolog::LogParse::Help:
+        std::fputs(kelolog::LogUsageText().c_str(), stdout);
+        return 0;
+    case kelolog::LogParse::Error:
+        std::fprintf(stderr, "kelo-log: %s\n(kelo-log --help lists the options)\n", error.c_str());
+        return 2;
+    case kelolog::LogParse::Run:
+        break;
+    }
+
+    QCoreApplication app(argc, argv);
+    SetMessageSink([](const std::string& text) {
+        std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
+        std::fflush(stderr);
+    });
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CHeadlessLog log(stdout, stderr, options.csv);
+    log.OnCreateState();
+    if (options.port)
+        log.m_portParams.m_nPort = *options.port;
+    log.m_com.m_strDeviceOverride = options.device;
+    log.m_portParams.m_nSamplingTicks = options.ticks;
+    log.m_com.m_nReloadTicks = options.ticks;
+
+    const std::string device = options.device.empty()
+                                   ? CComTK5300::DeviceForPort(log.m_portParams.m_nPort + 1)
+                                   : options.device;
+    log.OnRunStart();
+    if (log.m_bRunning == 0) {
+        std::fprintf(stderr, "kelo-log: cannot open the meter's port (COM%d, %s)\n",
+                     log.m_portParams.m_nPort + 1, device.empty() ? "no device" : device.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "kelo-log: logging %s, a sample every %d ticks of 50 ms\n", device.c_str(),
+                 options.ticks);
+
+    int status = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        log.OnTimer();
+        if (log.m_bRunning == 0) {
+            status = 1; // the device went away; the message is out already
+            app.quit();
+        } else if (g_stop || (options.samples > 0 && log.Logged() >= options.samples)) {
+            app.quit();
+        }
+    });
+    tick.start(50);
+    if (options.seconds > 0)
+        QTimer::singleShot(static_cast<int>(options.seconds * 1000), &app, &QCoreApplication::quit);
+    app.exec();
+    log.OnRunStop();
+    std::fflush(stdout);
+    std::fprintf(stderr, "kelo-log: %ld lines logged\n", log.Logged());
+    return status;
+}
