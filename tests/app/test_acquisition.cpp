@@ -4,6 +4,7 @@
 
 #include "app/graph_area.h"
 #include "app/log_list_model.h"
+#include "headless_log.h"
 #include "resources/ids.h"
 #include "tests/support/frames.h"
 #include "tests/support/pty.h"
@@ -221,6 +222,71 @@ TEST_F(Acquisition, PulledCableStopsTheRunKeepsTheLogAndTellsOnce) {
     EXPECT_EQ(View()->m_nLogCount, 2);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("gone away"), std::string::npos);
+}
+
+// The headless logger runs the same acquisition: the same bytes give the same LogFile lines.
+TEST_F(Acquisition, HeadlessLoggerLogsWhatTheViewLogs) {
+    std::vector<std::string> frames;
+    for (const char* v : {" 1.000", " 1.001", " 3.999", " 2.500"})
+        frames.push_back(MakeFrame('B', v));
+    frames.push_back(MakeFrame('A', "230.1", ' ', "VAC", " 50.00", " Hz ", 'A'));
+    frames.push_back(MakeFrame('A', "230.2", ' ', "VAC", " 50.00", " Hz ", 'A'));
+    frames.push_back(MakeFrame('A', "230.3", ' ', "VAC", " 50.01", " Hz ", 'A'));
+    frames.push_back(MakeFrame('K', " 12.34", 'u', "ADC"));
+    frames.push_back(MakeFrame('K', " 12.35", 'u', "ADC"));
+    frames.push_back(MakeFrame('K', " 39.99", 'u', "ADC"));
+
+    StartProgram();
+    StartRun();
+    std::vector<std::string> viewLines;
+    for (const std::string& f : frames) {
+        SendAndTick(f);
+        if (View()->LogLineCount() > 0)
+            viewLines.push_back(Line(View()->LogLineCount() - 1));
+    }
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    ASSERT_EQ(viewLines.size(), 7u);
+
+    std::FILE* out = std::tmpfile();
+    std::FILE* messages = std::tmpfile();
+    ASSERT_TRUE(out && messages);
+    {
+        CHeadlessLog headless(out, messages, false);
+        headless.OnCreateState();
+        headless.m_com.m_strDeviceOverride = m_meter->SlavePath();
+        headless.OnRunStart();
+        ASSERT_EQ(headless.m_bRunning, 1);
+        headless.m_com.m_nReloadTicks = 1;
+        for (const std::string& f : frames) {
+            const qint64 before = headless.m_com.m_hComm->bytesAvailable();
+            m_meter->Write(f);
+            while (headless.m_com.m_hComm->bytesAvailable() < before + qint64(f.size()) &&
+                   headless.m_com.m_hComm->waitForReadyRead(2000)) {
+            }
+            headless.OnTimer();
+        }
+        headless.OnRunStop();
+        EXPECT_EQ(headless.Logged(), 7);
+    }
+    std::rewind(out);
+    std::string records(7 * 68 + 1, '\0');
+    records.resize(std::fread(records.data(), 1, records.size(), out));
+    ASSERT_EQ(records.size(), 7u * 68u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        std::string mine = records.substr(i * 68, 67);
+        std::string theirs = viewLines[i];
+        EXPECT_EQ(records[i * 68 + 67], '\n');
+        // Only the clock may differ.
+        mine.replace(1, 8, 8, '#');
+        theirs.replace(1, 8, 8, '#');
+        EXPECT_EQ(mine, theirs) << i;
+    }
+    std::rewind(messages);
+    char text[512] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, messages);
+    EXPECT_NE(std::string(text, n).find("emptied"), std::string::npos);
+    std::fclose(out);
+    std::fclose(messages);
 }
 
 } // namespace
