@@ -69,8 +69,10 @@ QString ButtonName(int id) {
 CMainFrame::CMainFrame(CKeloApp* app) : m_app(app) {}
 
 CMainFrame::~CMainFrame() {
-    // The views post a close to this window as they go; nothing is left to close by then.
+    // The measurement windows go while this is still a main frame: their views reach it.
     m_bUpdating = true;
+    delete m_mdiArea;
+    m_mdiArea = nullptr;
     if (m_helpWindow)
         delete m_helpWindow.data();
 }
