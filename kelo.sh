@@ -13,7 +13,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev libsimpleini-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation locales
+    fonts-liberation locales poppler-utils
 )
 
 say() { printf '\n==> %s\n' "$*"; }

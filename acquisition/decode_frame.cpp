@@ -11,7 +11,9 @@ namespace {
 
 constexpr char kMicroSign = static_cast<char>(0xB5);
 
-bool IsValueChar(char c) { return c == ' ' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+bool IsValueChar(char c) {
+    return c == ' ' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+}
 
 // The 64-bit result narrowed to 32 bits; magnitudes beyond float become infinities instead of
 // an undefined conversion.
@@ -53,7 +55,8 @@ DecodeResult DecodeFrame(const std::string& frameText, MeterReading& r, std::int
                          DecodedExtras& extras) {
     // Up to and including the NUL, at most 26 characters; a short text leaves the positions
     // behind its NUL as earlier frames left them.
-    const std::size_t copy = std::min<std::size_t>(strnlen(frameText.c_str(), frameText.size()) + 1, 26);
+    const std::size_t copy =
+        std::min<std::size_t>(strnlen(frameText.c_str(), frameText.size()) + 1, 26);
     std::memcpy(r.m_szFrame.data(), frameText.c_str(), copy);
     r.m_szFrame[26] = '\0';
 

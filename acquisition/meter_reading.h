@@ -21,8 +21,8 @@ struct MeterReading {
 // What decoding leaves for the rest of one tick only.
 struct DecodedExtras {
     float fAuxValue = 0.0f;
-    double dScaledValue = 0.0;                 // m_fValue times the prefix factor
-    std::array<char, 7> szValueAsReceived{};   // value text before any state word replaces it
+    double dScaledValue = 0.0;               // m_fValue times the prefix factor
+    std::array<char, 7> szValueAsReceived{}; // value text before any state word replaces it
 };
 
 // The text of a field up to its NUL, or its whole width when it has none.

@@ -1,0 +1,310 @@
+#include "acquisition/derived_figures.h"
+
+#include "platform/decimal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr char kMicroSign = static_cast<char>(0xB5);
+
+// The text of a field into a fixed array, cut so that its NUL stays inside the array.
+template <std::size_t N> void Put(std::array<char, N>& field, std::string_view text) {
+    const std::size_t n = std::min(text.size(), N - 1);
+    std::memcpy(field.data(), text.data(), n);
+    field[n] = '\0';
+}
+
+template <std::size_t N, std::size_t M>
+void CopyText(std::array<char, N>& to, const std::array<char, M>& from) {
+    Put(to, FieldText(from));
+}
+
+std::string OhmsText(int nOhms) {
+    return std::to_string(nOhms) + " OHM";
+}
+
+// A power level only exists for a positive argument of the logarithm; a zero reading, and a
+// reference of zero or below ohms from a hand-edited settings file, give 0.
+double Level10(double dPowerMilliwatts) {
+    if (!(dPowerMilliwatts > 0.0) || !std::isfinite(dPowerMilliwatts))
+        return 0.0;
+    return 10.0 * std::log10(dPowerMilliwatts);
+}
+
+enum class LevelKind { Voltage, Current, Conductance };
+
+struct DbRow {
+    LevelKind kind;
+    int nDigits;
+    std::string_view unit;
+};
+
+// dB of voltages and currents, nS of resistances; other functions keep their reading.
+const DbRow* FindDbRow(char chLetter) {
+    static constexpr DbRow kVoltage{LevelKind::Voltage, 2, "dB"};
+    static constexpr DbRow kCurrent{LevelKind::Current, 2, "dB"};
+    static constexpr DbRow kConductance{LevelKind::Conductance, 1, "nS"};
+    switch (chLetter) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+        return &kVoltage;
+    case 'K':
+    case 'L':
+        return &kCurrent;
+    case 'E':
+        return &kConductance;
+    default:
+        return nullptr;
+    }
+}
+
+double LevelOf(const DbRow& row, double x, double dRefKOhms) {
+    switch (row.kind) {
+    case LevelKind::Voltage:
+        return VoltageLevel(x, dRefKOhms);
+    case LevelKind::Current:
+        return CurrentLevel(x, dRefKOhms);
+    case LevelKind::Conductance:
+        return Conductance(x);
+    }
+    return 0.0;
+}
+
+// "%s %.2f dB" and its kin: the figure after a blank, then the row's unit.
+std::string LevelText(const DbRow& row, double dLevel) {
+    return " " + FormatFixed(dLevel, row.nDigits) + " " + std::string(row.unit);
+}
+
+// Compares strictly, so an equal reading leaves an extreme and its text alone.
+void TrackExtremes(PanelChanges& out, std::int32_t& bRelabel, float v, const MeterReading& r,
+                   const std::string& mark, const std::string& unit, float& fMax, float& fMin,
+                   std::array<char, 10>& szMax, std::array<char, 10>& szMin, int idMax, int idMin) {
+    if (bRelabel) {
+        out.push_back(panel::Text(idMax, "MAX:" + mark + FieldText(szMax) + unit));
+        out.push_back(panel::Text(idMin, "MIN:" + mark + FieldText(szMin) + unit));
+        bRelabel = 0;
+    }
+    if (v > fMax) {
+        fMax = v;
+        out.push_back(panel::Text(idMax, "MAX:" + mark + FieldText(r.m_szValue) + unit));
+        CopyText(szMax, r.m_szValue);
+    }
+    if (v < fMin) {
+        fMin = v;
+        out.push_back(panel::Text(idMin, "MIN:" + mark + FieldText(r.m_szValue) + unit));
+        CopyText(szMin, r.m_szValue);
+    }
+}
+
+} // namespace
+
+double UnitPrefixFactor(char chPrefix) {
+    switch (chPrefix) {
+    case 'K':
+    case 'k':
+        return 1000.0;
+    case 'M':
+        return 1000000.0;
+    case 'm':
+        return 0.001;
+    case 'n':
+        return 0.000000001;
+    case 'u':
+    case kMicroSign:
+        return 0.000001;
+    default:
+        return 1.0;
+    }
+}
+
+double VoltageLevel(double dVolts, double dRefKOhms) {
+    if (dVolts == 0.0)
+        return 0.0;
+    return Level10(dVolts * dVolts / dRefKOhms);
+}
+
+double CurrentLevel(double dAmperes, double dRefKOhms) {
+    if (dAmperes == 0.0)
+        return 0.0;
+    const double milliamperes = 1000.0 * dAmperes;
+    return Level10(dRefKOhms * milliamperes * milliamperes);
+}
+
+double Conductance(double dOhms) {
+    return dOhms >= 1000000.0 ? 1000000000.0 / dOhms : 0.0;
+}
+
+PanelChanges DerivedFigures::ToggleRel(float fValue) {
+    if (m_bRel) {
+        m_bRel = 0;
+    } else {
+        m_fRelRef = fValue;
+        m_bRel = 1;
+        m_bRelCapture = 1;
+    }
+    return {panel::Enable(panel::kRelGroup, m_bRel != 0),
+            panel::Enable(panel::kRelText, m_bRel != 0)};
+}
+
+PanelChanges DerivedFigures::ToggleDb(const MeterReading& r, int nDbRefOhms) {
+    if (m_bDb) {
+        m_bDb = 0;
+        m_bRelabelExtremes = 1;
+        return {panel::Text(panel::kRelText, FieldText(r.m_szAcMark) + " " +
+                                                 FieldText(m_szRelValue) + " " +
+                                                 FieldText(m_szRelUnit)),
+                panel::Enable(panel::kDbGroup, false), panel::Enable(panel::kDbRefText, false)};
+    }
+    m_bDb = 1;
+    return {panel::Enable(panel::kDbGroup, true), panel::Enable(panel::kDbRefText, true),
+            panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms))};
+}
+
+PanelChanges DerivedFigures::TogglePeakHold() {
+    if (m_bPeakHold) {
+        m_bPeakHold = 0;
+        return {panel::Enable(panel::kExtremesGroup, false), panel::Enable(panel::kPeakMax, false),
+                panel::Enable(panel::kPeakMin, false)};
+    }
+    m_bMinMax = 0;
+    m_bPeakHold = 1;
+    m_fPeakMin = 10000.0f;
+    m_fPeakMax = -10000.0f;
+    return {
+        panel::Text(panel::kMinMaxMax, ""),         panel::Text(panel::kMinMaxAvg, ""),
+        panel::Text(panel::kMinMaxMin, ""),         panel::Text(panel::kExtremesGroup, "PEAK HOLD"),
+        panel::Enable(panel::kExtremesGroup, true), panel::Enable(panel::kPeakMax, true),
+        panel::Enable(panel::kPeakMin, true)};
+}
+
+PanelChanges DerivedFigures::ToggleMinMax() {
+    if (m_bMinMax) {
+        m_bMinMax = 0;
+        return {panel::Enable(panel::kExtremesGroup, false),
+                panel::Enable(panel::kMinMaxMax, false), panel::Enable(panel::kMinMaxAvg, false),
+                panel::Enable(panel::kMinMaxMin, false)};
+    }
+    m_bPeakHold = 0;
+    m_dAvgSum = 0.0;
+    m_bMinMax = 1;
+    m_fAvgCount = 0.0f;
+    m_fMinMaxMin = 10000.0f;
+    m_fMinMaxMax = -10000.0f;
+    return {panel::Text(panel::kPeakMax, ""),
+            panel::Text(panel::kPeakMin, ""),
+            panel::Text(panel::kExtremesGroup, "MIN/MAX"),
+            panel::Text(panel::kMinMaxMax, ""),
+            panel::Text(panel::kMinMaxAvg, ""),
+            panel::Text(panel::kMinMaxMin, ""),
+            panel::Enable(panel::kExtremesGroup, true),
+            panel::Enable(panel::kMinMaxMax, true),
+            panel::Enable(panel::kMinMaxAvg, true),
+            panel::Enable(panel::kMinMaxMin, true)};
+}
+
+PanelChanges DerivedFigures::DbReferenceText(int nDbRefOhms) const {
+    if (!m_bDb)
+        return {};
+    return {panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms))};
+}
+
+void DerivedFigures::ResetAverage() {
+    m_dAvgSum = 0.0;
+    m_fAvgCount = 0.0f;
+}
+
+void DerivedFigures::AddToAverage(float fValue) {
+    m_fAvgCount += 1.0f;
+    if (m_fAvgCount > static_cast<float>(kAverageWindow)) {
+        m_dAvgSum -= m_fAvgWindow[0];
+        m_fAvgCount = static_cast<float>(kAverageWindow);
+        std::memmove(m_fAvgWindow.data(), m_fAvgWindow.data() + 1,
+                     (kAverageWindow - 1) * sizeof(float));
+    }
+    m_dAvgSum += fValue;
+    m_fAvgWindow[static_cast<std::size_t>(m_fAvgCount) - 1] = fValue;
+}
+
+double DerivedFigures::Average() const {
+    return m_fAvgCount > 0.0f ? m_dAvgSum / m_fAvgCount : 0.0;
+}
+
+PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, int nDbRefOhms,
+                                         float fDbRefKOhms) {
+    PanelChanges out;
+    const char letter = r.m_chFunction;
+    const float v = r.m_fValue;
+    const std::string mark = FieldText(r.m_szAcMark);
+    const std::string unit = FieldText(r.m_szUnit);
+
+    if (m_bPeakHold && letter != 'G') {
+        TrackExtremes(out, m_bRelabelExtremes, v, r, mark, unit, m_fPeakMax, m_fPeakMin,
+                      m_szPeakMax, m_szPeakMin, panel::kPeakMax, panel::kPeakMin);
+    } else if (m_bMinMax && letter != 'G') {
+        TrackExtremes(out, m_bRelabelExtremes, v, r, mark, unit, m_fMinMaxMax, m_fMinMaxMin,
+                      m_szMinMaxMax, m_szMinMaxMin, panel::kMinMaxMax, panel::kMinMaxMin);
+        out.push_back(
+            panel::Text(panel::kMinMaxAvg, "AVG:" + mark + FormatFixed(Average(), 3) + unit));
+    }
+
+    if (m_bRel && letter != 'G') {
+        if (m_bRelCapture) {
+            m_bRelCapture = 0;
+            m_fRelRef = v;
+            out.push_back(
+                panel::Text(panel::kRelText, mark + " " + FieldText(r.m_szValue) + " " + unit));
+            CopyText(m_szRelValue, r.m_szValue);
+            CopyText(m_szRelUnit, r.m_szUnit);
+        }
+        const float difference = v - m_fRelRef;
+        Put(r.m_szValue, FormatFixed(difference, 3, 4));
+    }
+
+    const double s = UnitPrefixFactor(r.m_szUnit[0]);
+    const double relRef = static_cast<double>(m_fRelRef) * s;
+
+    if (!m_bDb)
+        return out;
+    if (const DbRow* row = FindDbRow(letter)) {
+        const double R = fDbRefKOhms;
+        double dRef = 0.0;
+        if (m_bRel) {
+            dRef = LevelOf(*row, relRef, R);
+            out.push_back(panel::Text(panel::kRelText, mark + LevelText(*row, dRef)));
+        }
+        if (m_bPeakHold) {
+            out.push_back(
+                panel::Text(panel::kPeakMax,
+                            "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMax * s, R))));
+            out.push_back(
+                panel::Text(panel::kPeakMin,
+                            "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMin * s, R))));
+        } else if (m_bMinMax) {
+            out.push_back(
+                panel::Text(panel::kMinMaxMax,
+                            "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMax * s, R))));
+            out.push_back(
+                panel::Text(panel::kMinMaxMin,
+                            "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMin * s, R))));
+            out.push_back(
+                panel::Text(panel::kMinMaxAvg,
+                            "AVG:" + mark + LevelText(*row, LevelOf(*row, Average() * s, R))));
+        }
+        m_fLastDb = static_cast<float>(LevelOf(*row, dScaledValue, R));
+        // The reference level is taken in the precision of m_fLastDb, so that the reference
+        // reading itself shows 0.00 rather than -0.00.
+        const double shown =
+            m_bRel ? static_cast<double>(m_fLastDb) - static_cast<float>(dRef) : m_fLastDb;
+        Put(r.m_szValue, FormatFixed(shown, row->nDigits));
+        Put(r.m_szUnit, row->unit);
+    }
+    out.push_back(panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms)));
+    return out;
+}

@@ -1,0 +1,94 @@
+#include "acquisition/log_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kMicroSign = static_cast<char>(0xB5);
+
+void AppendTwoDigits(std::string& out, int n) {
+    n = std::clamp(n, 0, 99);
+    out += static_cast<char>('0' + n / 10);
+    out += static_cast<char>('0' + n % 10);
+}
+
+// A field's text cut or padded with blanks to its width.
+void AppendFixed(std::string& line, std::string_view text, std::size_t width) {
+    const std::size_t n = std::min(text.size(), width);
+    line.append(text.data(), n);
+    line.append(width - n, ' ');
+}
+
+template <std::size_t N> std::string_view Text(const std::array<char, N>& field) {
+    std::size_t len = 0;
+    while (len < N && field[len] != '\0')
+        ++len;
+    return {field.data(), len};
+}
+
+} // namespace
+
+std::string ClockText(const std::tm& t) {
+    std::string out;
+    AppendTwoDigits(out, t.tm_hour);
+    out += ':';
+    AppendTwoDigits(out, t.tm_min);
+    out += ':';
+    AppendTwoDigits(out, t.tm_sec);
+    return out;
+}
+
+std::string LocalClockText(std::time_t time) {
+    std::tm t{};
+    if (!localtime_r(&time, &t))
+        return "00:00:00";
+    return ClockText(t);
+}
+
+std::string ComposeLogLine(MeterReading& r, const FunctionResult& function,
+                           const DecodedExtras& extras, std::string_view clock) {
+    std::memcpy(r.m_szAcMark.data(), "   ", 4);
+    std::memcpy(r.m_szAuxAcMark.data(), "   ", 4);
+
+    std::string line;
+    line.reserve(kLogLineLength);
+    line += ' ';
+    AppendFixed(line, clock, 8);
+    line += "  ";
+    AppendFixed(line, Text(r.m_szAcMark), 3);
+    line += ' ';
+    if (function.bOverRange && !function.bLogic)
+        line += " OVER ";
+    else
+        AppendFixed(line, Text(r.m_szValue), 6);
+    AppendFixed(line, Text(r.m_szUnit), 4);
+    line += ' ';
+    AppendFixed(line, Text(r.m_szAuxAcMark), 3);
+    line += ' ';
+    AppendFixed(line, Text(r.m_szAuxValue), 6);
+    AppendFixed(line, Text(r.m_szAuxUnit), 4);
+    line += ' ';
+    AppendFixed(line, function.label, 20);
+    AppendFixed(line, function.bLogic ? Text(extras.szValueAsReceived) : Text(r.m_szValue), 6);
+    std::replace(line.begin(), line.end(), 'u', kMicroSign);
+    return line;
+}
+
+bool LastLogged::StartsNewLog(const MeterReading& r, int nRangeCode) {
+    if (nRangeCode == m_nLastRangeCode && r.m_chFunction == m_chLastFunction &&
+        r.m_szUnit[0] == m_chLastPrefix && r.m_szUnit[1] == m_chLastUnit)
+        return false;
+    m_nLastRangeCode = nRangeCode;
+    m_chLastFunction = r.m_chFunction;
+    m_chLastPrefix = r.m_szUnit[0];
+    m_chLastUnit = r.m_szUnit[1];
+    return true;
+}
+
+void LastLogged::ForgetLastLogged() {
+    m_chLastFunction = 0;
+    m_chLastPrefix = ' ';
+    m_chLastUnit = ' ';
+    m_nLastRangeCode = 0;
+}

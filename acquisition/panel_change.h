@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The six fonts of the measurement view, named as the view names its members.
+enum class ViewFont {
+    m_fontValue,
+    m_fontLarge,
+    m_fontMedium,
+    m_fontLargeGreek,
+    m_fontAxis,
+    m_fontList
+};
+
+// Controls of form 103 that the acquisition writes.
+namespace panel {
+constexpr int kDbRefText = 1000;
+constexpr int kValue = 1001;
+constexpr int kUnit = 1002;
+constexpr int kAcMark = 1003;
+constexpr int kAuxValue = 1004;
+constexpr int kAuxUnit = 1005;
+constexpr int kRelGroup = 1006;
+constexpr int kDbGroup = 1007;
+constexpr int kPeakMax = 1013;
+constexpr int kPeakMin = 1014;
+constexpr int kMinMaxMax = 1019;
+constexpr int kMinMaxAvg = 1020;
+constexpr int kMinMaxMin = 1021;
+constexpr int kExtremesGroup = 1022;
+constexpr int kRelText = 1024;
+} // namespace panel
+
+// One change to one control. The view applies a list of them in order, and within one change
+// the font first (with redraw), then the text, then the enabled state. Texts are 8-bit.
+struct PanelChange {
+    int nId = 0;
+    std::optional<ViewFont> font;
+    std::optional<std::string> text;
+    std::optional<bool> enabled;
+
+    bool operator==(const PanelChange&) const = default;
+};
+
+using PanelChanges = std::vector<PanelChange>;
+
+namespace panel {
+inline PanelChange Text(int id, std::string text) {
+    return {id, std::nullopt, std::move(text), std::nullopt};
+}
+inline PanelChange Enable(int id, bool enabled) {
+    return {id, std::nullopt, std::nullopt, enabled};
+}
+inline PanelChange FontAndText(int id, ViewFont font, std::string text) {
+    return {id, font, std::move(text), std::nullopt};
+}
+} // namespace panel

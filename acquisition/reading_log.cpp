@@ -1,0 +1,136 @@
+#include "acquisition/reading_log.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::string_view CReadingLog::Stored(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    return text.substr(0,
+                       std::min(nul == std::string_view::npos ? text.size() : nul, kMaxLineLength));
+}
+
+std::string_view CReadingLog::Line(std::size_t index) const {
+    if (index >= Count())
+        return {};
+    const char* slot = m_bytes.data() + (m_nFirstSlot + index) * kSlotSize;
+    return {slot, static_cast<unsigned char>(slot[kMaxLineLength])};
+}
+
+char* CReadingLog::WriteSlot(char* slot, std::string_view line) {
+    const std::string_view kept = Stored(line);
+    std::memcpy(slot, kept.data(), kept.size());
+    std::memset(slot + kept.size(), ' ', kMaxLineLength - kept.size());
+    slot[kMaxLineLength] = static_cast<char>(kept.size());
+    return slot + kSlotSize;
+}
+
+void CReadingLog::MakeRoom(std::size_t slots) {
+    const std::size_t need = m_bytes.size() + slots * kSlotSize;
+    if (need <= m_bytes.capacity())
+        return;
+    // Lines dropped from the front are reused once they make up an eighth of the log, so a
+    // rolling log stays in its buffer instead of doubling it.
+    if (m_nFirstSlot >= slots && m_nFirstSlot * 8 >= Count()) {
+        Compact();
+        return;
+    }
+    // Grow by an eighth: still few reallocations, but a million-line log does not double.
+    const std::size_t grown = m_bytes.size() + m_bytes.size() / 8 + kMinGrowthSlots * kSlotSize;
+    m_bytes.reserve(std::max(need, grown));
+}
+
+void CReadingLog::Append(std::string_view line) {
+    // The text may be a line of this log, which moving the buffer would invalidate.
+    char copy[kMaxLineLength];
+    const std::string_view kept = Stored(line);
+    std::memcpy(copy, kept.data(), kept.size());
+
+    const std::size_t index = Count();
+    if (m_listener)
+        m_listener->BeginInsertLines(index, index);
+    MakeRoom(1);
+    const std::size_t end = m_bytes.size();
+    m_bytes.resize(end + kSlotSize);
+    WriteSlot(m_bytes.data() + end, {copy, kept.size()});
+    if (m_listener)
+        m_listener->EndInsertLines();
+}
+
+void CReadingLog::AppendSample(std::string_view line) {
+    Append(line);
+    if (Count() >= kSampleLimit)
+        RemoveFirst();
+}
+
+void CReadingLog::Insert(std::size_t pos, std::span<const std::string_view> lines) {
+    if (lines.empty())
+        return;
+    // Slots are written aside first: the texts may be lines of this log.
+    std::vector<char> slots(lines.size() * kSlotSize);
+    char* slot = slots.data();
+    for (std::string_view line : lines)
+        slot = WriteSlot(slot, line);
+
+    pos = std::min(pos, Count());
+    if (m_listener)
+        m_listener->BeginInsertLines(pos, pos + lines.size() - 1);
+    Compact();
+    MakeRoom(lines.size());
+    m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(pos * kSlotSize), slots.begin(),
+                   slots.end());
+    if (m_listener)
+        m_listener->EndInsertLines();
+}
+
+void CReadingLog::ReplaceAll(std::span<const std::string_view> lines) {
+    std::vector<char> bytes(lines.size() * kSlotSize);
+    char* slot = bytes.data();
+    for (std::string_view line : lines)
+        slot = WriteSlot(slot, line);
+    if (m_listener)
+        m_listener->BeginReset();
+    m_bytes.swap(bytes);
+    m_nFirstSlot = 0;
+    if (m_listener)
+        m_listener->EndReset();
+}
+
+void CReadingLog::RemoveFirst() {
+    if (Empty())
+        return;
+    if (m_listener)
+        m_listener->BeginRemoveLines(0, 0);
+    ++m_nFirstSlot;
+    if (Empty()) {
+        m_bytes.clear();
+        m_nFirstSlot = 0;
+    }
+    if (m_listener)
+        m_listener->EndRemoveLines();
+}
+
+void CReadingLog::Clear() {
+    if (m_listener)
+        m_listener->BeginReset();
+    // A large opened file's buffer goes back; a run's few hundred lines keep theirs.
+    if (m_bytes.capacity() > 4 * kSampleLimit * kSlotSize)
+        std::vector<char>().swap(m_bytes);
+    else
+        m_bytes.clear();
+    m_nFirstSlot = 0;
+    if (m_listener)
+        m_listener->EndReset();
+}
+
+void CReadingLog::Reserve(std::size_t lines) {
+    Compact();
+    m_bytes.reserve(lines * kSlotSize);
+}
+
+void CReadingLog::Compact() {
+    if (m_nFirstSlot == 0)
+        return;
+    m_bytes.erase(m_bytes.begin(),
+                  m_bytes.begin() + static_cast<std::ptrdiff_t>(m_nFirstSlot * kSlotSize));
+    m_nFirstSlot = 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Told about every change of a CReadingLog, so that a list model over it can follow. Line
+// indexes are inclusive ranges, as list models count rows.
+class CReadingLogListener {
+public:
+    virtual ~CReadingLogListener() = default;
+    virtual void BeginInsertLines(std::size_t first, std::size_t last) = 0;
+    virtual void EndInsertLines() = 0;
+    virtual void BeginRemoveLines(std::size_t first, std::size_t last) = 0;
+    virtual void EndRemoveLines() = 0;
+    virtual void BeginReset() = 0;
+    virtual void EndReset() = 0;
+};
+
+// The reading log's only storage: LogLines in the order added, in one contiguous buffer of
+// 68-byte slots (the line's up to 67 bytes and its length), so a log of a million lines costs
+// 68 MB and no allocation per line. A line keeps the bytes of its text up to the first NUL,
+// at most 67: a line never holds a NUL, and a longer text is cut.
+class CReadingLog {
+public:
+    static constexpr std::size_t kMaxLineLength = 67;
+    static constexpr std::size_t kSlotSize = kMaxLineLength + 1;
+    // After each appended sample the log holds fewer lines than this.
+    static constexpr std::size_t kSampleLimit = 500;
+
+    // nullptr stops the notifications; the log does not own the listener.
+    void SetListener(CReadingLogListener* listener) { m_listener = listener; }
+
+    std::size_t Count() const { return m_bytes.size() / kSlotSize - m_nFirstSlot; }
+    bool Empty() const { return Count() == 0; }
+    // The line's bytes; an index at or beyond Count() gives an empty view. The view stays valid
+    // until the log next changes.
+    std::string_view Line(std::size_t index) const;
+
+    // A line at the end.
+    void Append(std::string_view line);
+    // A logged sample: appended, then the first line goes when the log holds kSampleLimit or
+    // more, so that a run's log stays at 499 lines.
+    void AppendSample(std::string_view line);
+    // Lines before the line at pos (pos at or beyond Count() appends them).
+    void Insert(std::size_t pos, std::span<const std::string_view> lines);
+    // The log becomes exactly these lines, in one allocation (loading a file).
+    void ReplaceAll(std::span<const std::string_view> lines);
+    void RemoveFirst();
+    void Clear();
+
+    void Reserve(std::size_t lines);
+    // Bytes the buffer holds allocated, whatever is in use.
+    std::size_t CapacityBytes() const { return m_bytes.capacity(); }
+
+    // The part of a text that a line keeps.
+    static std::string_view Stored(std::string_view text);
+
+private:
+    static constexpr std::size_t kMinGrowthSlots = 64;
+
+    void MakeRoom(std::size_t slots);
+    void Compact();
+    char* WriteSlot(char* slot, std::string_view line);
+
+    std::vector<char> m_bytes;    // whole slots; the first m_nFirstSlot are dropped lines
+    std::size_t m_nFirstSlot = 0; // dropping the first line only moves this on
+    CReadingLogListener* m_listener = nullptr;
+};

@@ -1,0 +1,144 @@
+#include "csv_row.h"
+#include "log_options.h"
+
+#include "acquisition/decode_frame.h"
+#include "acquisition/log_line.h"
+#include "tests/support/comma_locale.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <vector>
+
+using namespace kelolog;
+
+namespace {
+
+LogParse Parse(std::vector<std::string> args, LogOptions& o, std::string& error) {
+    args.insert(args.begin(), "kelo-log");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return ParseLogOptions(static_cast<int>(args.size()), argv.data(), o, error);
+}
+
+TEST(KeloLogOptions, IntervalsGiveTheProgramsTickCounts) {
+    const std::pair<const char*, int> cases[] = {{"250ms", 4}, {"500ms", 8}, {"1s", 16},
+                                                 {"2s", 38},   {"5s", 86},   {"10s", 172}};
+    for (const auto& [name, ticks] : cases) {
+        LogOptions o;
+        std::string error;
+        ASSERT_EQ(Parse({"--interval", name}, o, error), LogParse::Run) << error;
+        EXPECT_EQ(o.ticks, ticks) << name;
+    }
+    LogOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--device", "/dev/ttyUSB0", "--ticks", "3", "--samples", "10", "--seconds",
+                     "2.5", "--csv"},
+                    o, error),
+              LogParse::Run);
+    EXPECT_EQ(o.device, "/dev/ttyUSB0");
+    EXPECT_EQ(o.ticks, 3);
+    EXPECT_EQ(o.samples, 10);
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_TRUE(o.csv);
+    EXPECT_EQ(o.ticks, 3);
+}
+
+TEST(KeloLogOptions, BadOptionsAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {{"--interval", "3s"},
+                                                         {"--port", "4"},
+                                                         {"--port", "-1"},
+                                                         {"--ticks", "0"},
+                                                         {"--samples", "many"},
+                                                         {"--seconds", "-3"},
+                                                         {"--device", "/x", "--port", "1"},
+                                                         {"--interval", "1s", "--ticks", "2"},
+                                                         {"--nope"},
+                                                         {"stray"}};
+    for (const auto& args : cases) {
+        LogOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(args, o, error), LogParse::Error) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+    LogOptions o;
+    std::string error;
+    EXPECT_EQ(Parse({"--help"}, o, error), LogParse::Help);
+    for (const char* name : {"--device", "--port", "--interval", "--ticks", "--samples",
+                             "--seconds", "--csv", "--help", "SIGTERM"})
+        EXPECT_NE(LogUsageText().find(name), std::string::npos) << name;
+}
+
+// A logged reading as the tick makes it, and its CSV row.
+struct Logged {
+    std::string line;
+    std::string received;
+    bool over;
+};
+
+Logged LogFrame(const std::string& frame) {
+    MeterReading reading;
+    DecodedExtras extras;
+    std::int32_t due = 1;
+    EXPECT_EQ(DecodeFrame(frame, reading, due, extras), DecodeResult::Due) << frame;
+    FunctionResult fr = HandleFunction(reading, extras);
+    std::string line = ComposeLogLine(reading, fr, extras, "14:05:09");
+    return {line, std::string(extras.szValueAsReceived.data()), fr.bOverRange};
+}
+
+TEST(KeloLogCsv, RowsHoldPlainNumbersAndUtf8Units) {
+    UseDecimalCommaLocale();
+    struct Case {
+        std::string frame;
+        std::string rowAfterTime;
+    };
+    const Case cases[] = {
+        {std::string("\x02") + "B  1.234 VDC              \r", ",1.234,Vdc,,,DCV,0\n"},
+        {std::string("\x02") + "B  -.050 VDC              \r", ",-0.050,Vdc,,,DCV,0\n"},
+        {std::string("\x02") + "B  3.999 VDC              \r", ",,Vdc,,,DCV,1\n"},
+    };
+    for (const Case& c : cases) {
+        Logged l = LogFrame(c.frame);
+        std::string row = CsvRow(0, l.line, l.received, l.over);
+        ASSERT_GT(row.size(), 19u);
+        std::string tail = row.substr(19);
+        EXPECT_EQ(tail.substr(0, c.rowAfterTime.size()), c.rowAfterTime)
+            << "[" << l.line << "] -> " << row;
+        EXPECT_EQ(row.find(";"), std::string::npos);
+    }
+    // Temperatures carry the degree sign; the row has it in UTF-8 only.
+    Logged t = LogFrame(std::string("\x02") + "O  23.5  CEL   74.3 F    \r");
+    std::string row = CsvRow(0, t.line, t.received, t.over);
+    EXPECT_NE(t.line.find('\xB0'), std::string::npos) << t.line;
+    EXPECT_NE(row.find("\xC2\xB0"), std::string::npos) << row;
+    EXPECT_EQ(row.find(",23.5,"), 19u) << row;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i] == '\xB0') {
+            EXPECT_EQ(row[i - 1], '\xC2') << row;
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(KeloLogCsv, TimeIsIsoLocalAndSignsAreUtf8) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 22;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    t.tm_isdst = -1;
+    EXPECT_EQ(IsoLocalTime(std::mktime(&t)), "2026-12-22T09:05:07");
+    EXPECT_EQ(ToUtf8("\xB5"
+                     "A \xB0"
+                     "C"),
+              "\xC2\xB5"
+              "A \xC2\xB0"
+              "C");
+    EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range\n");
+}
+
+} // namespace

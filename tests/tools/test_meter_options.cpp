@@ -1,0 +1,108 @@
+#include "meter_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+using namespace kelosim;
+
+namespace {
+
+ParseResult Parse(std::vector<std::string> args, Options& o, std::string& error) {
+    args.insert(args.begin(), "kelo-meter");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return parseOptions(static_cast<int>(args.size()), argv.data(), o, error);
+}
+
+TEST(MeterOptions, SchedulesAndFixedFields) {
+    Options o;
+    std::string error;
+    ASSERT_EQ(Parse({"--schedule", "B:5,A:2.5,E", "--seed", "9", "--garbage", "0.25", "--pty",
+                     "/tmp/x", "--count", "10"},
+                    o, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_EQ(o.schedule, (std::vector<ScheduleEntry>{{'B', 5}, {'A', 2.5}, {'E', 0}}));
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.garbage, 0.25);
+    EXPECT_EQ(o.link, "/tmp/x");
+    EXPECT_EQ(o.count, 10);
+
+    Options fixed;
+    ASSERT_EQ(Parse({"--function", "E", "--value", "12.34", "--prefix", "K", "--unit", "OHM"},
+                    fixed, error),
+              ParseResult::Run)
+        << error;
+    ReadingSource source(setupFor(fixed, 'E'), 1);
+    EXPECT_EQ(source.frameAt(0), composeFrame('E', false, " 12.34", 'K', "OHM"));
+    EXPECT_EQ(source.frameAt(5), source.frameAt(0));
+}
+
+TEST(MeterOptions, BadOptionsAreRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{"--function", "Z"}, "--function"},
+        {{"--schedule", "B:5,,A"}, "must start with a function letter"},
+        {{"--schedule", "B,A:5"}, "needs :SECONDS"},
+        {{"--schedule", "B:0"}, "LETTER:SECONDS"},
+        {{"--value", "1,5"}, "not a meter value"},
+        {{"--prefix", "k"}, "--prefix"},
+        {{"--unit", "VOLT"}, "unit"},
+        {{"--garbage", "2"}, "chance"},
+        {{"--rate", "0"}, "--rate"},
+        {{"--count", "-1"}, "--count"},
+        {{"--signal", "square"}, "--signal"},
+        {{"--pty", "/tmp/a", "--device", "/dev/null"}, "exclude"},
+        {{"--bogus"}, "unknown"},
+        {{"extra"}, "unexpected argument"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, o, error), ParseResult::Error) << c.args[0];
+        EXPECT_NE(error.find(c.words), std::string::npos) << c.args[0] << " -> " << error;
+    }
+    Options o;
+    std::string error;
+    EXPECT_EQ(Parse({"--help"}, o, error), ParseResult::Help);
+}
+
+TEST(MeterOptions, HelpNamesEveryOption) {
+    std::string help = usageText();
+    for (const char* name :
+         {"--pty",       "--device",     "--function",  "--schedule", "--value",  "--prefix",
+          "--unit",      "--ac",         "--aux",       "--aux-unit", "--aux-ac", "--signal",
+          "--center",    "--amplitude",  "--period",    "--noise",    "--rate",   "--garbage",
+          "--malformed", "--dump-after", "--dump-file", "--script",   "--loop",   "--seconds",
+          "--count",     "--seed",       "--quiet",     "--help",     "SIGUSR1",  "repeat N"})
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+}
+
+TEST(MeterOptions, DumpFileImageOrWholeFrame) {
+    std::string dir = testing::TempDir();
+    auto write = [&dir](const char* name, const std::string& bytes) {
+        std::ofstream(dir + name, std::ios::binary) << bytes;
+        return dir + name;
+    };
+    Options o;
+    EXPECT_EQ(dumpFrame(o).substr(0, 2), "\x02Z");
+    EXPECT_EQ(dumpFrame(o).size(), kDumpFrameLength);
+
+    o.dumpFile = write("image.bin", std::string(1022, '\x55'));
+    EXPECT_EQ(dumpFrame(o), "\x02Z" + std::string(1022, '\x55'));
+    o.dumpFile = write("frame.bin", "\x02Z" + std::string(1022, '\x33'));
+    EXPECT_EQ(dumpFrame(o), "\x02Z" + std::string(1022, '\x33'));
+    o.dumpFile = write("short.bin", std::string(100, 'x'));
+    EXPECT_THROW(dumpFrame(o), std::runtime_error);
+    o.dumpFile = dir + "absent.bin";
+    EXPECT_THROW(dumpFrame(o), std::runtime_error);
+}
+
+} // namespace

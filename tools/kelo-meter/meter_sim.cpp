@@ -1,0 +1,575 @@
+#include "meter_sim.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace kelosim {
+
+namespace {
+
+constexpr double kPow10[] = {1.0, 10.0, 100.0, 1000.0};
+
+bool isPrintable(std::string_view text) {
+    for (char c : text) {
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+std::string padRight(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.resize(width, ' ');
+    return out;
+}
+
+void checkDecimals(int decimals) {
+    if (decimals < 0 || decimals > 3)
+        throw std::invalid_argument("decimal position must be 0 to 3");
+}
+
+// The number a value text stands for; blanks give 0.
+double valueOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+} // namespace
+
+bool isValueText(std::string_view text) {
+    if (text.size() != 6)
+        return false;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i == text.size())
+        return true;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    int digits = 0;
+    int points = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+std::string padValue(std::string_view text) {
+    if (text.size() >= 6)
+        return std::string(text);
+    return std::string(6 - text.size(), ' ') + std::string(text);
+}
+
+std::string composeFrame(char function, bool ac, std::string_view value, char prefix,
+                         std::string_view unit3, std::string_view auxValue,
+                         std::string_view auxUnit4, bool auxAc, char last) {
+    if (function < 'A' || function > 'T')
+        throw std::invalid_argument(std::string("function letter must be A to T, not '") +
+                                    function + "'");
+    std::string main = padValue(value);
+    if (!isValueText(main))
+        throw std::invalid_argument("value '" + std::string(value) +
+                                    "' is not a meter value (blanks, sign, digits, one point; "
+                                    "at most 6 characters)");
+    if (prefix != ' ' && prefix != 'K' && prefix != 'M' && prefix != 'm' && prefix != 'n' &&
+        prefix != 'u')
+        throw std::invalid_argument(std::string("prefix must be K, M, m, n, u or blank, not '") +
+                                    prefix + "'");
+    if (unit3.size() > 3 || !isPrintable(unit3))
+        throw std::invalid_argument("unit '" + std::string(unit3) +
+                                    "' must be at most 3 printable characters");
+    std::string aux = padValue(auxValue);
+    if (!isValueText(aux))
+        throw std::invalid_argument("auxiliary value '" + std::string(auxValue) +
+                                    "' is not a meter value");
+    if (auxUnit4.size() > 4 || !isPrintable(auxUnit4))
+        throw std::invalid_argument("auxiliary unit '" + std::string(auxUnit4) +
+                                    "' must be at most 4 printable characters");
+
+    std::string frame;
+    frame.reserve(kFrameLength);
+    frame += kStx;
+    frame += function;
+    frame += ac ? 'A' : ' ';
+    frame += main;
+    frame += prefix;
+    frame += padRight(unit3, 3);
+    frame += ' ';
+    frame += auxAc ? 'A' : ' ';
+    frame += aux;
+    frame += padRight(auxUnit4, 4);
+    frame += last;
+    return frame;
+}
+
+std::string composeFrame(const FrameFields& f) {
+    return composeFrame(f.function, f.ac, f.value, f.prefix, f.unit, f.auxValue, f.auxUnit, f.auxAc,
+                        f.last);
+}
+
+std::string composeDumpFrame(std::span<const std::uint8_t> image) {
+    if (image.size() != kDumpImageLength)
+        throw std::invalid_argument("a dump image has " + std::to_string(kDumpImageLength) +
+                                    " bytes, not " + std::to_string(image.size()));
+    std::string frame;
+    frame.reserve(kDumpFrameLength);
+    frame += kStx;
+    frame += kDumpLetter;
+    frame.append(reinterpret_cast<const char*>(image.data()), image.size());
+    return frame;
+}
+
+std::string formatDigits(double value, int decimals, long countLimit) {
+    checkDecimals(decimals);
+    double scaled = value * kPow10[decimals];
+    long counts;
+    if (std::isnan(scaled) || scaled >= static_cast<double>(countLimit))
+        counts = countLimit;
+    else if (scaled <= -static_cast<double>(countLimit))
+        counts = -countLimit;
+    else
+        counts = std::lround(scaled);
+    if (counts > countLimit)
+        counts = countLimit;
+    if (counts < -countLimit)
+        counts = -countLimit;
+
+    bool negative = counts < 0;
+    std::string text = std::to_string(negative ? -counts : counts);
+    auto minDigits = static_cast<std::size_t>(decimals) + 1;
+    if (text.size() < minDigits)
+        text.insert(0, minDigits - text.size(), '0');
+    if (decimals > 0)
+        text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+    if (negative)
+        text.insert(0, "-");
+    return padValue(text);
+}
+
+std::string formatValue(double value, int decimals) {
+    return formatDigits(value, decimals, kMainCountLimit);
+}
+
+bool isOverRange(double value, int decimals) {
+    checkDecimals(decimals);
+    double scaled = std::fabs(value * kPow10[decimals]);
+    if (std::isnan(scaled) || scaled >= static_cast<double>(kMainCountLimit))
+        return true;
+    return std::lround(scaled) >= kMainCountLimit;
+}
+
+double prefixFactor(char prefix) {
+    switch (prefix) {
+    case 'K':
+        return 1e3;
+    case 'M':
+        return 1e6;
+    case 'm':
+        return 1e-3;
+    case 'u':
+        return 1e-6;
+    case 'n':
+        return 1e-9;
+    default:
+        return 1.0;
+    }
+}
+
+bool parseRange(std::string_view text, Range& out) {
+    char prefix = ' ';
+    if (!text.empty() && std::string_view("KMmnu").find(text.back()) != std::string_view::npos) {
+        prefix = text.back();
+        text.remove_suffix(1);
+    }
+    static constexpr std::string_view kScales[] = {"4000", "400", "40", "4"};
+    for (int d = 0; d < 4; ++d) {
+        if (text == kScales[d]) {
+            out = Range{prefix, d};
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string rangeName(const Range& range) {
+    std::string name = "4" + std::string(static_cast<std::size_t>(3 - range.decimals), '0');
+    if (range.prefix != ' ')
+        name += range.prefix;
+    return name;
+}
+
+long rangeCounts(double value, const Range& range) {
+    double scaled = std::fabs(value / prefixFactor(range.prefix) * kPow10[range.decimals]);
+    if (std::isnan(scaled) || scaled > 1e15)
+        return LONG_MAX;
+    return std::lround(scaled);
+}
+
+Ranger::Ranger(std::vector<Range> ladder, long countLimit)
+    : ladder_(std::move(ladder)), countLimit_(countLimit) {
+    if (ladder_.empty())
+        ladder_.push_back(Range{});
+}
+
+const Range& Ranger::pick(double value) {
+    const std::size_t n = ladder_.size();
+    if (!started_) {
+        started_ = true;
+        current_ = n - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rangeCounts(value, ladder_[i]) < countLimit_) {
+                current_ = i;
+                break;
+            }
+        }
+        return ladder_[current_];
+    }
+    while (current_ + 1 < n && rangeCounts(value, ladder_[current_]) >= countLimit_)
+        ++current_;
+    // Back down only with a 10 % margin, as the meter does.
+    while (current_ > 0 && rangeCounts(value, ladder_[current_ - 1]) < countLimit_ * 9 / 10)
+        --current_;
+    return ladder_[current_];
+}
+
+Signal::Signal(const SignalParams& params, std::uint64_t seed)
+    : p_(params), rng_(seed), walk_(params.center) {}
+
+double Signal::at(double t) {
+    double dt = t > lastT_ ? t - lastT_ : 0.0;
+    lastT_ = t;
+    double base = p_.center;
+    switch (p_.shape) {
+    case SignalShape::Sine:
+        if (p_.period > 0)
+            base += p_.amplitude * std::sin(2.0 * std::numbers::pi * t / p_.period);
+        break;
+    case SignalShape::Walk:
+        // Drifts back to the centre with time constant `period`; stays about `amplitude` off.
+        if (dt > 0 && p_.period > 0) {
+            double keep = std::exp(-dt / p_.period);
+            walk_ = p_.center + (walk_ - p_.center) * keep +
+                    p_.amplitude * std::sqrt(1.0 - keep * keep) * gauss_(rng_);
+        }
+        base = walk_;
+        break;
+    case SignalShape::Constant:
+        break;
+    }
+    if (p_.noise > 0)
+        base += p_.noise * gauss_(rng_);
+    return base;
+}
+
+std::string_view functionName(char function) {
+    static constexpr std::string_view kNames[] = {
+        "ACV",         "DCV",      "mV AC",    "mV DC",     "OHM",    "nS",       "diode",
+        "capacitance", "mA/uA AC", "mA/uA DC", "20A AC",    "20A DC", "logic",    "signal out",
+        "temperature", "humidity", "pressure", "A current", "setup",  "self test"};
+    if (function < 'A' || function > 'T')
+        return {};
+    return kNames[function - 'A'];
+}
+
+ReadingSetup defaultSetup(char function) {
+    const std::vector<Range> volts = {{' ', 3}, {' ', 2}, {' ', 1}, {' ', 0}};
+    const std::vector<Range> millivolts = {{'m', 1}};
+    const std::vector<Range> ohms = {{' ', 1}, {'K', 3}, {'K', 2}, {'K', 1}, {'M', 3}, {'M', 2}};
+    const std::vector<Range> farads = {{'n', 3}, {'n', 2}, {'n', 1}, {'u', 3},
+                                       {'u', 2}, {'u', 1}, {'u', 0}};
+    const std::vector<Range> milliamps = {{'u', 1}, {'u', 0}, {'m', 2}, {'m', 1}};
+    const std::vector<Range> amps = {{' ', 3}, {' ', 2}};
+    const std::vector<Range> hertz = {{' ', 3}, {' ', 2}, {' ', 1}, {'K', 3},
+                                      {'K', 2}, {'K', 1}, {'M', 3}};
+
+    ReadingSetup s;
+    s.function = function;
+    auto sine = [&s](double center, double amplitude, double period, double noise) {
+        s.signal = SignalParams{SignalShape::Sine, center, amplitude, period, noise};
+    };
+    auto constant = [&s](double center) {
+        s.signal = SignalParams{SignalShape::Constant, center, 0, 10, 0};
+    };
+    auto frequencyAux = [&s, &hertz](double center, double noise) {
+        s.aux = AuxKind::Frequency;
+        s.auxCenter = center;
+        s.auxNoise = noise;
+        s.auxRanges = hertz;
+        s.auxUnit = " Hz ";
+        s.auxUnitPrefixed = true;
+    };
+    auto derivedAux = [&s](double scale, double offset, std::vector<Range> ranges,
+                           std::string unit) {
+        s.aux = AuxKind::Derived;
+        s.auxScale = scale;
+        s.auxOffset = offset;
+        s.auxRanges = std::move(ranges);
+        s.auxUnit = std::move(unit);
+    };
+
+    switch (function) {
+    case 'A':
+        s.ac = true, s.unit = "VAC", s.ranges = volts;
+        sine(230.0, 1.5, 20, 0.2);
+        frequencyAux(50.0, 0.005);
+        break;
+    case 'B':
+        s.unit = "VDC", s.ranges = volts;
+        sine(1.5, 0.01, 60, 0.0008);
+        break;
+    case 'C':
+        s.ac = true, s.unit = "VAC", s.ranges = millivolts;
+        sine(0.120, 0.004, 10, 0.0003);
+        frequencyAux(1000.0, 0.4);
+        break;
+    case 'D':
+        s.unit = "VDC", s.ranges = millivolts;
+        sine(0.025, 0.002, 30, 0.0001);
+        break;
+    case 'E':
+        s.unit = "OHM", s.ranges = ohms;
+        sine(4700.0, 15, 40, 0.8);
+        break;
+    case 'F':
+        s.unit = "S  ", s.ranges = {{'n', 2}};
+        sine(12e-9, 0.3e-9, 30, 0.02e-9);
+        break;
+    case 'G':
+        // The receiver shows the diode's state from the aux voltage; the main display repeats it.
+        s.unit = "   ", s.ranges = {{' ', 3}};
+        sine(0.62, 0.005, 30, 0.001);
+        derivedAux(1.0, 0.0, {{' ', 3}}, "Vdc ");
+        break;
+    case 'H':
+        s.unit = "F  ", s.ranges = farads;
+        sine(100e-9, 0.4e-9, 60, 0.05e-9);
+        break;
+    case 'I':
+        s.ac = true, s.unit = "AAC", s.ranges = milliamps;
+        sine(12.3e-3, 0.2e-3, 15, 0.01e-3);
+        frequencyAux(50.0, 0.005);
+        break;
+    case 'J':
+        s.unit = "ADC", s.ranges = milliamps;
+        sine(12.5e-3, 0.5e-3, 30, 0.005e-3);
+        break;
+    case 'K':
+        s.ac = true, s.unit = "AAC", s.ranges = amps;
+        sine(5.3, 0.2, 20, 0.01);
+        frequencyAux(50.0, 0.005);
+        break;
+    case 'L':
+        s.unit = "ADC", s.ranges = amps;
+        sine(2.4, 0.05, 30, 0.003);
+        break;
+    case 'M':
+        // Swings through low, middle and high logic levels.
+        s.unit = "VDC", s.ranges = {{' ', 2}};
+        sine(2.5, 2.45, 8, 0.02);
+        break;
+    case 'N':
+        s.unit = "Hz ", s.ranges = {{' ', 1}, {'K', 3}, {'K', 2}};
+        constant(1000.0);
+        break;
+    case 'O':
+        s.unit = "C  ", s.ranges = {{' ', 1}, {' ', 0}};
+        sine(23.4, 0.6, 120, 0.05);
+        derivedAux(1.8, 32.0, {{' ', 1}, {' ', 0}}, " F  ");
+        break;
+    case 'P':
+        s.unit = "%RH", s.ranges = {{' ', 1}};
+        sine(45.0, 3.0, 120, 0.1);
+        break;
+    case 'Q':
+        // kPa on the main display, hPa beside it.
+        s.unit = "Pa ", s.ranges = {{'K', 1}};
+        sine(101325.0, 150.0, 600, 5.0);
+        derivedAux(0.01, 0.0, {{' ', 0}}, "hPa ");
+        break;
+    case 'R':
+        s.unit = "ADC", s.ranges = amps;
+        sine(1.25, 0.02, 30, 0.002);
+        break;
+    case 'S':
+        s.unit = "   ", s.ranges = {{' ', 0}};
+        constant(60.0);
+        break;
+    case 'T':
+        // Every segment lit.
+        s.unit = "   ", s.ranges = {{' ', 3}};
+        constant(8.888);
+        break;
+    default:
+        throw std::invalid_argument(std::string("function letter must be A to T, not '") +
+                                    function + "'");
+    }
+    return s;
+}
+
+ReadingSource::ReadingSource(ReadingSetup setup, std::uint64_t seed)
+    : setup_(std::move(setup)), signal_(setup_.signal, seed), ranger_(setup_.ranges),
+      auxRanger_(setup_.auxRanges, kAuxCountLimit), rng_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+
+FrameFields ReadingSource::fieldsAt(double t) {
+    FrameFields f;
+    f.function = setup_.function;
+    f.ac = setup_.ac;
+    f.unit = setup_.unit;
+    f.auxAc = setup_.auxAc;
+
+    double reading;
+    if (setup_.fixedValue) {
+        f.value = setup_.value;
+        f.prefix = setup_.prefix;
+        reading = valueOf(setup_.value) * prefixFactor(setup_.prefix);
+    } else {
+        reading = signal_.at(t);
+        const Range& r = ranger_.pick(reading);
+        f.prefix = r.prefix;
+        f.value = formatValue(reading / prefixFactor(r.prefix), r.decimals);
+    }
+
+    if (setup_.fixedAux) {
+        f.auxValue = setup_.auxValue;
+        f.auxUnit = setup_.auxUnit;
+        return f;
+    }
+    double aux = 0;
+    switch (setup_.aux) {
+    case AuxKind::None:
+        return f;
+    case AuxKind::Frequency:
+        aux = setup_.auxCenter + (setup_.auxNoise > 0 ? setup_.auxNoise * gauss_(rng_) : 0.0);
+        break;
+    case AuxKind::Derived:
+        aux = setup_.auxScale * reading + setup_.auxOffset;
+        break;
+    }
+    const Range& r = auxRanger_.pick(aux);
+    f.auxValue = formatDigits(aux / prefixFactor(r.prefix), r.decimals, kAuxCountLimit);
+    f.auxUnit = setup_.auxUnit;
+    if (setup_.auxUnitPrefixed && !f.auxUnit.empty())
+        f.auxUnit[0] = r.prefix;
+    return f;
+}
+
+std::string junkBytes(Rng& rng, std::size_t count) {
+    std::uniform_int_distribution<int> byte(0, 254);
+    std::string out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        int b = byte(rng);
+        if (b >= static_cast<unsigned char>(kStx))
+            ++b;
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+std::string damageFrame(std::string_view frame, Damage damage, Rng& rng) {
+    if (frame.size() < kFrameLength)
+        throw std::invalid_argument("not a whole frame");
+    std::string out(frame);
+    switch (damage) {
+    case Damage::BadValueChar: {
+        static constexpr std::string_view kBad = ",;:OLEabx";
+        std::uniform_int_distribution<std::size_t> pos(3, 8);
+        std::uniform_int_distribution<std::size_t> pick(0, kBad.size() - 1);
+        out[pos(rng)] = kBad[pick(rng)];
+        break;
+    }
+    case Damage::Truncated: {
+        std::uniform_int_distribution<std::size_t> length(2, kFrameLength - 2);
+        out.resize(length(rng));
+        break;
+    }
+    case Damage::UnknownFunction: {
+        // Never 'Z': that would announce a dump.
+        static constexpr std::string_view kLetters = "UVWXY?@0#";
+        std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+        out[1] = kLetters[pick(rng)];
+        break;
+    }
+    }
+    return out;
+}
+
+std::array<std::uint8_t, kDumpImageLength> defaultDumpImage() {
+    std::array<std::uint8_t, kDumpImageLength> image{};
+    static constexpr char kMessage[] = "KELO";
+    static constexpr std::uint8_t kJohnson[] = {0b000, 0b001, 0b011, 0b111, 0b110, 0b100};
+    std::uint8_t lfsr = 0xa5;
+    auto nextLfsr = [&lfsr] {
+        // Galois LFSR, taps 8, 6, 5, 4: a full 255-step cycle.
+        bool out = lfsr & 1;
+        lfsr >>= 1;
+        if (out)
+            lfsr ^= 0xb8;
+        return lfsr;
+    };
+
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const unsigned c = static_cast<unsigned>(i % 128);
+        unsigned b = 0;
+        switch (i / 128) {
+        case 0: // binary counter: bit k is a clock of period 2^(k+1)
+            b = c;
+            break;
+        case 1: // free-running clocks of periods 2, 4, 6, ... 16
+            for (unsigned k = 0; k < 8; ++k)
+                b |= ((c / (k + 1)) & 1u) << k;
+            break;
+        case 2: { // "KELO" sent as 8N1 serial, 3 samples a bit, with chip select and bit clock
+            bool tx = true, select = true, clock = false;
+            if (c >= 4) {
+                unsigned bit = (c - 4) / 3;
+                unsigned byteIndex = bit / 10;
+                if (byteIndex < 4) {
+                    unsigned within = bit % 10;
+                    auto ch = static_cast<unsigned char>(kMessage[byteIndex]);
+                    tx = within == 0 ? false : within == 9 ? true : ((ch >> (within - 1)) & 1u);
+                    select = false;
+                    clock = bit & 1u;
+                }
+            }
+            b = (tx ? 1u : 0u) | (select ? 2u : 0u) | (clock ? 4u : 0u) |
+                ((((127 - c) >> 2) & 0x1fu) << 3);
+            break;
+        }
+        case 3: // Gray code counter
+            b = c ^ (c >> 1);
+            break;
+        case 4: // walking one
+            b = 1u << ((c / 4) % 8);
+            break;
+        case 5: // PWM: trace k has duty (2k + 1) / 16
+            for (unsigned k = 0; k < 8; ++k)
+                b |= ((c % 16) < 2 * k + 1 ? 1u : 0u) << k;
+            break;
+        case 6: // 3-bit Johnson counter under pseudo-random upper bits
+            b = kJohnson[(c / 4) % 6] | (nextLfsr() & 0xf8u);
+            break;
+        default:
+            b = nextLfsr();
+            break;
+        }
+        image[i] = static_cast<std::uint8_t>(b);
+    }
+    return image;
+}
+
+} // namespace kelosim
