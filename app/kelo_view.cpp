@@ -53,6 +53,7 @@ CKeloView::~CKeloView() {
     }
     if (m_nTimerId != 0)
         killTimer(m_nTimerId);
+    m_log.SetListener(nullptr);
 }
 
 bool CKeloView::Create() {
@@ -88,7 +89,8 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
     }
     if (c.id == IDC_LOG_LIST) {
         m_list = new QListView(parent);
-        m_logModel = new CLogListModel(m_list);
+        m_logModel = new CLogListModel(m_log, m_list);
+        m_log.SetListener(m_logModel);
         m_list->setModel(m_logModel);
         m_list->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_list->setLineWidth(1);
@@ -130,27 +132,27 @@ void CKeloView::OnCtlColor(QWidget* control) {
 }
 
 void CKeloView::CreateFonts() {
-    m_fontValue = MakeViewFont(KeloFont::Value);
-    m_fontLarge = MakeViewFont(KeloFont::Large);
-    m_fontLargeGreek = MakeViewFont(KeloFont::LargeGreek);
-    m_fontMedium = MakeViewFont(KeloFont::Medium);
-    m_fontAxis = MakeViewFont(KeloFont::Axis);
-    m_fontList = MakeViewFont(KeloFont::List);
+    m_fontValue = MakeViewFont(ViewFont::m_fontValue);
+    m_fontLarge = MakeViewFont(ViewFont::m_fontLarge);
+    m_fontLargeGreek = MakeViewFont(ViewFont::m_fontLargeGreek);
+    m_fontMedium = MakeViewFont(ViewFont::m_fontMedium);
+    m_fontAxis = MakeViewFont(ViewFont::m_fontAxis);
+    m_fontList = MakeViewFont(ViewFont::m_fontList);
 }
 
-const GdiFont& CKeloView::ViewFont(KeloFont font) const {
+const GdiFont& CKeloView::GetViewFont(ViewFont font) const {
     switch (font) {
-    case KeloFont::Value:
+    case ViewFont::m_fontValue:
         return m_fontValue;
-    case KeloFont::Large:
+    case ViewFont::m_fontLarge:
         return m_fontLarge;
-    case KeloFont::Medium:
+    case ViewFont::m_fontMedium:
         return m_fontMedium;
-    case KeloFont::LargeGreek:
+    case ViewFont::m_fontLargeGreek:
         return m_fontLargeGreek;
-    case KeloFont::Axis:
+    case ViewFont::m_fontAxis:
         return m_fontAxis;
-    case KeloFont::List:
+    case ViewFont::m_fontList:
         break;
     }
     return m_fontList;
@@ -166,7 +168,7 @@ void CKeloView::OnInitialUpdate() {
     if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget()))
         child->showMaximized();
     ClearLogList();
-    SetItemFont(IDC_LOG_LIST, KeloFont::List);
+    SetItemFont(IDC_LOG_LIST, ViewFont::m_fontList);
     InvalidateView();
 }
 
@@ -228,9 +230,9 @@ void CKeloView::EnableItem(int id, bool enable) {
         item->setEnabled(enable);
 }
 
-void CKeloView::SetItemFont(int id, KeloFont font) {
+void CKeloView::SetItemFont(int id, ViewFont font) {
     if (QWidget* item = Item(id)) {
-        item->setFont(ViewFont(font).font);
+        item->setFont(GetViewFont(font).font);
         item->update();
     }
 }
@@ -268,32 +270,12 @@ bool CKeloView::RunCommPortDialog(int& nSelPort) {
     return true;
 }
 
-void CKeloView::ClearLogList() {
-    if (m_logModel)
-        m_logModel->Clear();
-}
-
-int CKeloView::AppendLogLine(std::string_view line) {
-    return m_logModel ? m_logModel->Append(line) : -1;
-}
-
-void CKeloView::DeleteLogLine(int index) {
-    if (m_logModel)
-        m_logModel->Remove(index);
-}
-
-int CKeloView::LogLineCount() const {
-    return m_logModel ? m_logModel->Count() : 0;
-}
-
-std::string CKeloView::LogLineText(int index) const {
-    return m_logModel ? m_logModel->Line(index) : std::string();
-}
-
 void CKeloView::SelectLogLine(int index) {
     if (!m_list || !m_logModel)
         return;
     const QModelIndex at = m_logModel->index(index, 0);
+    if (!at.isValid())
+        return;
     m_list->setCurrentIndex(at);
     m_list->scrollTo(at);
 }
