@@ -32,17 +32,6 @@ std::string CKeloCore::LogLineText(int index) const {
     return std::string(m_log.Line(static_cast<std::size_t>(index)));
 }
 
-void CKeloCore::ApplyPanelChanges(const PanelChanges& changes) {
-    for (const PanelChange& change : changes) {
-        if (change.font)
-            SetItemFont(change.nId, *change.font);
-        if (change.text)
-            SetItemText(change.nId, *change.text);
-        if (change.enabled)
-            EnableItem(change.nId, *change.enabled);
-    }
-}
-
 void CKeloCore::OnCreateState() {
     ResetState();
     LoadSettings();

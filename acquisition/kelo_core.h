@@ -97,8 +97,6 @@ public:
     virtual void ClearGraphArea() {}
     virtual void DrawLogicDump() {}
     virtual void DrawTrendChart() {}
-    // Applies the changes in order, each one font first, then text, then enabled state.
-    void ApplyPanelChanges(const PanelChanges& changes);
     // Runs the port dialog on nSelPort; true when it ended with OK.
     virtual bool RunCommPortDialog(int& /*nSelPort*/) { return false; }
 

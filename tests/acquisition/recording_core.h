@@ -13,7 +13,6 @@ public:
     std::map<int, bool> shown;
     std::map<int, ViewFont> fonts;
     std::map<int, std::string> panes;
-    std::vector<std::string> calls; // texts, fonts and enabling in the order asked
     int invalidations = 0;
     int graphClears = 0;
     int dumpDrawings = 0;
@@ -22,22 +21,13 @@ public:
     int dialogChoice = -1; // the radio button the user clicks, -1 for none
     int dialogOpenedWith = -100;
 
-    void SetItemText(int id, std::string_view bytes) override {
-        texts[id] = std::string(bytes);
-        calls.push_back("text " + std::to_string(id));
-    }
+    void SetItemText(int id, std::string_view bytes) override { texts[id] = std::string(bytes); }
     std::string ItemText(int id) const override {
         auto it = texts.find(id);
         return it == texts.end() ? std::string() : it->second;
     }
     void ShowItem(int id, bool show) override { shown[id] = show; }
-    void SetItemFont(int id, ViewFont font) override {
-        fonts[id] = font;
-        calls.push_back("font " + std::to_string(id));
-    }
-    void EnableItem(int id, bool enable) override {
-        calls.push_back((enable ? "enable " : "disable ") + std::to_string(id));
-    }
+    void SetItemFont(int id, ViewFont font) override { fonts[id] = font; }
     void SetStatusPaneText(int indicatorId, std::string_view text) override {
         panes[indicatorId] = std::string(text);
     }

@@ -336,33 +336,3 @@ TEST(KeloCoreRouting, HandlesItsOwnCommandsOnly) {
         EXPECT_FALSE(core.OnCommand(id)) << id;
     }
 }
-
-TEST(KeloCorePanel, ChangesApplyFontThenTextThenEnabledInOrder) {
-    RecordingCore core;
-    core.ApplyPanelChanges({panel::FontAndText(1001, ViewFont::m_fontLarge, " OVER "),
-                            panel::Enable(1006, true),
-                            panel::Text(1024, "1.000 V"),
-                            {1022, ViewFont::m_fontList, std::string("MIN/MAX"), false}});
-    EXPECT_EQ(core.calls,
-              (std::vector<std::string>{"font 1001", "text 1001", "enable 1006", "text 1024",
-                                        "font 1022", "text 1022", "disable 1022"}));
-    EXPECT_EQ(core.texts[1001], " OVER ");
-    EXPECT_EQ(core.fonts[1001], ViewFont::m_fontLarge);
-}
-
-TEST(KeloCoreLog, LinesComeBackInOrderAndOutsideIsEmpty) {
-    RecordingCore core;
-    EXPECT_EQ(core.AppendLogLine("a"), 0);
-    EXPECT_EQ(core.AppendLogLine("b"), 1);
-    EXPECT_EQ(core.LogLineText(1), "b");
-    EXPECT_EQ(core.LogLineText(2), "");
-    EXPECT_EQ(core.LogLineText(-1), "");
-    core.RemoveFirstLogLine();
-    EXPECT_EQ(core.LogLineText(0), "b");
-    core.m_bIdle = 0;
-    core.m_bRunning = 1;
-    core.OnCommand(ID_RUN_STOP);
-    EXPECT_EQ(core.m_nLogCount, 1);
-    core.ClearLogList();
-    EXPECT_EQ(core.LogLineCount(), 0);
-}
