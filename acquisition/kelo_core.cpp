@@ -21,17 +21,6 @@ CKeloCore::CKeloCore() = default;
 
 CKeloCore::~CKeloCore() = default;
 
-int CKeloCore::AppendLogLine(std::string_view line) {
-    m_log.Append(line);
-    return LogLineCount() - 1;
-}
-
-std::string CKeloCore::LogLineText(int index) const {
-    if (index < 0)
-        return {};
-    return std::string(m_log.Line(static_cast<std::size_t>(index)));
-}
-
 void CKeloCore::OnCreateState() {
     ResetState();
     LoadSettings();
@@ -210,6 +199,6 @@ void CKeloCore::RedrawIfPending() {
 void CKeloCore::OnViewText() {
     ClearGraphArea();
     InvalidateView();
-    SetItemFont(IDC_VALUE, ViewFont::m_fontValue);
+    SetItemFont(IDC_VALUE, KeloFont::Value);
     SetViewMode(1);
 }

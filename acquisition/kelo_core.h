@@ -1,8 +1,6 @@
 #pragma once
 
 #include "acquisition/meter_reading.h"
-#include "acquisition/panel_change.h"
-#include "acquisition/reading_log.h"
 #include "meterlink/com_tk5300.h"
 #include "meterlink/crscom.h"
 #include "platform/command_target.h"
@@ -11,6 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The view's six fonts, all "Courier New" (their sizes live with the widgets).
+enum class KeloFont { Value, Large, Medium, LargeGreek, Axis, List };
 
 inline constexpr int kLogicDumpSize = 1024;
 inline constexpr int kChartValueCount = 500;
@@ -89,7 +90,7 @@ public:
     virtual std::string ItemText(int /*id*/) const { return {}; }
     virtual void ShowItem(int /*id*/, bool /*show*/) {}
     virtual void EnableItem(int /*id*/, bool /*enable*/) {}
-    virtual void SetItemFont(int /*id*/, ViewFont /*font*/) {}
+    virtual void SetItemFont(int /*id*/, KeloFont /*font*/) {}
     virtual void SetStatusPaneText(int /*indicatorId*/, std::string_view /*text*/) {}
     // Repaints the whole view, background included; the repaint calls OnDraw.
     virtual void InvalidateView() {}
@@ -100,22 +101,17 @@ public:
     // Runs the port dialog on nSelPort; true when it ended with OK.
     virtual bool RunCommPortDialog(int& /*nSelPort*/) { return false; }
 
-    // The selection in the log list follows the last logged line.
+    // The log list, the reading log's only storage.
+    virtual void ClearLogList() = 0;
+    virtual int AppendLogLine(std::string_view line) = 0; // returns the new line's index
+    virtual void DeleteLogLine(int index) = 0;
+    virtual int LogLineCount() const = 0;
+    virtual std::string LogLineText(int index) const = 0;
     virtual void SelectLogLine(int /*index*/) {}
-
-    // The log list's lines (the reading log).
-    void ClearLogList() { m_log.Clear(); }
-    int AppendLogLine(std::string_view line); // returns the new line's index
-    void RemoveFirstLogLine() { m_log.RemoveFirst(); }
-    int LogLineCount() const { return static_cast<int>(m_log.Count()); }
-    // Empty for an index outside the log.
-    std::string LogLineText(int index) const;
 
     // --- State
     CComTK5300 m_com;
     CRScom m_portParams;
-    // What list box 1023 shows; the windowed view's list model listens to it.
-    CReadingLog m_log;
 
     // Run flags: the only inputs of the run-state update rules.
     std::int32_t m_bIdle = 1;

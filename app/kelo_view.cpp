@@ -53,7 +53,6 @@ CKeloView::~CKeloView() {
     }
     if (m_nTimerId != 0)
         killTimer(m_nTimerId);
-    m_log.SetListener(nullptr);
 }
 
 bool CKeloView::Create() {
@@ -89,8 +88,7 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
     }
     if (c.id == IDC_LOG_LIST) {
         m_list = new QListView(parent);
-        m_logModel = new CLogListModel(m_log, m_list);
-        m_log.SetListener(m_logModel);
+        m_logModel = new CLogListModel(m_list);
         m_list->setModel(m_logModel);
         m_list->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_list->setLineWidth(1);
@@ -132,27 +130,27 @@ void CKeloView::OnCtlColor(QWidget* control) {
 }
 
 void CKeloView::CreateFonts() {
-    m_fontValue = MakeViewFont(ViewFont::m_fontValue);
-    m_fontLarge = MakeViewFont(ViewFont::m_fontLarge);
-    m_fontLargeGreek = MakeViewFont(ViewFont::m_fontLargeGreek);
-    m_fontMedium = MakeViewFont(ViewFont::m_fontMedium);
-    m_fontAxis = MakeViewFont(ViewFont::m_fontAxis);
-    m_fontList = MakeViewFont(ViewFont::m_fontList);
+    m_fontValue = MakeViewFont(KeloFont::Value);
+    m_fontLarge = MakeViewFont(KeloFont::Large);
+    m_fontLargeGreek = MakeViewFont(KeloFont::LargeGreek);
+    m_fontMedium = MakeViewFont(KeloFont::Medium);
+    m_fontAxis = MakeViewFont(KeloFont::Axis);
+    m_fontList = MakeViewFont(KeloFont::List);
 }
 
-const GdiFont& CKeloView::GetViewFont(ViewFont font) const {
+const GdiFont& CKeloView::ViewFont(KeloFont font) const {
     switch (font) {
-    case ViewFont::m_fontValue:
+    case KeloFont::Value:
         return m_fontValue;
-    case ViewFont::m_fontLarge:
+    case KeloFont::Large:
         return m_fontLarge;
-    case ViewFont::m_fontMedium:
+    case KeloFont::Medium:
         return m_fontMedium;
-    case ViewFont::m_fontLargeGreek:
+    case KeloFont::LargeGreek:
         return m_fontLargeGreek;
-    case ViewFont::m_fontAxis:
+    case KeloFont::Axis:
         return m_fontAxis;
-    case ViewFont::m_fontList:
+    case KeloFont::List:
         break;
     }
     return m_fontList;
@@ -168,7 +166,7 @@ void CKeloView::OnInitialUpdate() {
     if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget()))
         child->showMaximized();
     ClearLogList();
-    SetItemFont(IDC_LOG_LIST, ViewFont::m_fontList);
+    SetItemFont(IDC_LOG_LIST, KeloFont::List);
     InvalidateView();
 }
 
@@ -230,9 +228,9 @@ void CKeloView::EnableItem(int id, bool enable) {
         item->setEnabled(enable);
 }
 
-void CKeloView::SetItemFont(int id, ViewFont font) {
+void CKeloView::SetItemFont(int id, KeloFont font) {
     if (QWidget* item = Item(id)) {
-        item->setFont(GetViewFont(font).font);
+        item->setFont(ViewFont(font).font);
         item->update();
     }
 }
@@ -270,12 +268,32 @@ bool CKeloView::RunCommPortDialog(int& nSelPort) {
     return true;
 }
 
+void CKeloView::ClearLogList() {
+    if (m_logModel)
+        m_logModel->Clear();
+}
+
+int CKeloView::AppendLogLine(std::string_view line) {
+    return m_logModel ? m_logModel->Append(line) : -1;
+}
+
+void CKeloView::DeleteLogLine(int index) {
+    if (m_logModel)
+        m_logModel->Remove(index);
+}
+
+int CKeloView::LogLineCount() const {
+    return m_logModel ? m_logModel->Count() : 0;
+}
+
+std::string CKeloView::LogLineText(int index) const {
+    return m_logModel ? m_logModel->Line(index) : std::string();
+}
+
 void CKeloView::SelectLogLine(int index) {
     if (!m_list || !m_logModel)
         return;
     const QModelIndex at = m_logModel->index(index, 0);
-    if (!at.isValid())
-        return;
     m_list->setCurrentIndex(at);
     m_list->scrollTo(at);
 }

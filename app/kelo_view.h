@@ -35,7 +35,7 @@ public:
     CGraphArea* GraphArea() const { return m_graph; }
     QListView* LogList() const { return m_list; }
     CLogListModel* LogModel() const { return m_logModel; }
-    const GdiFont& GetViewFont(ViewFont font) const;
+    const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
     // The background colour the colour rule gave the control last asked about.
     QColor ControlBackground() const { return m_crCtlBk; }
@@ -45,13 +45,18 @@ public:
     std::string ItemText(int id) const override;
     void ShowItem(int id, bool show) override;
     void EnableItem(int id, bool enable) override;
-    void SetItemFont(int id, ViewFont font) override;
+    void SetItemFont(int id, KeloFont font) override;
     void SetStatusPaneText(int indicatorId, std::string_view text) override;
     void InvalidateView() override;
     void ClearGraphArea() override;
     void DrawLogicDump() override;
     void DrawTrendChart() override;
     bool RunCommPortDialog(int& nSelPort) override;
+    void ClearLogList() override;
+    int AppendLogLine(std::string_view line) override;
+    void DeleteLogLine(int index) override;
+    int LogLineCount() const override;
+    std::string LogLineText(int index) const override;
     void SelectLogLine(int index) override;
 
 protected:

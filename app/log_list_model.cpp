@@ -2,23 +2,44 @@
 
 #include "platform/display_text.h"
 
-CLogListModel::CLogListModel(const CReadingLog& log, QObject* parent)
-    : QAbstractListModel(parent), m_log(log) {}
+CLogListModel::CLogListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int CLogListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_log.Count());
+    return parent.isValid() ? 0 : Count();
 }
 
 QVariant CLogListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count())
         return {};
-    return FromWin1253(m_log.Line(static_cast<std::size_t>(index.row())));
+    return FromWin1253(m_lines[static_cast<std::size_t>(index.row())]);
 }
 
-void CLogListModel::BeginInsertLines(std::size_t first, std::size_t last) {
-    beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
+void CLogListModel::Clear() {
+    if (m_lines.empty())
+        return;
+    beginResetModel();
+    m_lines.clear();
+    endResetModel();
 }
 
-void CLogListModel::BeginRemoveLines(std::size_t first, std::size_t last) {
-    beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
+int CLogListModel::Append(std::string_view line) {
+    const int row = Count();
+    beginInsertRows(QModelIndex(), row, row);
+    m_lines.emplace_back(line);
+    endInsertRows();
+    return row;
+}
+
+void CLogListModel::Remove(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    beginRemoveRows(QModelIndex(), index, index);
+    m_lines.erase(m_lines.begin() + index);
+    endRemoveRows();
+}
+
+std::string CLogListModel::Line(int index) const {
+    if (index < 0 || index >= Count())
+        return {};
+    return m_lines[static_cast<std::size_t>(index)];
 }

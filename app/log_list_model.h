@@ -1,26 +1,27 @@
 #pragma once
 
-#include "acquisition/reading_log.h"
-
 #include <QAbstractListModel>
 
-// List box 1023 over the reading log: the log's 8-bit lines, decoded only for display. The
-// model follows every change of the log it listens to.
-class CLogListModel : public QAbstractListModel, public CReadingLogListener {
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The lines of the log list 1023 as the program's 8-bit bytes, decoded only for display.
+class CLogListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit CLogListModel(const CReadingLog& log, QObject* parent = nullptr);
+    explicit CLogListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void BeginInsertLines(std::size_t first, std::size_t last) override;
-    void EndInsertLines() override { endInsertRows(); }
-    void BeginRemoveLines(std::size_t first, std::size_t last) override;
-    void EndRemoveLines() override { endRemoveRows(); }
-    void BeginReset() override { beginResetModel(); }
-    void EndReset() override { endResetModel(); }
+    void Clear();
+    int Append(std::string_view line);
+    void Remove(int index);
+    int Count() const { return static_cast<int>(m_lines.size()); }
+    // Empty for an index outside the list.
+    std::string Line(int index) const;
 
 private:
-    const CReadingLog& m_log;
+    std::vector<std::string> m_lines;
 };

@@ -1,19 +1,19 @@
 #include "app/view_fonts.h"
 
-GdiFont MakeViewFont(ViewFont font) {
+GdiFont MakeViewFont(KeloFont font) {
     const char* face = "Courier New";
     switch (font) {
-    case ViewFont::m_fontValue:
+    case KeloFont::Value:
         return MakeGdiFont(80, 40, 0, 700, false, kAnsiCharset, face);
-    case ViewFont::m_fontLarge:
+    case KeloFont::Large:
         return MakeGdiFont(40, 20, 0, 700, false, kAnsiCharset, face);
-    case ViewFont::m_fontMedium:
+    case KeloFont::Medium:
         return MakeGdiFont(30, 15, 0, 400, false, kGreekCharset, face);
-    case ViewFont::m_fontLargeGreek:
+    case KeloFont::LargeGreek:
         return MakeGdiFont(40, 20, 0, 700, false, kGreekCharset, face);
-    case ViewFont::m_fontAxis:
+    case KeloFont::Axis:
         return MakeGdiFont(13, 10, 900, 600, false, kGreekCharset, face);
-    case ViewFont::m_fontList:
+    case KeloFont::List:
         break;
     }
     return MakeGdiFont(14, 10, 0, 600, false, kGreekCharset, face);

@@ -5,4 +5,4 @@
 
 // The view's fonts, all "Courier New", as the panel asks for them: height, width, escapement,
 // weight and character set.
-GdiFont MakeViewFont(ViewFont font);
+GdiFont MakeViewFont(KeloFont font);

@@ -11,8 +11,9 @@ class RecordingCore : public CKeloCore {
 public:
     std::map<int, std::string> texts;
     std::map<int, bool> shown;
-    std::map<int, ViewFont> fonts;
+    std::map<int, KeloFont> fonts;
     std::map<int, std::string> panes;
+    std::vector<std::string> log;
     int invalidations = 0;
     int graphClears = 0;
     int dumpDrawings = 0;
@@ -27,7 +28,7 @@ public:
         return it == texts.end() ? std::string() : it->second;
     }
     void ShowItem(int id, bool show) override { shown[id] = show; }
-    void SetItemFont(int id, ViewFont font) override { fonts[id] = font; }
+    void SetItemFont(int id, KeloFont font) override { fonts[id] = font; }
     void SetStatusPaneText(int indicatorId, std::string_view text) override {
         panes[indicatorId] = std::string(text);
     }
@@ -41,4 +42,13 @@ public:
             nSelPort = dialogChoice;
         return dialogAnswer;
     }
+
+    void ClearLogList() override { log.clear(); }
+    int AppendLogLine(std::string_view line) override {
+        log.emplace_back(line);
+        return static_cast<int>(log.size()) - 1;
+    }
+    void DeleteLogLine(int index) override { log.erase(log.begin() + index); }
+    int LogLineCount() const override { return static_cast<int>(log.size()); }
+    std::string LogLineText(int index) const override { return log.at(index); }
 };

@@ -256,7 +256,7 @@ TEST(KeloCoreViewMode, TextCommandClearsTheAreaAndShowsBlankReadings) {
     core.OnCommand(ID_VIEW_TEXT);
     EXPECT_EQ(core.graphClears, 1);
     EXPECT_EQ(core.invalidations, 1);
-    EXPECT_EQ(core.fonts[IDC_VALUE], ViewFont::m_fontValue);
+    EXPECT_EQ(core.fonts[IDC_VALUE], KeloFont::Value);
     EXPECT_EQ(core.m_nViewMode, 1);
     for (int id : kReadingControls) {
         EXPECT_EQ(core.texts[id], " ");

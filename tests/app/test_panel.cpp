@@ -79,8 +79,7 @@ TEST_F(Panel, TextCommandShowsBlankGreenReadingsOverTheArea) {
         EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), kGreen);
         EXPECT_EQ(item->palette().color(QPalette::WindowText), kBlack);
     }
-    ExpectSameFont(View()->Item(IDC_VALUE)->font(),
-                   View()->GetViewFont(ViewFont::m_fontValue).font);
+    ExpectSameFont(View()->Item(IDC_VALUE)->font(), View()->ViewFont(KeloFont::Value).font);
 }
 
 TEST_F(Panel, ReadingTextIsBlackOnGreen) {
@@ -98,7 +97,7 @@ TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, View()->Item(IDC_LOG_LIST));
     EXPECT_EQ(View()->LogLineCount(), 0);
-    ExpectSameFont(list->font(), View()->GetViewFont(ViewFont::m_fontList).font);
+    ExpectSameFont(list->font(), View()->ViewFont(KeloFont::List).font);
     const QImage empty = list->viewport()->grab().toImage();
     EXPECT_EQ(empty.pixelColor(5, 5), kCyan);
     View()->AppendLogLine("12:00:01  1.234  VDC ");
@@ -207,24 +206,24 @@ TEST_F(Panel, RepaintDrawsTheAreaOnceMoreOnTheNextIdleTick) {
 TEST_F(Panel, FontsAreCourierNewCellsOfTheirHeights) {
     Start();
     struct Case {
-        ViewFont font;
+        KeloFont font;
         int height;
         int weight;
     };
-    const Case cases[] = {{ViewFont::m_fontValue, 80, 700},  {ViewFont::m_fontLarge, 40, 700},
-                          {ViewFont::m_fontMedium, 30, 400}, {ViewFont::m_fontLargeGreek, 40, 700},
-                          {ViewFont::m_fontAxis, 13, 600},   {ViewFont::m_fontList, 14, 600}};
+    const Case cases[] = {{KeloFont::Value, 80, 700},  {KeloFont::Large, 40, 700},
+                          {KeloFont::Medium, 30, 400}, {KeloFont::LargeGreek, 40, 700},
+                          {KeloFont::Axis, 13, 600},   {KeloFont::List, 14, 600}};
     for (const Case& c : cases) {
-        const GdiFont& f = View()->GetViewFont(c.font);
+        const GdiFont& f = View()->ViewFont(c.font);
         EXPECT_EQ(f.face, "Courier New");
         EXPECT_EQ(f.height, c.height);
         EXPECT_EQ(f.weight, c.weight);
         const QFontMetrics metrics(f.font);
         EXPECT_NEAR(metrics.ascent() + metrics.descent(), c.height, 1) << c.height;
     }
-    EXPECT_EQ(View()->GetViewFont(ViewFont::m_fontAxis).escapement, 900);
-    EXPECT_EQ(View()->GetViewFont(ViewFont::m_fontLargeGreek).charset, 161);
-    EXPECT_EQ(View()->GetViewFont(ViewFont::m_fontLarge).charset, 0);
+    EXPECT_EQ(View()->ViewFont(KeloFont::Axis).escapement, 900);
+    EXPECT_EQ(View()->ViewFont(KeloFont::LargeGreek).charset, 161);
+    EXPECT_EQ(View()->ViewFont(KeloFont::Large).charset, 0);
 }
 
 TEST_F(Panel, ToolbarHasItsEightEntriesAndNoTips) {
@@ -271,26 +270,7 @@ TEST_F(Panel, HooksReachControlsByIdWithEightBitText) {
                                       "C line");
     View()->SelectLogLine(0);
     EXPECT_EQ(View()->LogList()->currentIndex().row(), 0);
-    View()->RemoveFirstLogLine();
+    View()->DeleteLogLine(0);
     EXPECT_EQ(View()->LogLineCount(), 0);
     EXPECT_EQ(View()->LogLineText(3), "");
-}
-
-TEST_F(Panel, LogListFollowsTheReadingLog) {
-    Start();
-    QAbstractItemModel* model = View()->LogList()->model();
-    for (const char* line : {"first", "second", "third \xb5"})
-        View()->AppendLogLine(line);
-    EXPECT_EQ(model->rowCount(), 3);
-    View()->RemoveFirstLogLine();
-    ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(model->index(0, 0).data().toString(), "second");
-    EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("third µ"));
-    for (int i = 0; i < 600; ++i)
-        View()->m_log.AppendSample("sample");
-    EXPECT_EQ(model->rowCount(), 499);
-    View()->ClearLogList();
-    EXPECT_EQ(model->rowCount(), 0);
-    View()->SelectLogLine(5); // nothing there to select
-    EXPECT_FALSE(View()->LogList()->currentIndex().isValid());
 }
