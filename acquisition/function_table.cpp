@@ -199,11 +199,11 @@ PanelChanges ReadingDisplay(const MeterReading& r, bool bOverRange) {
     std::string unit = FieldText(r.m_szUnit);
     std::replace(unit.begin(), unit.end(), 'u', kMicroSign);
     return {
-        panel::FontAndText(panel::kValue, ViewFont::m_fontValue,
+        panel::FontAndText(panel::kValue, KeloFont::Value,
                            bOverRange ? std::string("OVER") : FieldText(r.m_szValue)),
-        panel::FontAndText(panel::kUnit, ViewFont::m_fontLargeGreek, unit),
-        panel::FontAndText(panel::kAcMark, ViewFont::m_fontLarge, FieldText(r.m_szAcMark)),
-        panel::FontAndText(panel::kAuxValue, ViewFont::m_fontLarge, FieldText(r.m_szAuxValue)),
-        panel::FontAndText(panel::kAuxUnit, ViewFont::m_fontLargeGreek, FieldText(r.m_szAuxUnit)),
+        panel::FontAndText(panel::kUnit, KeloFont::LargeGreek, unit),
+        panel::FontAndText(panel::kAcMark, KeloFont::Large, FieldText(r.m_szAcMark)),
+        panel::FontAndText(panel::kAuxValue, KeloFont::Large, FieldText(r.m_szAuxValue)),
+        panel::FontAndText(panel::kAuxUnit, KeloFont::LargeGreek, FieldText(r.m_szAuxUnit)),
     };
 }

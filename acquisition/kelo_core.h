@@ -1,6 +1,12 @@
 #pragma once
 
+#include "acquisition/derived_figures.h"
+#include "acquisition/function_table.h"
+#include "charts/draw_primitives.h"
+#include "acquisition/log_line.h"
 #include "acquisition/meter_reading.h"
+#include "acquisition/panel_change.h"
+#include "acquisition/reading_log.h"
 #include "meterlink/com_tk5300.h"
 #include "meterlink/crscom.h"
 #include "platform/command_target.h"
@@ -10,17 +16,16 @@
 #include <string>
 #include <string_view>
 
-// The view's six fonts, all "Courier New" (their sizes live with the widgets).
-enum class KeloFont { Value, Large, Medium, LargeGreek, Axis, List };
-
 inline constexpr int kLogicDumpSize = 1024;
 inline constexpr int kChartValueCount = 500;
-inline constexpr int kAvgWindowSize = 500;
 
 // The measurement view's state and operations without any widgets: the windowed view and the
 // headless logger both derive from it. It reaches the screen only through the hooks below, which
 // address the form's controls and the status panes by id.
-class CKeloCore : public MeterReading, public CCmdTarget {
+class CKeloCore : public MeterReading,
+                  public DerivedFigures,
+                  public LastLogged,
+                  public CCmdTarget {
 public:
     CKeloCore();
     ~CKeloCore() override;
@@ -96,21 +101,32 @@ public:
     virtual void InvalidateView() {}
     // Fills the graph area green inside a black outline.
     virtual void ClearGraphArea() {}
-    virtual void DrawLogicDump() {}
+    void DrawLogicDump();
     virtual void DrawTrendChart() {}
     // Runs the port dialog on nSelPort; true when it ended with OK.
     virtual bool RunCommPortDialog(int& /*nSelPort*/) { return false; }
 
-    // The log list, the reading log's only storage.
-    virtual void ClearLogList() = 0;
-    virtual int AppendLogLine(std::string_view line) = 0; // returns the new line's index
-    virtual void DeleteLogLine(int index) = 0;
-    virtual int LogLineCount() const = 0;
-    virtual std::string LogLineText(int index) const = 0;
+    // The log list, the reading log's only storage; the view's list shows m_log.
+    void ClearLogList() { m_log.Clear(); }
+    int AppendLogLine(std::string_view line);
+    int LogLineCount() const { return static_cast<int>(m_log.Count()); }
+    std::string LogLineText(int index) const;
+    // Makes the line the selected one, so the list scrolls to it.
     virtual void SelectLogLine(int /*index*/) {}
+
+    // Replays drawing primitives into the graph area's 453 x 172 image.
+    virtual void PaintGraphArea(const DrawList& /*primitives*/) {}
+    // Applies control changes in order: font, then text, then enabled state.
+    void ApplyPanel(const PanelChanges& changes);
+
+    // Told of what a headless logger reports; the window shows these through the log list.
+    virtual void OnLogEmptied(std::string_view /*why*/) {}
+    virtual void OnLineLogged(std::string_view /*line*/, const DecodedExtras& /*extras*/,
+                              const FunctionResult& /*function*/) {}
 
     // --- State
     CComTK5300 m_com;
+    CReadingLog m_log;
     CRScom m_portParams;
 
     // Run flags: the only inputs of the run-state update rules.
@@ -124,34 +140,6 @@ public:
     std::int32_t m_bDumpShown = 0;
     std::uint8_t m_bRedrawPending = 0;
 
-    // Derived figures.
-    std::int32_t m_bRel = 0;
-    std::int32_t m_bRelCapture = 0;
-    std::int32_t m_bPeakHold = 0;
-    std::int32_t m_bMinMax = 0;
-    std::int32_t m_bDb = 0;
-    std::int32_t m_bRelabelExtremes = 0;
-    float m_fRelRef = 0.0f;
-    float m_fPeakMax = 0.0f;
-    float m_fPeakMin = 0.0f;
-    float m_fMinMaxMax = 0.0f;
-    float m_fMinMaxMin = 0.0f;
-    double m_dAvgSum = 0.0;
-    float m_fAvgCount = 0.0f;
-    std::array<float, kAvgWindowSize + 1> m_fAvgWindow{}; // positions 1..500
-    float m_fLastDb = 0.0f;
-    std::array<char, 10> m_szPeakMax{};
-    std::array<char, 10> m_szPeakMin{};
-    std::array<char, 10> m_szMinMaxMax{};
-    std::array<char, 10> m_szMinMaxMin{};
-    std::array<char, 10> m_szRelValue{};
-    std::array<char, 10> m_szRelUnit{};
-
-    // The reading log's memory of the last logged reading.
-    char m_chLastFunction = 0;
-    char m_chLastPrefix = ' ';
-    char m_chLastUnit = ' ';
-    std::int32_t m_nLastRangeCode = 0;
     std::int32_t m_nLogCount = 0;
 
     // Charts, dump, files and printing.
@@ -192,6 +180,11 @@ public:
     std::int32_t m_bCheckDb1000 = 0;
 
 private:
+    // The tick's steps after a frame was handed over.
+    void TakeDump();
+    void TakeReading(const std::string& clock);
+    // The port went away mid-run: stop as Stop does, keep the log, say so once.
+    void OnDeviceLost();
     void SetPortIndex(int port);
     void SetSamplingTicks(int ticks);
     void SetDbReference(int ohms);

@@ -1,53 +1,206 @@
-// The acquisition tick, run control, derived figures, charts, files and printing entry points.
+// The acquisition tick, run control and the derived-figure buttons.
 #include "acquisition/kelo_core.h"
 
-// The 50 ms acquisition tick lands here: poll, decode, log and show one reading.
-void CKeloCore::OnTimer() {}
+#include "acquisition/decode_frame.h"
+#include "charts/dump_layout.h"
+#include "platform/message_box.h"
+#include "resources/ids.h"
 
-// Start lands here: opening the port and the start reset; for now only the run state moves.
-void CKeloCore::OnRunStart() {
-    const bool paused = m_bRunning != 0 && m_bPauseEnabled == 0;
-    if (paused) {
-        m_bIdle = 0;
-        m_bPauseEnabled = 1;
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr char kDeviceLostMessage[] =
+    "The meter's port has gone away. The run is stopped; the log is kept.";
+
+} // namespace
+
+void CKeloCore::OnTimer() {
+    if (m_nViewMode == 0)
+        return;
+    const std::string clock = LocalClockText(std::time(nullptr));
+    --m_com.m_nSampleCountdown;
+    if (m_bRunning == 1 && m_bPauseEnabled == 0)
+        return;
+    if (m_bIdle == 1) {
+        RedrawIfPending();
         return;
     }
-    m_bIdle = 0;
-    m_bRunning = 1;
-    m_bPauseEnabled = 1;
-    m_bSaveEnabled = 0;
+    const int received = m_com.ReceiveFrame();
+    if (m_com.m_bDeviceLost) {
+        OnDeviceLost();
+        return;
+    }
+    if (received != RECV_READY)
+        return;
+    if (m_com.m_strFrame.size() > 1 && m_com.m_strFrame[1] == 'Z') {
+        TakeDump();
+        return;
+    }
+    TakeReading(clock);
 }
 
-// Stop lands here: closing the port; for now the run state and the log count.
-void CKeloCore::OnRunStop() {
+void CKeloCore::TakeDump() {
+    if (m_com.m_bSampleDue == 0)
+        return;
+    m_com.ClosePort();
+    m_com.m_bSampleDue = 0;
+    std::memcpy(m_dump.data(), m_com.m_dumpArea.data(), m_dump.size());
+    SetViewMode(2);
+    m_bIdle = 1;
+    m_bSaveEnabled = 1;
+    m_bRunning = 0;
+    m_bPauseEnabled = 0;
+    m_com.m_strFrame.assign(1, ' ');
+    OnDraw();
+    ClearLogList();
+}
+
+void CKeloCore::TakeReading(const std::string& clock) {
+    DecodedExtras extras;
+    if (DecodeFrame(m_com.m_strFrame, *this, m_com.m_bSampleDue, extras) != DecodeResult::Due)
+        return;
+    // A Qt view can always draw into its graph area, so there is no drawing context to fail.
+    const FunctionResult function = HandleFunction(*this, extras);
+    if (!function.bListed) {
+        ClearLogList();
+        ForgetLastLogged();
+        OnLogEmptied("unlisted function");
+        return;
+    }
+    const std::string line = ComposeLogLine(*this, function, extras, clock);
+    SetItemFont(IDC_LOG_LIST, KeloFont::List);
+    if (StartsNewLog(*this, function.nRangeCode)) {
+        ClearLogList();
+        OnLogEmptied("function or range change");
+        return;
+    }
+    m_log.AppendSample(line);
+    SelectLogLine(LogLineCount() - 1);
+    OnLineLogged(line, extras, function);
+    AddToAverage(m_fValue);
+
+    switch (m_nViewMode) {
+    case 2:
+        return;
+    case 3:
+        DrawTrendChart();
+        return;
+    case 4:
+        OnViewBar();
+        return;
+    default:
+        break;
+    }
+    ShowItem(IDC_AUX_VALUE, true);
+    ShowItem(IDC_UNIT, true);
+    ShowItem(IDC_AUX_UNIT, true);
+    ApplyPanel(ShowDerived(*this, extras.dScaledValue, m_nDbRefOhms, m_fDbRefKOhms));
+    ApplyPanel(ReadingDisplay(*this, function.bOverRange));
+}
+
+void CKeloCore::OnDeviceLost() {
+    m_com.m_bDeviceLost = 0;
+    m_com.ClosePort();
     m_bRunning = 0;
     m_bPauseEnabled = 0;
     m_bIdle = 1;
     m_bSaveEnabled = 1;
     m_nLogCount = LogLineCount();
+    // The state is settled before the message box, whose modal loop goes on ticking.
+    KeloMessageBox(kDeviceLostMessage);
 }
 
-// Pause lands here; the port stays open while paused.
+void CKeloCore::OnRunStart() {
+    if (m_bRunning != 0 && m_bPauseEnabled == 0) {
+        m_bIdle = 0;
+        m_bPauseEnabled = 1;
+        return;
+    }
+    if (!m_com.OpenPort(m_portParams.m_nPort + 1))
+        return;
+    ResetAverage();
+    m_bIdle = 0;
+    m_bRunning = 1;
+    m_bPauseEnabled = 1;
+    m_bSaveEnabled = 0;
+    m_com.m_nSampleCountdown = 0;
+    // Blanks without a NUL until the next frame is decoded.
+    m_szFrame.fill(' ');
+    m_szValue.fill(' ');
+    m_szUnit.fill(' ');
+    m_szAcMark.fill(' ');
+    m_szAuxValue.fill(' ');
+    m_szAuxUnit.fill(' ');
+    m_szAuxAcMark.fill(' ');
+    ClearLogList();
+    m_chLastFunction = 0;
+    InvalidateView();
+    ClearGraphArea();
+    InvalidateView();
+    SetItemFont(IDC_VALUE, KeloFont::Value);
+    SetViewMode(1);
+    SetItemText(IDC_VALUE, "WAIT");
+    m_szFileName.fill(0);
+    std::memcpy(m_szFileName.data(), "NONAME", 6);
+    SetStatusPaneText(ID_INDICATOR_FILE, "NONAME");
+}
+
+void CKeloCore::OnRunStop() {
+    m_bRunning = 0;
+    m_bPauseEnabled = 0;
+    m_bIdle = 1;
+    m_bSaveEnabled = 1;
+    m_com.ClosePort();
+    m_nLogCount = LogLineCount();
+}
+
 void CKeloCore::OnRunPause() {
     m_bPauseEnabled = 0;
     m_bIdle = 1;
     m_bRunning = 1;
 }
 
-// The REL button's switching on and off of the relative figure lands here.
-void CKeloCore::OnRel() {}
+void CKeloCore::ApplyPanel(const PanelChanges& changes) {
+    for (const PanelChange& c : changes) {
+        if (c.font)
+            SetItemFont(c.nId, *c.font);
+        if (c.text)
+            SetItemText(c.nId, *c.text);
+        if (c.enabled)
+            EnableItem(c.nId, *c.enabled);
+    }
+}
 
-// The dB button's switching on and off of the dB and nS figures lands here.
-void CKeloCore::OnDb() {}
+void CKeloCore::OnRel() { ApplyPanel(ToggleRel(m_fValue)); }
 
-// The P-H button's switching on and off of peak hold lands here.
-void CKeloCore::OnPeakHold() {}
+void CKeloCore::OnDb() { ApplyPanel(ToggleDb(*this, m_nDbRefOhms)); }
 
-// The M/M button's switching on and off of min/max/average lands here.
-void CKeloCore::OnMinMax() {}
+void CKeloCore::OnPeakHold() { ApplyPanel(TogglePeakHold()); }
 
-// Command 32798, drawing the logic dump into the graph area, lands here.
-void CKeloCore::OnLogicDump() {}
+void CKeloCore::OnMinMax() { ApplyPanel(ToggleMinMax()); }
+
+void CKeloCore::OnLogicDump() { DrawLogicDump(); }
+
+void CKeloCore::DrawLogicDump() {
+    if (m_bDumpShown == 0)
+        return;
+    SetViewMode(2);
+    ClearLogList();
+    ApplyDumpMarker(m_dump);
+    PaintGraphArea(LogicDumpPrimitives(m_dump));
+}
+
+int CKeloCore::AppendLogLine(std::string_view line) {
+    m_log.Append(line);
+    return LogLineCount() - 1;
+}
+
+std::string CKeloCore::LogLineText(int index) const {
+    return index < 0 ? std::string() : std::string(m_log.Line(static_cast<std::size_t>(index)));
+}
 
 // The Bar command (view mode 4 and the bar chart) lands here.
 void CKeloCore::OnViewBar() {}

@@ -4,15 +4,9 @@
 #include <string>
 #include <vector>
 
-// The six fonts of the measurement view, named as the view names its members.
-enum class ViewFont {
-    m_fontValue,
-    m_fontLarge,
-    m_fontMedium,
-    m_fontLargeGreek,
-    m_fontAxis,
-    m_fontList
-};
+// The view's six fonts, all "Courier New": m_fontValue, m_fontLarge, m_fontMedium,
+// m_fontLargeGreek, m_fontAxis and m_fontList (their sizes live with the widgets).
+enum class KeloFont { Value, Large, Medium, LargeGreek, Axis, List };
 
 // Controls of form 103 that the acquisition writes.
 namespace panel {
@@ -37,7 +31,7 @@ constexpr int kRelText = 1024;
 // the font first (with redraw), then the text, then the enabled state. Texts are 8-bit.
 struct PanelChange {
     int nId = 0;
-    std::optional<ViewFont> font;
+    std::optional<KeloFont> font;
     std::optional<std::string> text;
     std::optional<bool> enabled;
 
@@ -53,7 +47,7 @@ inline PanelChange Text(int id, std::string text) {
 inline PanelChange Enable(int id, bool enabled) {
     return {id, std::nullopt, std::nullopt, enabled};
 }
-inline PanelChange FontAndText(int id, ViewFont font, std::string text) {
+inline PanelChange FontAndText(int id, KeloFont font, std::string text) {
     return {id, font, std::move(text), std::nullopt};
 }
 } // namespace panel

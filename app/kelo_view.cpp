@@ -88,7 +88,7 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
     }
     if (c.id == IDC_LOG_LIST) {
         m_list = new QListView(parent);
-        m_logModel = new CLogListModel(m_list);
+        m_logModel = new CLogListModel(m_log, m_list);
         m_list->setModel(m_logModel);
         m_list->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_list->setLineWidth(1);
@@ -266,28 +266,6 @@ bool CKeloView::RunCommPortDialog(int& nSelPort) {
         return false;
     nSelPort = dialog.m_nSelPort;
     return true;
-}
-
-void CKeloView::ClearLogList() {
-    if (m_logModel)
-        m_logModel->Clear();
-}
-
-int CKeloView::AppendLogLine(std::string_view line) {
-    return m_logModel ? m_logModel->Append(line) : -1;
-}
-
-void CKeloView::DeleteLogLine(int index) {
-    if (m_logModel)
-        m_logModel->Remove(index);
-}
-
-int CKeloView::LogLineCount() const {
-    return m_logModel ? m_logModel->Count() : 0;
-}
-
-std::string CKeloView::LogLineText(int index) const {
-    return m_logModel ? m_logModel->Line(index) : std::string();
 }
 
 void CKeloView::SelectLogLine(int index) {

@@ -49,14 +49,9 @@ public:
     void SetStatusPaneText(int indicatorId, std::string_view text) override;
     void InvalidateView() override;
     void ClearGraphArea() override;
-    void DrawLogicDump() override;
     void DrawTrendChart() override;
+    void PaintGraphArea(const DrawList& primitives) override;
     bool RunCommPortDialog(int& nSelPort) override;
-    void ClearLogList() override;
-    int AppendLogLine(std::string_view line) override;
-    void DeleteLogLine(int index) override;
-    int LogLineCount() const override;
-    std::string LogLineText(int index) const override;
     void SelectLogLine(int index) override;
 
 protected:

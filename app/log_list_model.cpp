@@ -2,44 +2,29 @@
 
 #include "platform/display_text.h"
 
-CLogListModel::CLogListModel(QObject* parent) : QAbstractListModel(parent) {}
+CLogListModel::CLogListModel(CReadingLog& log, QObject* parent)
+    : QAbstractListModel(parent), m_log(log) {
+    m_log.SetListener(this);
+}
+
+CLogListModel::~CLogListModel() { m_log.SetListener(nullptr); }
 
 int CLogListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
+    return parent.isValid() ? 0 : static_cast<int>(m_log.Count());
 }
 
 QVariant CLogListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count())
+    if (role != Qt::DisplayRole || !index.isValid() ||
+        static_cast<std::size_t>(index.row()) >= m_log.Count())
         return {};
-    return FromWin1253(m_lines[static_cast<std::size_t>(index.row())]);
+    const std::string_view line = m_log.Line(static_cast<std::size_t>(index.row()));
+    return FromWin1253(line);
 }
 
-void CLogListModel::Clear() {
-    if (m_lines.empty())
-        return;
-    beginResetModel();
-    m_lines.clear();
-    endResetModel();
+void CLogListModel::BeginInsertLines(std::size_t first, std::size_t last) {
+    beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
 }
 
-int CLogListModel::Append(std::string_view line) {
-    const int row = Count();
-    beginInsertRows(QModelIndex(), row, row);
-    m_lines.emplace_back(line);
-    endInsertRows();
-    return row;
-}
-
-void CLogListModel::Remove(int index) {
-    if (index < 0 || index >= Count())
-        return;
-    beginRemoveRows(QModelIndex(), index, index);
-    m_lines.erase(m_lines.begin() + index);
-    endRemoveRows();
-}
-
-std::string CLogListModel::Line(int index) const {
-    if (index < 0 || index >= Count())
-        return {};
-    return m_lines[static_cast<std::size_t>(index)];
+void CLogListModel::BeginRemoveLines(std::size_t first, std::size_t last) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
 }

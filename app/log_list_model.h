@@ -1,27 +1,27 @@
 #pragma once
 
+#include "acquisition/reading_log.h"
+
 #include <QAbstractListModel>
 
-#include <string>
-#include <string_view>
-#include <vector>
-
-// The lines of the log list 1023 as the program's 8-bit bytes, decoded only for display.
-class CLogListModel : public QAbstractListModel {
+// Shows the lines of the reading log in list 1023, decoding the 8-bit bytes only for display;
+// the log itself stays the only copy of the lines.
+class CLogListModel : public QAbstractListModel, public CReadingLogListener {
     Q_OBJECT
 public:
-    explicit CLogListModel(QObject* parent = nullptr);
+    CLogListModel(CReadingLog& log, QObject* parent = nullptr);
+    ~CLogListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void Clear();
-    int Append(std::string_view line);
-    void Remove(int index);
-    int Count() const { return static_cast<int>(m_lines.size()); }
-    // Empty for an index outside the list.
-    std::string Line(int index) const;
-
 private:
-    std::vector<std::string> m_lines;
+    void BeginInsertLines(std::size_t first, std::size_t last) override;
+    void EndInsertLines() override { endInsertRows(); }
+    void BeginRemoveLines(std::size_t first, std::size_t last) override;
+    void EndRemoveLines() override { endRemoveRows(); }
+    void BeginReset() override { beginResetModel(); }
+    void EndReset() override { endResetModel(); }
+
+    CReadingLog& m_log;
 };

@@ -58,7 +58,7 @@ struct TextPrimitive {
     Rgb colour = kBlack;
     bool bOpaque = false; // background mode; the background colour fills the text cell
     Rgb background{255, 255, 255};
-    std::optional<ViewFont> font;
+    std::optional<KeloFont> font;
     bool operator==(const TextPrimitive&) const = default;
 };
 

@@ -13,7 +13,6 @@ public:
     std::map<int, bool> shown;
     std::map<int, KeloFont> fonts;
     std::map<int, std::string> panes;
-    std::vector<std::string> log;
     int invalidations = 0;
     int graphClears = 0;
     int dumpDrawings = 0;
@@ -34,7 +33,7 @@ public:
     }
     void InvalidateView() override { ++invalidations; }
     void ClearGraphArea() override { ++graphClears; }
-    void DrawLogicDump() override { ++dumpDrawings; }
+    void PaintGraphArea(const DrawList&) override { ++dumpDrawings; }
     void DrawTrendChart() override { ++chartDrawings; }
     bool RunCommPortDialog(int& nSelPort) override {
         dialogOpenedWith = nSelPort;
@@ -42,13 +41,4 @@ public:
             nSelPort = dialogChoice;
         return dialogAnswer;
     }
-
-    void ClearLogList() override { log.clear(); }
-    int AppendLogLine(std::string_view line) override {
-        log.emplace_back(line);
-        return static_cast<int>(log.size()) - 1;
-    }
-    void DeleteLogLine(int index) override { log.erase(log.begin() + index); }
-    int LogLineCount() const override { return static_cast<int>(log.size()); }
-    std::string LogLineText(int index) const override { return log.at(index); }
 };

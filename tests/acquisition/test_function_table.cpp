@@ -201,13 +201,13 @@ TEST(ReadingDisplay, FontsAndTextsOfTheFiveControls) {
     const LabelledReading l = Labelled(MakeFrame('O', "  23.5", ' ', "C  ", "  74.3", "    "));
     const PanelChanges shown = ReadingDisplay(l.reading, false);
     const PanelChanges expected = {
-        panel::FontAndText(1001, ViewFont::m_fontValue, "  23.5"),
-        panel::FontAndText(1002, ViewFont::m_fontLargeGreek,
+        panel::FontAndText(1001, KeloFont::Value, "  23.5"),
+        panel::FontAndText(1002, KeloFont::LargeGreek,
                            "\xB0"
                            "C  "),
-        panel::FontAndText(1003, ViewFont::m_fontLarge, "   "),
-        panel::FontAndText(1004, ViewFont::m_fontLarge, "  74.3"),
-        panel::FontAndText(1005, ViewFont::m_fontLargeGreek,
+        panel::FontAndText(1003, KeloFont::Large, "   "),
+        panel::FontAndText(1004, KeloFont::Large, "  74.3"),
+        panel::FontAndText(1005, KeloFont::LargeGreek,
                            "\xB0"
                            "F  "),
     };

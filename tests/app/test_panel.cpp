@@ -20,7 +20,7 @@ namespace {
 
 const QColor kGreen(0, 255, 0);
 const QColor kCyan(0, 255, 255);
-const QColor kBlack(0, 0, 0);
+const QColor kBlackColour(0, 0, 0);
 
 bool Contains(const QImage& image, const QColor& colour) {
     for (int y = 0; y < image.height(); ++y)
@@ -51,8 +51,8 @@ TEST_F(Panel, GraphAreaIsAGreen453By172Client) {
     EXPECT_EQ(graph->Image().size(), QSize(453, 172));
     const QImage shot = graph->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(455, 174));
-    EXPECT_EQ(shot.pixelColor(0, 0), kBlack); // the border
-    EXPECT_EQ(shot.pixelColor(454, 173), kBlack);
+    EXPECT_EQ(shot.pixelColor(0, 0), kBlackColour); // the border
+    EXPECT_EQ(shot.pixelColor(454, 173), kBlackColour);
     EXPECT_EQ(shot.pixelColor(1, 1), kGreen);
     EXPECT_EQ(shot.pixelColor(227, 87), kGreen);
     EXPECT_EQ(shot.pixelColor(453, 172), kGreen);
@@ -64,8 +64,8 @@ TEST_F(Panel, TextCommandShowsBlankGreenReadingsOverTheArea) {
     EXPECT_TRUE(Frame()->Route(ID_VIEW_TEXT));
     EXPECT_EQ(View()->m_nViewMode, 1);
     const QImage area = View()->GraphArea()->Image();
-    EXPECT_EQ(area.pixelColor(0, 0), kBlack);
-    EXPECT_EQ(area.pixelColor(452, 171), kBlack);
+    EXPECT_EQ(area.pixelColor(0, 0), kBlackColour);
+    EXPECT_EQ(area.pixelColor(452, 171), kBlackColour);
     EXPECT_EQ(area.pixelColor(1, 1), kGreen);
     EXPECT_EQ(area.pixelColor(451, 170), kGreen);
     const QRect graphRect = View()->GraphArea()->geometry();
@@ -77,7 +77,7 @@ TEST_F(Panel, TextCommandShowsBlankGreenReadingsOverTheArea) {
         EXPECT_TRUE(graphRect.contains(item->geometry()));
         const QImage shot = item->grab().toImage();
         EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), kGreen);
-        EXPECT_EQ(item->palette().color(QPalette::WindowText), kBlack);
+        EXPECT_EQ(item->palette().color(QPalette::WindowText), kBlackColour);
     }
     ExpectSameFont(View()->Item(IDC_VALUE)->font(), View()->ViewFont(KeloFont::Value).font);
 }
@@ -87,7 +87,7 @@ TEST_F(Panel, ReadingTextIsBlackOnGreen) {
     Frame()->Route(ID_VIEW_TEXT);
     View()->SetItemText(IDC_VALUE, " 1.234");
     const QImage shot = View()->Item(IDC_VALUE)->grab().toImage();
-    EXPECT_TRUE(Contains(shot, kBlack));
+    EXPECT_TRUE(Contains(shot, kBlackColour));
     EXPECT_TRUE(Contains(shot, kGreen));
 }
 
@@ -103,7 +103,7 @@ TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
     View()->AppendLogLine("12:00:01  1.234  VDC ");
     ProcessEvents();
     const QImage filled = list->viewport()->grab().toImage();
-    EXPECT_TRUE(Contains(filled, kBlack));
+    EXPECT_TRUE(Contains(filled, kBlackColour));
     EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
 }

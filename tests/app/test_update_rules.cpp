@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "resources/ids.h"
+#include "tests/support/pty.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -106,7 +107,8 @@ TEST_F(UpdateRules, DisabledCommandIsDroppedFromRouterMenuAndKey) {
 }
 
 TEST_F(UpdateRules, RunCommandsMoveTheStateThroughTheToolbar) {
-    Start();
+    TestPty meter;
+    Start("[COMM]\nPort=1\nDevice2=" + meter.SlavePath() + "\n");
     struct Step {
         int id;
         int idle, running, pauseEnabled, saveEnabled;

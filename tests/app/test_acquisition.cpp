@@ -1,0 +1,226 @@
+// A run as the user makes it: Start on a meter line, readings, Pause, Stop, a dump, a pulled
+// cable. The test writes the meter's bytes and runs each tick itself.
+#include "tests/app/app_fixture.h"
+
+#include "app/graph_area.h"
+#include "app/log_list_model.h"
+#include "resources/ids.h"
+#include "tests/support/frames.h"
+#include "tests/support/pty.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QSerialPort>
+
+#include <cstring>
+
+namespace {
+
+class Acquisition : public AppTest {
+protected:
+    void StartProgram() {
+        m_meter = std::make_unique<TestPty>();
+        Start("[COMM]\nPort=1\nDevice2=" + m_meter->SlavePath() + "\n");
+        // The test runs the ticks; the view's own timer would take frames behind its back.
+        View()->killTimer(View()->TickTimerId());
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        m_meter.reset();
+    }
+
+    // Start, with a sample due on every frame.
+    void StartRun() {
+        ASSERT_TRUE(Frame()->Route(ID_RUN_START));
+        ASSERT_EQ(View()->m_bRunning, 1);
+        View()->m_com.m_nReloadTicks = 1;
+    }
+
+    // The meter sends bytes; they arrive in the port; one tick runs.
+    void SendAndTick(const std::string& bytes) {
+        const qint64 before = Port() ? Port()->bytesAvailable() : 0;
+        m_meter->Write(bytes);
+        QElapsedTimer clock;
+        clock.start();
+        while (Port() && Port()->isOpen() &&
+               Port()->bytesAvailable() < before + qint64(bytes.size()) && clock.elapsed() < 2000) {
+            Port()->waitForReadyRead(20);
+            QApplication::processEvents();
+        }
+        View()->OnTimer();
+    }
+
+    QSerialPort* Port() const { return View()->m_com.m_hComm.get(); }
+    std::string Line(int i) const { return View()->LogLineText(i); }
+    const QImage& Graph() const { return View()->GraphArea()->Image(); }
+
+    std::unique_ptr<TestPty> m_meter;
+};
+
+TEST_F(Acquisition, FirstSampleStartsTheLogAndWaitShowsUntilTheSecond) {
+    StartProgram();
+    StartRun();
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+
+    SendAndTick(MakeFrame('B', " 1.234"));
+    EXPECT_EQ(View()->LogLineCount(), 0) << "the first sample counts as a range change";
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
+
+    SendAndTick(MakeFrame('B', " 1.235"));
+    ASSERT_EQ(View()->LogLineCount(), 1);
+    EXPECT_EQ(Line(0).substr(15, 6), " 1.235");
+    EXPECT_EQ(Line(0).substr(21, 4), " Vdc");
+    EXPECT_EQ(Line(0).size(), 67u);
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), " 1.235");
+    EXPECT_EQ(View()->LogList()->model()->rowCount(), 1);
+    EXPECT_EQ(View()->LogList()->currentIndex().row(), 0);
+}
+
+TEST_F(Acquisition, TheListShowsTheMicroSign) {
+    StartProgram();
+    StartRun();
+    SendAndTick(MakeFrame('K', " 12.34", 'u', "ADC"));
+    SendAndTick(MakeFrame('K', " 12.35", 'u', "ADC"));
+    ASSERT_EQ(View()->LogLineCount(), 1);
+    EXPECT_NE(Line(0).find('\xB5'), std::string::npos);
+    const QString shown = View()->LogList()->model()->index(0, 0).data().toString();
+    EXPECT_TRUE(shown.contains(QChar(0x00B5))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar('u'))) << shown.toStdString();
+}
+
+TEST_F(Acquisition, PauseKeepsThePortAndTheLogAndStopCountsTheLines) {
+    StartProgram();
+    StartRun();
+    for (const char* v : {" 1.000", " 1.001", " 1.002", " 1.003"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_EQ(View()->LogLineCount(), 3);
+    QSerialPort* port = Port();
+
+    ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
+    // Paused ticks leave the bytes waiting.
+    SendAndTick(MakeFrame('B', " 1.100"));
+    EXPECT_EQ(View()->LogLineCount(), 3);
+
+    ASSERT_TRUE(Frame()->Route(ID_RUN_START));
+    EXPECT_EQ(Port(), port) << "resuming must not reopen the port";
+    EXPECT_TRUE(Port()->isOpen());
+    View()->OnTimer();
+    EXPECT_EQ(View()->LogLineCount(), 4);
+    EXPECT_EQ(Line(3).substr(15, 6), " 1.100");
+
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    EXPECT_EQ(View()->m_nLogCount, 4);
+    EXPECT_FALSE(View()->m_com.m_bPortOpen);
+    EXPECT_EQ(View()->LogLineCount(), 4) << "the log survives Stop";
+}
+
+TEST_F(Acquisition, StopWithAnEmptyLogAndAFailedStart) {
+    StartProgram();
+    StartRun();
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    EXPECT_EQ(View()->m_nLogCount, 0);
+
+    // The device goes away between runs: Start says so and leaves everything as it was.
+    m_meter.reset();
+    m_settings->Write("[COMM]\nPort=1\nDevice2=/nonexistent/ttyKELO\n");
+    const int mode = View()->m_nViewMode;
+    ASSERT_TRUE(Frame()->Route(ID_RUN_START));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to Open ComPort"});
+    EXPECT_EQ(View()->m_bIdle, 1);
+    EXPECT_EQ(View()->m_bRunning, 0);
+    EXPECT_EQ(View()->m_nViewMode, mode);
+}
+
+TEST_F(Acquisition, DumpFrameEndsTheRunAndIsDrawn) {
+    StartProgram();
+    StartRun();
+    for (const char* v : {" 1.000", " 1.001", " 1.002"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_EQ(View()->LogLineCount(), 2);
+
+    // One set bit: byte 3, bit 0.
+    std::string dump("\x02Z");
+    dump += std::string(1022, '\0');
+    dump[3] = '\x01';
+    SendAndTick(dump);
+    EXPECT_FALSE(View()->m_com.m_bPortOpen);
+    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->m_nViewMode, 2);
+    EXPECT_EQ(View()->m_dump[3], 1);
+    Frame()->RunUpdatePass();
+    const std::pair<int, bool> enabled[] = {{ID_RUN_START, true}, {ID_COMM_PORT, true},
+                                            {ID_FILE_OPEN, true}, {ID_FILE_SAVE, true},
+                                            {ID_RUN_STOP, false}, {ID_RUN_PAUSE, false}};
+    for (auto [id, on] : enabled)
+        EXPECT_EQ(MenuAction(id)->isEnabled(), on) << id;
+
+    // The single cell: (39,7) to (42,10), black outline and a blue centre, on green.
+    const QImage& g = Graph();
+    EXPECT_EQ(g.size(), QSize(453, 172));
+    EXPECT_EQ(g.pixelColor(40, 8), QColor(0, 0, 255));
+    for (int x = 39; x <= 41; ++x) {
+        for (int y = 7; y <= 9; ++y) {
+            if (x != 40 || y != 8) {
+                EXPECT_EQ(g.pixelColor(x, y), QColor(0, 0, 0)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(g.pixelColor(42, 8), QColor(0, 255, 0));
+    EXPECT_EQ(g.pixelColor(40, 10), QColor(0, 255, 0));
+    EXPECT_EQ(g.pixelColor(100, 100), QColor(0, 255, 0));
+
+    // Command 32798 draws it again, to the same picture.
+    const QImage first = g.copy();
+    ASSERT_TRUE(Frame()->Route(ID_LOGIC_DUMP));
+    EXPECT_EQ(Graph(), first);
+}
+
+TEST_F(Acquisition, FullDumpLeavesTheMarkerColumnBlank) {
+    StartProgram();
+    View()->m_dump.fill(0xFF);
+    View()->SetViewMode(2);
+    ASSERT_TRUE(Frame()->Route(ID_LOGIC_DUMP));
+    const QImage& g = Graph();
+    // Column c covers x = 3c+36..3c+39; column 64 of band 0 (traces 0..7, y 7..30) is blank.
+    const int x64 = 3 * 64 + 37;
+    for (int y = 8; y < 31; y += 3)
+        EXPECT_EQ(g.pixelColor(x64, y), QColor(0, 255, 0)) << y;
+    EXPECT_EQ(g.pixelColor(x64, 24 * 1 + 8), QColor(0, 0, 255)) << "band 1 is drawn there";
+    EXPECT_EQ(g.pixelColor(3 * 63 + 37, 8), QColor(0, 0, 255));
+    // The last trace (50) ends at y = 160; below it the background.
+    EXPECT_EQ(g.pixelColor(3 * 10 + 37, 24 * 6 + 7 + 3 * 2 + 1), QColor(0, 0, 255));
+    EXPECT_EQ(g.pixelColor(3 * 10 + 37, 165), QColor(0, 255, 0));
+
+    // Command 32798 outside view mode 2 does nothing.
+    View()->SetViewMode(1);
+    const QImage before = Graph().copy();
+    View()->m_dump.fill(0);
+    ASSERT_TRUE(Frame()->Route(ID_LOGIC_DUMP));
+    EXPECT_EQ(Graph(), before);
+}
+
+TEST_F(Acquisition, PulledCableStopsTheRunKeepsTheLogAndTellsOnce) {
+    StartProgram();
+    StartRun();
+    for (const char* v : {" 1.000", " 1.001", " 1.002"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_EQ(View()->LogLineCount(), 2);
+
+    m_meter->CloseMaster();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        View()->OnTimer();
+    }
+    EXPECT_EQ(View()->m_bRunning, 0);
+    EXPECT_EQ(View()->m_bIdle, 1);
+    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    EXPECT_FALSE(View()->m_com.m_bPortOpen);
+    EXPECT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(View()->m_nLogCount, 2);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("gone away"), std::string::npos);
+}
+
+} // namespace
