@@ -270,7 +270,26 @@ TEST_F(Panel, HooksReachControlsByIdWithEightBitText) {
                                       "C line");
     View()->SelectLogLine(0);
     EXPECT_EQ(View()->LogList()->currentIndex().row(), 0);
-    View()->DeleteLogLine(0);
+    View()->m_log.RemoveFirst();
     EXPECT_EQ(View()->LogLineCount(), 0);
     EXPECT_EQ(View()->LogLineText(3), "");
+}
+
+TEST_F(Panel, LogListFollowsTheReadingLog) {
+    Start();
+    QAbstractItemModel* model = View()->LogList()->model();
+    for (const char* line : {"first", "second", "third \xb5"})
+        View()->AppendLogLine(line);
+    EXPECT_EQ(model->rowCount(), 3);
+    View()->m_log.RemoveFirst();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "second");
+    EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("third µ"));
+    for (int i = 0; i < 600; ++i)
+        View()->m_log.AppendSample("sample");
+    EXPECT_EQ(model->rowCount(), 499);
+    View()->ClearLogList();
+    EXPECT_EQ(model->rowCount(), 0);
+    View()->SelectLogLine(5); // nothing there to select
+    EXPECT_FALSE(View()->LogList()->currentIndex().isValid());
 }
