@@ -53,6 +53,13 @@ CKeloView::~CKeloView() {
     }
     if (m_nTimerId != 0)
         killTimer(m_nTimerId);
+    // The form's list model listens to m_log, which the core takes with it before the scroll
+    // area would delete the form.
+    delete takeWidget();
+    m_form = nullptr;
+    m_list = nullptr;
+    m_logModel = nullptr;
+    m_graph = nullptr;
 }
 
 bool CKeloView::Create() {

@@ -69,8 +69,10 @@ QString ButtonName(int id) {
 CMainFrame::CMainFrame(CKeloApp* app) : m_app(app) {}
 
 CMainFrame::~CMainFrame() {
-    // The views post a close to this window as they go; nothing is left to close by then.
+    // The measurement windows go while this is still a main frame: their views reach it.
     m_bUpdating = true;
+    delete m_mdiArea;
+    m_mdiArea = nullptr;
     if (m_helpWindow)
         delete m_helpWindow.data();
 }
@@ -228,8 +230,10 @@ void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
         const int id = CommandId(a);
         if (id == ID_FILE_MRU_FILE1)
             first = a;
-        else if (id > ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE4)
-            menu->removeAction(a), a->deleteLater();
+        else if (id > ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE4) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
     }
     if (!first || !m_app)
         return;
@@ -239,7 +243,6 @@ void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
         return;
     }
     first->setText(QStringLiteral("&1 ") + ShortRecentName(files[0]));
-    QAction* before = first;
     const QList<QAction*> all = menu->actions();
     const qsizetype at = all.indexOf(first);
     QAction* next = at + 1 < all.size() ? all[at + 1] : nullptr;
@@ -247,9 +250,7 @@ void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
         auto* a = new QAction(QStringLiteral("&%1 ").arg(i + 1) + ShortRecentName(files[i]), menu);
         a->setData(ID_FILE_MRU_FILE1 + i);
         menu->insertAction(next, a);
-        before = a;
     }
-    (void)before;
 }
 
 CKeloView* CMainFrame::ActiveView() const {

@@ -2,11 +2,13 @@
 
 #include "app/about_dlg.h"
 #include "app/comm_port_dlg.h"
+#include "app/message_sink.h"
 #include "platform/display_text.h"
 #include "resources/ids.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -43,9 +45,9 @@ std::vector<bool> RadioStates(CCommPortDlg* dlg) {
 
 } // namespace
 
-class CommPortDialog : public AppTest {};
+class Dialogs : public AppTest {};
 
-TEST_F(CommPortDialog, CasesOfOpeningChoosingAndLeaving) {
+TEST_F(Dialogs, CasesOfOpeningChoosingAndLeaving) {
     enum class Leave { Ok, Cancel, Escape };
     struct Case {
         const char* name;
@@ -147,7 +149,7 @@ TEST_F(CommPortDialog, CasesOfOpeningChoosingAndLeaving) {
     }
 }
 
-TEST_F(CommPortDialog, ClickingOneRadioClearsTheOthers) {
+TEST_F(Dialogs, ClickingOneRadioClearsTheOthers) {
     TempSettings settings;
     CCommPortDlg dlg;
     dlg.m_nSelPort = 0;
@@ -164,7 +166,7 @@ TEST_F(CommPortDialog, ClickingOneRadioClearsTheOthers) {
         EXPECT_EQ(Radio(&dlg, id)->focusPolicy() & Qt::TabFocus, 0) << id;
 }
 
-TEST_F(CommPortDialog, PausedRunCanChooseAPortRunningCannot) {
+TEST_F(Dialogs, PausedRunCanChooseAPortRunningCannot) {
     Start();
     View()->m_bIdle = 0;
     View()->m_bRunning = 1;
@@ -186,7 +188,7 @@ TEST_F(CommPortDialog, PausedRunCanChooseAPortRunningCannot) {
     EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 1");
 }
 
-TEST_F(CommPortDialog, DialogsAreBlueWithYellowText) {
+TEST_F(Dialogs, DialogsAreBlueWithYellowText) {
     Start();
     CCommPortDlg port(Frame());
     port.show();
@@ -210,7 +212,7 @@ TEST_F(CommPortDialog, DialogsAreBlueWithYellowText) {
     EXPECT_EQ(about.grab().toImage().pixelColor(2, 2), QColor(0, 0, 255));
 }
 
-TEST_F(CommPortDialog, AboutBoxShowsTheVersion) {
+TEST_F(Dialogs, AboutBoxShowsTheVersion) {
     Start();
     QString caption;
     QStringList texts;
@@ -228,4 +230,43 @@ TEST_F(CommPortDialog, AboutBoxShowsTheVersion) {
     EXPECT_EQ(caption, "About...");
     EXPECT_EQ(texts, QStringList{"Pirandel 2 Version 3.1B"});
     EXPECT_TRUE(MenuAction(ID_APP_ABOUT)->isEnabled());
+}
+
+TEST_F(Dialogs, MessagesAreWarningBoxesCaptionedWithTheProgramName) {
+    Start();
+    MessageSink testSink = SetMessageSink({});
+    InstallWidgetMessageSink(Frame());
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    OnModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box) {
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else {
+            modal->close();
+        }
+    });
+    KeloMessageBox("Failed to Open ComPort");
+    SetMessageSink(testSink);
+    EXPECT_EQ(caption, "Pirandel 2");
+    EXPECT_EQ(text, "Failed to Open ComPort");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+TEST_F(Dialogs, PrintSetupOpensThePageSetupOfTheProgramsPrinter) {
+    Start();
+    QString kind;
+    OnModal([&](QWidget* modal) {
+        kind = modal->metaObject()->className();
+        modal->close();
+    });
+    EXPECT_TRUE(Frame()->Route(ID_FILE_PRINT_SETUP));
+    EXPECT_EQ(kind, "QPageSetupDialog");
+    EXPECT_NE(m_app->Printer(), nullptr);
 }

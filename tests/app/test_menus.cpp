@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -221,4 +223,22 @@ TEST_F(Menus, HighlightedItemShowsItsPromptAndIdleTextAfterwards) {
     file->hide();
     ProcessEvents();
     EXPECT_EQ(Frame()->PromptText(), "For Help, press F1");
+}
+
+TEST_F(Menus, ToolbarAndStatusBarItemsToggleTheBars) {
+    Start();
+    Frame()->ShowMenu(IDR_MAINFRAME);
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        SCOPED_TRACE(id);
+        QWidget* bar = id == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(Frame()->ToolBar())
+                                             : static_cast<QWidget*>(Frame()->StatusBar());
+        Frame()->RunUpdatePass();
+        EXPECT_TRUE(MenuAction(id)->isChecked());
+        MenuAction(id)->trigger();
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_FALSE(MenuAction(id)->isChecked());
+        EXPECT_TRUE(Frame()->Route(id));
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(MenuAction(id)->isChecked());
+    }
 }

@@ -247,3 +247,49 @@ TEST_F(Panel, ToolbarHasItsEightEntriesAndNoTips) {
     EXPECT_FALSE(Frame()->ToolBar()->isFloatable());
     EXPECT_EQ(Frame()->ToolBar()->allowedAreas(), Qt::TopToolBarArea);
 }
+
+TEST_F(Panel, HooksReachControlsByIdWithEightBitText) {
+    Start();
+    View()->SetItemText(IDC_UNIT, "\xb5VDC");
+    EXPECT_EQ(qobject_cast<QLabel*>(View()->Item(IDC_UNIT))->text(), QString::fromUtf8("µVDC"));
+    EXPECT_EQ(View()->ItemText(IDC_UNIT), "\xb5VDC");
+    View()->SetItemText(IDC_PEAK_GROUP, "MIN/MAX");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(View()->Item(IDC_PEAK_GROUP))->title(), "MIN/MAX");
+    View()->EnableItem(IDC_REL_GROUP, true);
+    EXPECT_TRUE(View()->Item(IDC_REL_GROUP)->isEnabled());
+    View()->ShowItem(IDC_AUX_VALUE, false);
+    EXPECT_TRUE(View()->Item(IDC_AUX_VALUE)->isHidden());
+    // Ids the form does not have are ignored.
+    View()->SetItemText(4711, "x");
+    View()->ShowItem(4711, false);
+    EXPECT_EQ(View()->ItemText(4711), "");
+    EXPECT_EQ(View()->AppendLogLine("\xb0"
+                                    "C line"),
+              0);
+    EXPECT_EQ(View()->LogLineText(0), "\xb0"
+                                      "C line");
+    View()->SelectLogLine(0);
+    EXPECT_EQ(View()->LogList()->currentIndex().row(), 0);
+    View()->m_log.RemoveFirst();
+    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->LogLineText(3), "");
+}
+
+TEST_F(Panel, LogListFollowsTheReadingLog) {
+    Start();
+    QAbstractItemModel* model = View()->LogList()->model();
+    for (const char* line : {"first", "second", "third \xb5"})
+        View()->AppendLogLine(line);
+    EXPECT_EQ(model->rowCount(), 3);
+    View()->m_log.RemoveFirst();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "second");
+    EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("third µ"));
+    for (int i = 0; i < 600; ++i)
+        View()->m_log.AppendSample("sample");
+    EXPECT_EQ(model->rowCount(), 499);
+    View()->ClearLogList();
+    EXPECT_EQ(model->rowCount(), 0);
+    View()->SelectLogLine(5); // nothing there to select
+    EXPECT_FALSE(View()->LogList()->currentIndex().isValid());
+}
