@@ -52,18 +52,26 @@ configure_and_build() {
 }
 
 run_demo() {
-    local demo
-    demo="$(mktemp -d /tmp/kelo-demo.XXXXXX)"
-    say "Starting the demo meter on a pseudo-terminal"
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        echo "kelo.sh: no display (DISPLAY or WAYLAND_DISPLAY) to open the window on" >&2
+        exit 1
+    fi
+    # The demo keeps its own settings beside the build, so the user's kelo.ini is untouched
+    # and what is chosen in the demo stays for the next demo.
+    local demo="$build/demo"
+    mkdir -p "$demo"
+    say "Starting the demo meter on a pseudo-terminal ($demo/meter)"
     "$build/bin/kelo-meter" --pty "$demo/meter" --schedule "B:20,A:15,E:15,O:10" &
     local meter=$!
-    trap 'kill $meter 2>/dev/null; wait $meter 2>/dev/null; rm -rf "$demo"' EXIT
+    trap 'kill $meter 2>/dev/null; wait $meter 2>/dev/null' EXIT
     for _ in $(seq 50); do [ -e "$demo/meter" ] && break; sleep 0.1; done
-    # COM2 (the default port) is the simulator's pty in a settings file of the demo's own.
-    printf '[COMM]\nPort=1\nDevice2=%s\n' "$demo/meter" >"$demo/kelo.ini"
+    # COM2 is the simulator's pty.
+    if [ ! -e "$demo/kelo.ini" ]; then
+        printf '[COMM]\nPort=1\nDevice2=%s\n' "$demo/meter" >"$demo/kelo.ini"
+    fi
     export KELO_INI="$demo/kelo.ini"
-    say "Watching the demo meter on COM2 ($demo/meter); Ctrl+C ends"
-    "$build/bin/kelo-watch" --port 1
+    say "Starting Pirandel 2 on the demo meter (COM2); press Start. Closing the window ends the demo"
+    "$build/bin/kelo"
 }
 
 run_tests() {
