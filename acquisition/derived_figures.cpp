@@ -1,5 +1,7 @@
 #include "acquisition/derived_figures.h"
 
+#include "acquisition/decode_frame.h"
+
 #include "platform/decimal.h"
 
 #include <algorithm>
@@ -106,22 +108,12 @@ void TrackExtremes(PanelChanges& out, std::int32_t& bRelabel, float v, const Met
 } // namespace
 
 double UnitPrefixFactor(char chPrefix) {
-    switch (chPrefix) {
-    case 'K':
-    case 'k':
-        return 1000.0;
-    case 'M':
-        return 1000000.0;
-    case 'm':
-        return 0.001;
-    case 'n':
-        return 0.000000001;
-    case 'u':
-    case kMicroSign:
-        return 0.000001;
-    default:
-        return 1.0;
-    }
+    // The display shows kilo in lower case and micro as its sign.
+    if (chPrefix == 'k')
+        chPrefix = 'K';
+    else if (chPrefix == kMicroSign)
+        chPrefix = 'u';
+    return FramePrefixFactor(chPrefix);
 }
 
 double VoltageLevel(double dVolts, double dRefKOhms) {

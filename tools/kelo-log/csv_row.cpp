@@ -84,11 +84,7 @@ std::string IsoLocalTime(std::time_t when) {
     out += '-';
     TwoDigits(out, t.tm_mday);
     out += 'T';
-    TwoDigits(out, t.tm_hour);
-    out += ':';
-    TwoDigits(out, t.tm_min);
-    out += ':';
-    TwoDigits(out, t.tm_sec);
+    out += ClockText(t);
     return out;
 }
 
