@@ -1,7 +1,6 @@
 #include "acquisition/derived_figures.h"
 
 #include "acquisition/decode_frame.h"
-
 #include "platform/decimal.h"
 
 #include <algorithm>

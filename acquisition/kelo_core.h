@@ -2,11 +2,11 @@
 
 #include "acquisition/derived_figures.h"
 #include "acquisition/function_table.h"
-#include "charts/draw_primitives.h"
 #include "acquisition/log_line.h"
 #include "acquisition/meter_reading.h"
 #include "acquisition/panel_change.h"
 #include "acquisition/reading_log.h"
+#include "charts/draw_primitives.h"
 #include "meterlink/com_tk5300.h"
 #include "meterlink/crscom.h"
 #include "platform/command_target.h"
@@ -22,10 +22,7 @@ inline constexpr int kChartValueCount = 500;
 // The measurement view's state and operations without any widgets: the windowed view and the
 // headless logger both derive from it. It reaches the screen only through the hooks below, which
 // address the form's controls and the status panes by id.
-class CKeloCore : public MeterReading,
-                  public DerivedFigures,
-                  public LastLogged,
-                  public CCmdTarget {
+class CKeloCore : public MeterReading, public DerivedFigures, public LastLogged, public CCmdTarget {
 public:
     CKeloCore();
     ~CKeloCore() override;

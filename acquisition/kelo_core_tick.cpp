@@ -174,15 +174,25 @@ void CKeloCore::ApplyPanel(const PanelChanges& changes) {
     }
 }
 
-void CKeloCore::OnRel() { ApplyPanel(ToggleRel(m_fValue)); }
+void CKeloCore::OnRel() {
+    ApplyPanel(ToggleRel(m_fValue));
+}
 
-void CKeloCore::OnDb() { ApplyPanel(ToggleDb(*this, m_nDbRefOhms)); }
+void CKeloCore::OnDb() {
+    ApplyPanel(ToggleDb(*this, m_nDbRefOhms));
+}
 
-void CKeloCore::OnPeakHold() { ApplyPanel(TogglePeakHold()); }
+void CKeloCore::OnPeakHold() {
+    ApplyPanel(TogglePeakHold());
+}
 
-void CKeloCore::OnMinMax() { ApplyPanel(ToggleMinMax()); }
+void CKeloCore::OnMinMax() {
+    ApplyPanel(ToggleMinMax());
+}
 
-void CKeloCore::OnLogicDump() { DrawLogicDump(); }
+void CKeloCore::OnLogicDump() {
+    DrawLogicDump();
+}
 
 void CKeloCore::DrawLogicDump() {
     if (m_bDumpShown == 0)

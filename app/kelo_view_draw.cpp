@@ -8,7 +8,9 @@
 
 namespace {
 
-QColor Colour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
+QColor Colour(const Rgb& c) {
+    return QColor(c.r, c.g, c.b);
+}
 
 } // namespace
 
@@ -37,8 +39,7 @@ void CKeloView::PaintGraphArea(const DrawList& primitives) {
                     dc.SelectDefaultFont();
                 dc.SetTextColor(Colour(t->colour));
                 dc.SetBkColor(Colour(t->background));
-                dc.SetBkMode(t->bOpaque ? Surface::BkMode::Opaque
-                                        : Surface::BkMode::Transparent);
+                dc.SetBkMode(t->bOpaque ? Surface::BkMode::Opaque : Surface::BkMode::Transparent);
                 dc.TextOut(t->x, t->y, t->text);
             }
         }

@@ -7,7 +7,9 @@ CLogListModel::CLogListModel(CReadingLog& log, QObject* parent)
     m_log.SetListener(this);
 }
 
-CLogListModel::~CLogListModel() { m_log.SetListener(nullptr); }
+CLogListModel::~CLogListModel() {
+    m_log.SetListener(nullptr);
+}
 
 int CLogListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_log.Count());

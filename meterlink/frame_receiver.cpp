@@ -16,7 +16,9 @@ void DropFront(std::size_t count) {
 
 // Only valid bytes count: the bytes behind g_nRxLength are stale, and a stale 'Z' there must
 // not pass for the start of a dump.
-bool DumpFrameAtFront() { return g_nRxLength >= 2 && g_rxBuffer[1] == 'Z'; }
+bool DumpFrameAtFront() {
+    return g_nRxLength >= 2 && g_rxBuffer[1] == 'Z';
+}
 
 } // namespace
 

@@ -20,7 +20,8 @@ TEST_F(LinkTest, VanishedDeviceIsReportedClosedAndDoesNotSpin) {
     int polls = 0;
     int lastResult = 0;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    auto counter = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
+    auto counter =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++polls;

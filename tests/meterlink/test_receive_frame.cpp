@@ -26,7 +26,7 @@ struct Poll {
     int countdownBefore; // after the tick's decrement
     int result;
     std::uint32_t rxLength;
-    std::string frame;    // first 26 characters of m_strFrame afterwards
+    std::string frame; // first 26 characters of m_strFrame afterwards
     std::int32_t due;
 };
 
@@ -39,7 +39,8 @@ const Scenario kScenarios[] = {
     {"no STX: everything dropped", {{"garbage\r\n", 0, RECV_READY, 0, "", 1}}},
     {"garbage then a frame in one read", {{"\x7f\x13junk" + kF1, 0, RECV_READY, 0, kF1, 1}}},
     {"two frames: the second waits for the next bytes",
-     {{kF1 + kF2, 0, RECV_READY, 26, kF1, 1}, {"", 5, RECV_NONE, 26, kF1, 0},
+     {{kF1 + kF2, 0, RECV_READY, 26, kF1, 1},
+      {"", 5, RECV_NONE, 26, kF1, 0},
       {"\x02", 5, RECV_READY, 1, kF2, 0}}},
     {"three frames: the backlog is dropped", {{kF1 + kF2 + kF3, 0, RECV_READY, 0, kF1, 1}}},
     {"partial frame, countdown not run out", {{kF1.substr(0, 10), 3, RECV_READY, 10, "", 0}}},

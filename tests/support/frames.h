@@ -4,7 +4,8 @@
 
 // A 26-character meter frame from its fields; each text is padded or cut to its width.
 inline std::string MakeFrame(char function, const std::string& value, char prefix = ' ',
-                             const std::string& unit = "VDC", const std::string& auxValue = "      ",
+                             const std::string& unit = "VDC",
+                             const std::string& auxValue = "      ",
                              const std::string& auxUnit = "    ", char ac = ' ') {
     auto fit = [](std::string s, std::size_t n) {
         s.resize(n, ' ');

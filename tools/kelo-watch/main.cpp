@@ -19,7 +19,9 @@ QByteArray Display(const std::string& field) {
     return QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size())).toUtf8();
 }
 
-void Quit(int) { QCoreApplication::quit(); }
+void Quit(int) {
+    QCoreApplication::quit();
+}
 
 } // namespace
 
@@ -34,7 +36,8 @@ int main(int argc, char** argv) {
         "[COMM] Device1..Device4; the settings file is $KELO_INI or ~/.config/kelo.ini.");
     parser.addHelpOption();
     QCommandLineOption portOption("port", "COM index 0..3 (default: [COMM] Port, else 1).", "N");
-    QCommandLineOption ticksOption("ticks", "50 ms ticks between readings (default 16).", "N", "16");
+    QCommandLineOption ticksOption("ticks", "50 ms ticks between readings (default 16).", "N",
+                                   "16");
     parser.addOption(portOption);
     parser.addOption(ticksOption);
     parser.process(app);
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
                     qPrintable(QString::number(static_cast<double>(reading.m_fValue), 'g', 6)),
                     Display(FieldText(reading.m_szUnit)).constData(),
                     Display(FieldText(reading.m_szAuxValue)).constData(),
-                    Display(FieldText(reading.m_szAuxUnit)).constData(), RangeCode(reading.m_szValue));
+                    Display(FieldText(reading.m_szAuxUnit)).constData(),
+                    RangeCode(reading.m_szValue));
         std::fflush(stdout);
     });
     timer.start(50);
