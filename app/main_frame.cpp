@@ -126,7 +126,8 @@ bool CMainFrame::CreateStatusBar() {
     m_wndStatusBar->setSizeGripEnabled(true);
     m_promptPane = new QLabel(Resource(AFX_IDS_IDLEMESSAGE), m_wndStatusBar);
     m_promptPane->setTextFormat(Qt::PlainText);
-    m_promptPane->setMinimumWidth(0);
+    // A long prompt is clipped; it must not widen the window.
+    m_promptPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_wndStatusBar->addWidget(m_promptPane, 1);
     // Each pane is as wide as its width text and never changes; a longer text is clipped.
     const QFontMetrics metrics(m_wndStatusBar->font());

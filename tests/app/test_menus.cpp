@@ -207,16 +207,23 @@ TEST_F(Menus, HighlightedItemShowsItsPromptAndIdleTextAfterwards) {
         {ID_FILE_PRINT_PREVIEW, "Display full pages"},
         {ID_APP_EXIT, "Quit the application; prompts to save documents"},
         {ID_HELP_USING, "Display instructions about how to use help"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright"},
         {ID_RUN_START, ""},
         {ID_DB_600OHM, ""},
         {ID_COMM_PORT, ""},
     };
     EXPECT_EQ(Frame()->PromptText(), "For Help, press F1");
+    Frame()->show();
+    ProcessEvents();
+    const QSize size = Frame()->size();
     for (const Case& c : cases) {
         QAction* a = MenuAction(c.id);
         ASSERT_NE(a, nullptr) << c.id;
         a->hover();
         EXPECT_EQ(Frame()->PromptText(), c.prompt) << c.id;
+        ProcessEvents();
+        // A long prompt is clipped; the window keeps its size.
+        EXPECT_EQ(Frame()->size(), size) << c.id;
     }
     QMenu* file = Popup(Frame()->menuBar(), "&File");
     file->popup(QPoint(10, 10));
