@@ -71,8 +71,9 @@ int CFrameReceiver::ReceiveFrame() {
             m_bSampleDue = 1;
             m_nSampleCountdown = m_nReloadTicks;
         }
-        // Keep one whole frame for later; a longer backlog is stale.
-        if (g_nRxLength > kFrameLength)
+        // Keep one whole frame for later; a longer backlog is stale. A dump frame that starts
+        // right behind is not backlog: dropping it would lose the meter's one dump.
+        if (g_nRxLength > kFrameLength && !DumpFrameAtFront())
             g_nRxLength = 0;
         return RECV_READY;
     }

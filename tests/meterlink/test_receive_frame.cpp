@@ -52,6 +52,10 @@ const Scenario kScenarios[] = {
       {Dump(1024).substr(600, 399), 0, RECV_NONE, 999, "", 0},
       {Dump(1024).substr(999), 0, RECV_READY, 0, "\x02Z", 1}}},
     {"dump after garbage waits a poll", {{"xx" + Dump(500), 0, RECV_NONE, 500, "", 0}}},
+    {"dump right behind a kept frame is not thrown away with the backlog",
+     {{kF1 + kF2, 0, RECV_READY, 26, kF1, 1},
+      {Dump(48), 5, RECV_READY, 48, kF2, 0},
+      {Dump(1024).substr(48, 952), 0, RECV_READY, 0, "\x02Z", 1}}},
 };
 
 class ReceiveFrameScenario : public LinkTest, public testing::WithParamInterface<Scenario> {};
