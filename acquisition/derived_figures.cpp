@@ -78,7 +78,8 @@ double LevelOf(const DbRow& row, double x, double dRefKOhms) {
     return 0.0;
 }
 
-// "%s %.2f dB" and its kin: the figure after a blank, then the row's unit.
+// "%s %.2f dB" and its kin: the figure after a blank, then the row's unit, so conductance
+// extremes say "nS" rather than "dB".
 std::string LevelText(const DbRow& row, double dLevel) {
     return " " + FormatFixed(dLevel, row.nDigits) + " " + std::string(row.unit);
 }

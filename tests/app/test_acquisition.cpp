@@ -117,6 +117,31 @@ TEST_F(Acquisition, PauseKeepsThePortAndTheLogAndStopCountsTheLines) {
     EXPECT_EQ(View()->LogLineCount(), 4) << "the log survives Stop";
 }
 
+TEST_F(Acquisition, TicksBeforeTheFirstStartChangeNothing) {
+    StartProgram();
+    View()->m_com.m_nSampleCountdown = 5;
+    const std::string value = View()->ItemText(IDC_VALUE);
+    for (int i = 0; i < 10; ++i)
+        View()->OnTimer();
+    EXPECT_EQ(View()->m_com.m_nSampleCountdown, 5) << "not even the countdown runs";
+    EXPECT_EQ(View()->m_nViewMode, 0);
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), value);
+    EXPECT_EQ(View()->LogLineCount(), 0);
+}
+
+TEST_F(Acquisition, StopStraightFromPause) {
+    StartProgram();
+    StartRun();
+    for (const char* v : {" 1.000", " 1.001", " 1.002"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    EXPECT_FALSE(View()->m_com.m_bPortOpen);
+    EXPECT_EQ(View()->m_nLogCount, 2);
+    EXPECT_EQ(View()->m_bRunning, 0);
+    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+}
+
 TEST_F(Acquisition, StopWithAnEmptyLogAndAFailedStart) {
     StartProgram();
     StartRun();

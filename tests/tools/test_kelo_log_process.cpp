@@ -126,3 +126,24 @@ TEST_F(KeloLogProcess, MeterThatGoesAwayEndsTheLogWithStatusOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KeloLogDump, MemoryDumpEndsTheRunWithItsOwnStatus) {
+    QProcess meter;
+    meter.start(KELO_METER_EXE, {"--dump-after", "1", "--quiet"});
+    ASSERT_TRUE(meter.waitForStarted(5000));
+    while (!meter.canReadLine() && meter.waitForReadyRead(5000)) {
+    }
+    const QString path = QString::fromUtf8(meter.readLine().trimmed());
+    QProcess log;
+    log.start(KELO_LOG_EXE, {"--device", path, "--ticks", "4"});
+    ASSERT_TRUE(log.waitForFinished(20000));
+    EXPECT_EQ(log.exitCode(), 3);
+    EXPECT_TRUE(log.readAllStandardError().contains("memory dump"));
+    EXPECT_EQ(log.readAllStandardOutput().size() % 68, 0);
+    meter.terminate();
+    meter.waitForFinished(5000);
+}
+
+} // namespace

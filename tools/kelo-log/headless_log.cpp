@@ -8,6 +8,9 @@ CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
     : m_out(out), m_messages(messages), m_bCsv(csv) {}
 
 void CHeadlessLog::OnLogEmptied(std::string_view why) {
+    // Every run starts with one: its first sample sets the function and range.
+    if (m_nInLog == 0)
+        return;
     std::fprintf(m_messages, "kelo-log: the log was emptied: %.*s (it held %ld lines)\n",
                  static_cast<int>(why.size()), why.data(), m_nInLog);
     m_nInLog = 0;

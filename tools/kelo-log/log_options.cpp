@@ -145,7 +145,8 @@ Output (stdout, flushed line by line):
            point (empty when over range), units in UTF-8, over_range 1 or 0.
 Messages go to stderr: each time the log is emptied (range or function change), and when the
 device goes away. Ctrl+C or SIGTERM stop cleanly.
-Exit status: 0 done, 1 the port cannot be opened or the device went away, 2 bad options.
+Exit status: 0 done, 1 the port cannot be opened or the device went away, 2 bad options,
+3 the meter sent a memory dump (which ends a run, as in the program).
 )";
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -64,19 +65,27 @@ int main(int argc, char** argv) {
                  options.ticks);
 
     int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(options.seconds));
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         log.OnTimer();
         if (log.m_bRunning == 0) {
-            status = 1; // the device went away; the message is out already
+            if (log.m_nViewMode == 2) {
+                std::fprintf(stderr,
+                             "kelo-log: the meter sent a memory dump, which ends the run\n");
+                status = 3;
+            } else {
+                status = 1; // the device went away; the message is out already
+            }
             app.quit();
-        } else if (g_stop || (options.samples > 0 && log.Logged() >= options.samples)) {
+        } else if (g_stop || (options.samples > 0 && log.Logged() >= options.samples) ||
+                   (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline)) {
             app.quit();
         }
     });
     tick.start(50);
-    if (options.seconds > 0)
-        QTimer::singleShot(static_cast<int>(options.seconds * 1000), &app, &QCoreApplication::quit);
     app.exec();
     log.OnRunStop();
     std::fflush(stdout);
