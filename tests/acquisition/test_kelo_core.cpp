@@ -250,6 +250,27 @@ TEST(KeloCoreViewMode, DrawingFollowsTheModeAndTheIdleRedrawRunsOnce) {
     }
 }
 
+// The same through the tick: an idle tick (not started, stopped or after a dump) draws once
+// after a repaint in the dump and chart modes, and a paused tick never does.
+TEST(KeloCoreViewMode, IdleTicksDoTheExtraDrawing) {
+    RecordingCore core;
+    core.SetViewMode(2);
+    core.OnDraw();
+    ASSERT_EQ(core.dumpDrawings, 1);
+    for (int i = 0; i < 5; ++i)
+        core.OnTimer();
+    EXPECT_EQ(core.dumpDrawings, 2);
+    EXPECT_EQ(core.m_bRedrawPending, 0);
+
+    core.SetViewMode(3);
+    core.m_bRunning = 1; // paused: m_bIdle 1, m_bPauseEnabled 0
+    core.OnDraw();
+    for (int i = 0; i < 5; ++i)
+        core.OnTimer();
+    EXPECT_EQ(core.chartDrawings, 1) << "only the repaint's own drawing";
+    EXPECT_EQ(core.m_bRedrawPending, 1);
+}
+
 TEST(KeloCoreViewMode, TextCommandClearsTheAreaAndShowsBlankReadings) {
     RecordingCore core;
     core.SetViewMode(3);
