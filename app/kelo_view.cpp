@@ -1,5 +1,7 @@
 #include "app/kelo_view.h"
 
+#include <QPaintEvent>
+
 #include "app/comm_port_dlg.h"
 #include "app/graph_area.h"
 #include "app/kelo_doc.h"
@@ -194,9 +196,20 @@ void CKeloView::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+bool CKeloView::ChildRepaintOnly(QEvent* event) const {
+    // A control repainting itself shows through to the form, but the view was not invalidated.
+    const QRect area = static_cast<QPaintEvent*>(event)->rect();
+    for (const QObject* child : m_form->children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (w && w->isVisible() && w->geometry().contains(area))
+            return true;
+    }
+    return false;
+}
+
 bool CKeloView::eventFilter(QObject* watched, QEvent* event) {
     // A repaint of the form redraws the graph area's content, as the view's draw does.
-    if (watched == m_form && event->type() == QEvent::Paint)
+    if (watched == m_form && event->type() == QEvent::Paint && !ChildRepaintOnly(event))
         OnDraw();
     // The measurement window closes its view on its way; that close is the one taken.
     if (watched == parentWidget() && event->type() == QEvent::Close)

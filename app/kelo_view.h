@@ -59,6 +59,7 @@ protected:
     // Only the measurement window closes; a close sent to the view itself is ignored.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool ChildRepaintOnly(QEvent* event) const;
     // Starts the 50 ms tick; 0 when no timer can be had.
     virtual int StartTickTimer();
 

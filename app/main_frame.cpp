@@ -215,7 +215,10 @@ void CMainFrame::HookMenu(QMenu* menu) {
             ShowIdlePrompt();
         });
     });
-    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+    connect(menu, &QMenu::triggered, this, [this, menu](QAction* action) {
+        // Qt also tells every parent menu of a submenu's choice; the submenu routes it.
+        if (!menu->actions().contains(action))
+            return;
         if (const int id = CommandId(action))
             Route(id);
     });
@@ -327,12 +330,10 @@ void CMainFrame::RunUpdatePass() {
     for (QAction* a : actions) {
         const CCmdUI ui = QueryCommand(CommandId(a));
         a->setEnabled(ui.enabled);
-        if (ui.checkable) {
-            a->setCheckable(true);
-            a->setChecked(ui.checked);
-        } else if (a->isCheckable()) {
-            a->setChecked(false);
-        }
+        // Only a checked item shows a mark; a checkable QAction would draw an empty box.
+        const bool checked = ui.checkable && ui.checked;
+        a->setCheckable(checked);
+        a->setChecked(checked);
     }
     // The panes' own rule: carry out pending repaints and keep them enabled.
     for (QLabel* pane : m_panes) {

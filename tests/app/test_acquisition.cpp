@@ -203,6 +203,23 @@ TEST_F(Acquisition, DumpFrameEndsTheRunAndIsDrawn) {
     EXPECT_EQ(Graph(), first);
 }
 
+// A control repainting itself is not a repaint of the view, so it does not redraw the graph.
+TEST_F(Acquisition, OnlyARepaintOfTheViewDrawsTheGraphArea) {
+    StartProgram();
+    Frame()->show();
+    View()->SetViewMode(2);
+    ProcessEvents();
+    View()->m_bRedrawPending = 0;
+    View()->Item(IDC_REL)->repaint();
+    View()->Item(IDC_LOG_LIST)->repaint();
+    ProcessEvents();
+    EXPECT_EQ(View()->m_bRedrawPending, 0);
+    View()->InvalidateView();
+    View()->Form()->repaint();
+    ProcessEvents();
+    EXPECT_EQ(View()->m_bRedrawPending, 1);
+}
+
 TEST_F(Acquisition, FullDumpLeavesTheMarkerColumnBlank) {
     StartProgram();
     View()->m_dump.fill(0xFF);

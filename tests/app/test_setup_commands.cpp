@@ -3,6 +3,8 @@
 #include "platform/kelo_settings.h"
 #include "resources/ids.h"
 
+#include <QSignalSpy>
+
 #include <cstdio>
 
 class SetupCommands : public AppTest {};
@@ -23,18 +25,25 @@ TEST_F(SetupCommands, SamplingItemsWriteTicksAndDisplayText) {
         {ID_SAMPLING_10SEC, "172", " 10 SEC", "\" 10 SEC\""},
     };
     Start();
+    QSignalSpy executed(Frame(), &CMainFrame::CommandExecuted);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
         QAction* item = MenuAction(c.id);
         ASSERT_NE(item, nullptr);
+        executed.clear();
         item->trigger();
+        EXPECT_EQ(executed.count(), 1) << "a submenu choice runs its command once";
         EXPECT_EQ(SettingsText(), std::string("[Sampling Time]\nCurrent=") + c.ticks +
                                       "\nUse display=" + c.stored + "\n");
         EXPECT_EQ(Profile::GetString("Sampling Time", "Use display", ""), c.display);
         EXPECT_EQ(View()->m_com.m_nReloadTicks, std::stoi(c.ticks));
         EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), c.display);
-        for (const Case& other : cases)
+        Frame()->RunUpdatePass();
+        for (const Case& other : cases) {
             EXPECT_EQ(MenuAction(other.id)->isChecked(), other.id == c.id) << other.id;
+            // Unchecked items show no box at all, as on the old platform.
+            EXPECT_EQ(MenuAction(other.id)->isCheckable(), other.id == c.id) << other.id;
+        }
     }
 }
 
