@@ -137,6 +137,7 @@ TEST_F(Panel, GroupBoxesStartDisabledAndNothingIsATabStop) {
 TEST_F(Panel, MainWindowIs640By480WithTheWindowMaximisedInside) {
     Start();
     EXPECT_EQ(Frame()->size(), QSize(640, 480));
+    EXPECT_EQ(Frame()->grab().size(), QSize(640, 480)) << "what the user sees";
     auto* child = qobject_cast<QMdiSubWindow*>(View()->parentWidget());
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->isMaximized());
