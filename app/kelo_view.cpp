@@ -105,6 +105,8 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_list->setUniformItemSizes(true);
+        // A list box scrolls by whole lines: the top line is never cut.
+        m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         // Lines wider than the box are clipped, not shortened with an ellipsis.
         m_list->setTextElideMode(Qt::ElideNone);
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
