@@ -26,6 +26,20 @@
 
 namespace {
 
+constexpr QSize kFrameSize(640, 480);
+
+void CentreOnScreen(QWidget* w) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = w->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
+}
+
+} // namespace
+
+namespace {
+
 constexpr int kPaneIndicators[] = {ID_INDICATOR_FILE, ID_INDICATOR_DBREF, ID_INDICATOR_SAMPLING,
                                    ID_INDICATOR_PORT};
 
@@ -96,12 +110,8 @@ bool CMainFrame::LoadFrame() {
         return false;
 
     // 640 x 480 without moving, then centred on the desktop.
-    resize(640, 480);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    resize(kFrameSize);
+    CentreOnScreen(this);
 
     // Ticks of its own carry no work; they drive the update pass at least once a second.
     m_statusTimer = new QTimer(m_wndStatusBar);
@@ -401,6 +411,24 @@ void CMainFrame::OnHelpUsing() {
 void CMainFrame::OnChildrenChanged() {
     ShowMenu(Views().empty() ? IDR_MAINFRAME : IDR_KELOTYPE);
     RunUpdatePass();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window manager tells its frame some time after the window is mapped.
+    for (int ms : {0, 50, 200, 500})
+        QTimer::singleShot(ms, this, &CMainFrame::FitFrameToOuterSize);
+}
+
+void CMainFrame::FitFrameToOuterSize() {
+    if (m_bOuterSizeFitted || isMaximized() || isFullScreen())
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if ((frame.width() <= 0 && frame.height() <= 0) || size() != kFrameSize)
+        return;
+    m_bOuterSizeFitted = true;
+    resize(kFrameSize - frame);
+    CentreOnScreen(this);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -69,10 +69,15 @@ signals:
     void CommandExecuted(int id);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // 640 x 480 is the whole window: once the window manager's frame is known, the client
+    // gives way to it, and the window is centred again.
+    void FitFrameToOuterSize();
+    bool m_bOuterSizeFitted = false;
     void PreCreateWindow();
     bool CreateToolBar();
     bool CreateStatusBar();
