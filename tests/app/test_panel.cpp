@@ -136,8 +136,9 @@ TEST_F(Panel, GroupBoxesStartDisabledAndNothingIsATabStop) {
 
 TEST_F(Panel, MainWindowIs640By480WithTheWindowMaximisedInside) {
     Start();
-    EXPECT_EQ(Frame()->size(), QSize(640, 480));
-    EXPECT_EQ(Frame()->grab().size(), QSize(640, 480)) << "what the user sees";
+    // The whole window, frame included, as the window manager shows it.
+    EXPECT_EQ(Frame()->frameGeometry().size(), QSize(640, 480));
+    EXPECT_EQ(Frame()->grab().size(), Frame()->size()) << "what the user sees inside it";
     auto* child = qobject_cast<QMdiSubWindow*>(View()->parentWidget());
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->isMaximized());
