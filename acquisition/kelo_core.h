@@ -189,7 +189,6 @@ private:
     void SetDbCheck(std::int32_t CKeloCore::*flag);
 };
 
-// "%4d Ohm", "COM %1d" and "%d OHM" of the status panes and the dB reference text.
+// "%4d Ohm" and "COM %1d" of the status panes.
 std::string DbRefPaneText(int ohms);
 std::string PortPaneText(int portIndex);
-std::string DbRefControlText(int ohms);

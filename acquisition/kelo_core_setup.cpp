@@ -78,9 +78,6 @@ std::string DbRefPaneText(int ohms) {
 std::string PortPaneText(int portIndex) {
     return Format("COM %1d", portIndex + 1);
 }
-std::string DbRefControlText(int ohms) {
-    return Format("%d OHM", ohms);
-}
 
 void CKeloCore::SetPortIndex(int port) {
     m_portParams.m_nPort = port;
@@ -177,8 +174,7 @@ void CKeloCore::OnDbReference(int id) {
 }
 
 void CKeloCore::ShowDbReference() {
-    if (m_bDb)
-        SetItemText(IDC_DB_REF_TEXT, DbRefControlText(m_nDbRefOhms));
+    ApplyPanel(DbReferenceText(m_nDbRefOhms));
 }
 
 void CKeloCore::OnCommPort() {

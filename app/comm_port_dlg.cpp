@@ -1,6 +1,6 @@
 #include "app/comm_port_dlg.h"
 
-#include "app/kelo_app.h"
+#include "app/template_dialog.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
 
@@ -11,16 +11,7 @@
 
 CCommPortDlg::CCommPortDlg(QWidget* parent) : QDialog(parent) {
     const DialogTemplate& t = CommPortDialogTemplate();
-    m_controls = BuildDialog(t, this);
-    ApplyDialogFrame(this, t);
-    if (CKeloApp* app = CKeloApp::Instance())
-        app->ApplyDialogColours(this);
-    setModal(true);
-
-    if (auto* ok = m_controls.ItemAs<QPushButton>(IDOK))
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    if (auto* cancel = m_controls.ItemAs<QPushButton>(IDCANCEL))
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_controls = BuildTemplateDialog(this, t);
     const std::pair<int, void (CCommPortDlg::*)()> radios[] = {{IDC_COM1, &CCommPortDlg::OnCom1},
                                                                {IDC_COM2, &CCommPortDlg::OnCom2},
                                                                {IDC_COM3, &CCommPortDlg::OnCom3},

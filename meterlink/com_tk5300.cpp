@@ -36,9 +36,9 @@ int CComTK5300::OpenPort(int portNumber) {
 
     ClosePort();
 
-    const std::string device = m_strDeviceOverride.empty() || DeviceForPort(portNumber).empty()
-                                   ? DeviceForPort(portNumber)
-                                   : m_strDeviceOverride;
+    std::string device = DeviceForPort(portNumber);
+    if (!device.empty() && !m_strDeviceOverride.empty())
+        device = m_strDeviceOverride;
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(QString::fromLocal8Bit(device.c_str()));
     port->setReadBufferSize(kInputQueueSize);
