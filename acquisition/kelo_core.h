@@ -72,6 +72,8 @@ public:
     void OnViewBar();
     void OnViewLine();
     void OnLogicDump();
+    // The dump display of m_dump in view mode 2; it empties the log list.
+    void DrawLogicDump();
     virtual void OnSampleRange();
 
     // Sampling interval and dB reference.
@@ -98,7 +100,6 @@ public:
     virtual void InvalidateView() {}
     // Fills the graph area green inside a black outline.
     virtual void ClearGraphArea() {}
-    void DrawLogicDump();
     virtual void DrawTrendChart() {}
     // Runs the port dialog on nSelPort; true when it ended with OK.
     virtual bool RunCommPortDialog(int& /*nSelPort*/) { return false; }
