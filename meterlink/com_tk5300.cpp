@@ -3,6 +3,7 @@
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
 
+#include <QDebug>
 #include <QSerialPort>
 
 namespace {
@@ -44,15 +45,22 @@ int CComTK5300::OpenPort(int portNumber) {
     port->setReadBufferSize(kInputQueueSize);
     // QSerialPort opens the device exclusively (a lock file and TIOCEXCL).
     if (device.empty() || !port->open(QIODevice::ReadWrite)) {
+        // The box has the one fixed text; why it failed goes to the terminal, for whoever
+        // maps the port.
+        if (!device.empty())
+            qWarning().noquote() << "cannot open" << port->portName() << ":" << port->errorString();
         KeloMessageBox("Failed to Open ComPort");
         return 0;
     }
     m_hComm = std::move(port);
 
     if (!ConfigurePort()) {
+        qWarning().noquote() << "cannot set up" << m_hComm->portName() << ":"
+                             << m_hComm->errorString();
         m_bPortOpen = 0;
         m_hComm->close();
         m_hComm.reset();
+        KeloMessageBox("Failed to Open ComPort");
         return 0;
     }
     m_hComm->clear(QSerialPort::AllDirections);
