@@ -35,6 +35,8 @@ public:
     void ResetState();
     void LoadSettings();
     void ShowSettingsPanes();
+    // The COM index, kept alike by the run's settings and the link.
+    void SetPortIndex(int port);
 
     // --- Commands
     bool OnUpdateCommand(int id, CCmdUI& ui) const override;
@@ -183,7 +185,6 @@ private:
     void TakeReading(const std::string& clock);
     // The port went away mid-run: stop as Stop does, keep the log, say so once.
     void OnDeviceLost();
-    void SetPortIndex(int port);
     void SetSamplingTicks(int ticks);
     void SetDbReference(int ohms);
     void SetSamplingCheck(std::int32_t CKeloCore::*flag);

@@ -1,5 +1,7 @@
 #include "meterlink/com_tk5300.h"
 
+#include "meterlink/frame_receiver.h"
+
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
 
@@ -11,6 +13,13 @@ namespace {
 // The old driver's input queue held 1024 bytes. Bounding ours the same way keeps memory flat
 // while nobody polls, and lets a resumed run catch up with the meter within a few polls.
 constexpr qint64 kInputQueueSize = 1024;
+
+bool ContainsDumpStart(const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i + 1 < length; ++i)
+        if (StartsDumpFrame(bytes + i, 2))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -115,5 +124,11 @@ std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
     if (!m_bPortOpen || !m_hComm)
         return 0;
     const qint64 n = m_hComm->read(buffer, static_cast<qint64>(maxBytes));
+    // A full queue means nobody polled for a while, and the system holds an older backlog
+    // behind it that would replay stale readings for many polls; the meter's present state
+    // comes after it. A dump that has begun is left to come in whole.
+    if (n >= kInputQueueSize && !StartsDumpFrame(g_rxBuffer.data(), g_nRxLength) &&
+        !ContainsDumpStart(buffer, static_cast<std::size_t>(n)))
+        m_hComm->clear(QSerialPort::Input);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

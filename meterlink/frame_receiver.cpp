@@ -17,7 +17,7 @@ void DropFront(std::size_t count) {
 // Only valid bytes count: the bytes behind g_nRxLength are stale, and a stale 'Z' there must
 // not pass for the start of a dump.
 bool DumpFrameAtFront() {
-    return g_nRxLength >= 2 && g_rxBuffer[1] == 'Z';
+    return StartsDumpFrame(g_rxBuffer.data(), g_nRxLength);
 }
 
 } // namespace

@@ -17,6 +17,11 @@ inline constexpr std::size_t kDumpTakeLength = 1000;
 inline constexpr std::size_t kFrameLength = 26;
 inline constexpr char kStx = 0x02;
 
+// A dump frame opens with STX and 'Z'. Line noise ending in a 'Z' is not one.
+inline bool StartsDumpFrame(const char* bytes, std::size_t length) {
+    return length >= 2 && bytes[0] == kStx && bytes[1] == 'Z';
+}
+
 // One meter link per program, so the accumulation buffer is program-wide.
 extern std::array<char, kRxBufferSize> g_rxBuffer;
 extern std::uint32_t g_nRxLength;

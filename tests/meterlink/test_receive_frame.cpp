@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,6 +40,7 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"no STX: everything dropped", {{"garbage\r\n", 0, RECV_READY, 0, "", 1}}},
     {"garbage then a frame in one read", {{"\x7f\x13junk" + kF1, 0, RECV_READY, 0, kF1, 1}}},
+    {"noise ending in Z is no dump", {{"xZ" + kF1, 0, RECV_READY, 0, kF1, 1}}},
     {"two frames: the second waits for the next bytes",
      {{kF1 + kF2, 0, RECV_READY, 26, kF1, 1},
       {"", 5, RECV_NONE, 26, kF1, 0},
@@ -176,6 +179,49 @@ TEST_F(LinkTest, BacklogAfterAPauseGivesThePresentReadingWithinAFewPolls) {
     }
     EXPECT_EQ(m_link.m_strFrame.substr(0, 26), kF3);
     EXPECT_LE(polls, 10);
+}
+
+TEST_F(LinkTest, BacklogTheSystemHoldsBehindAFullQueueIsNotReplayed) {
+    // A long pause: the line's own buffer fills behind the program's bounded queue.
+    const int flags = fcntl(m_pty->MasterFd(), F_GETFL);
+    ASSERT_EQ(fcntl(m_pty->MasterFd(), F_SETFL, flags | O_NONBLOCK), 0);
+    std::size_t queued = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const ssize_t n = ::write(m_pty->MasterFd(), kF1.data(), kF1.size());
+        if (n <= 0)
+            break;
+        queued += static_cast<std::size_t>(n);
+    }
+    ASSERT_TRUE(WaitForBytes(m_link, 1024));
+    ASSERT_GT(queued, 3u * 1024) << "the line should hold more than the queue";
+    ASSERT_EQ(m_link.ReceiveFrame(), RECV_READY);
+    EXPECT_EQ(m_link.m_strFrame.substr(0, 26), kF1) << "one old frame, as the backlog rule keeps";
+    ASSERT_EQ(fcntl(m_pty->MasterFd(), F_SETFL, flags), 0);
+    // The meter's present reading follows at once.
+    int polls = 0;
+    while (polls < 4 && m_link.m_strFrame.substr(0, 26) != kF3) {
+        Send(kF3);
+        m_link.ReceiveFrame();
+        ++polls;
+    }
+    EXPECT_EQ(m_link.m_strFrame.substr(0, 26), kF3) << "old readings were replayed";
+}
+
+TEST_F(LinkTest, DumpArrivingIntoAFullQueueIsKeptWhole) {
+    // Noise without an STX, then a dump that the full queue cuts in two, then frames.
+    const std::string dump = Dump(1024);
+    std::string frames;
+    for (int i = 0; i < 120; ++i)
+        frames += kF1;
+    m_pty->Write(std::string(600, 'x') + dump + frames);
+    ASSERT_TRUE(WaitForBytes(m_link, 1024));
+    int result = RECV_NONE;
+    for (int polls = 0; polls < 6 && result != RECV_READY; ++polls) {
+        WaitForBytes(m_link, 1);
+        result = Tick();
+    }
+    ASSERT_EQ(result, RECV_READY);
+    EXPECT_EQ(std::string(m_link.m_dumpArea.data(), 1000), dump.substr(0, 1000));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "csv_row.h"
+#include "headless_log.h"
 #include "log_options.h"
 
 #include "acquisition/decode_frame.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace kelolog;
@@ -53,6 +56,7 @@ TEST(KeloLogOptions, BadOptionsAreRefused) {
                                                          {"--ticks", "0"},
                                                          {"--samples", "many"},
                                                          {"--seconds", "-3"},
+                                                         {"--seconds", "1e12"},
                                                          {"--device", "/x", "--port", "1"},
                                                          {"--interval", "1s", "--ticks", "2"},
                                                          {"--nope"},
@@ -139,6 +143,67 @@ TEST(KeloLogCsv, TimeIsIsoLocalAndSignsAreUtf8) {
               "A \xC2\xB0"
               "C");
     EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range\n");
+}
+
+} // namespace
+
+namespace {
+
+// The logger's hooks, called the way the tick calls them, with both streams in files.
+class HeadlessHooks : public CHeadlessLog {
+public:
+    HeadlessHooks() : CHeadlessLog(m_out = std::tmpfile(), m_err = std::tmpfile(), false) {}
+    ~HeadlessHooks() override {
+        std::fclose(m_out);
+        std::fclose(m_err);
+    }
+    void Emptied(const char* why) { OnLogEmptied(why); }
+    void LogOne() { OnLineLogged(std::string(67, 'x'), DecodedExtras{}, FunctionResult{}); }
+    std::string Messages() const {
+        std::fflush(m_err);
+        std::rewind(m_err);
+        std::string text;
+        for (int c; (c = std::fgetc(m_err)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    std::FILE* m_out;
+    std::FILE* m_err;
+};
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(KeloLogMessages, EachEmptyingIsReportedOnceWithTheLinesItHeld) {
+    HeadlessHooks log;
+    log.Emptied("function or range change"); // the run's first sample: nothing to report
+    EXPECT_EQ(log.Messages(), "");
+    for (int i = 0; i < 3; ++i)
+        log.LogOne();
+    log.Emptied("function or range change");
+    // A meter left on an unlisted function empties the log on every sample.
+    for (int i = 0; i < 5; ++i)
+        log.Emptied("unlisted function");
+    log.Emptied("function or range change");
+    const std::string text = log.Messages();
+    EXPECT_EQ(Count(text, "function or range change (it held 3 lines)"), 1) << text;
+    EXPECT_EQ(Count(text, "unlisted function (it held 0 lines)"), 1) << text;
+    EXPECT_EQ(Count(text, "function or range change (it held 0 lines)"), 1) << text;
+}
+
+TEST(KeloLogMessages, TheCountStopsAtTheLogsSize) {
+    HeadlessHooks log;
+    for (int i = 0; i < 1200; ++i)
+        log.LogOne();
+    log.Emptied("unlisted function");
+    EXPECT_NE(log.Messages().find("(it held 499 lines)"), std::string::npos) << log.Messages();
+    EXPECT_EQ(log.Logged(), 1200);
 }
 
 } // namespace

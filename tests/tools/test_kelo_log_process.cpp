@@ -1,7 +1,9 @@
 // kelo-log as scripts run it, against kelo-meter on a pty.
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,35 @@ TEST_F(KeloLogProcess, PortsThatCannotBeOpenedAndBadOptions) {
     Run({"--interval", "3s"}, code, &err);
     EXPECT_EQ(code, 2);
     EXPECT_TRUE(err.contains("--interval")) << err.toStdString();
+}
+
+TEST_F(KeloLogProcess, OutputThatCannotBeWrittenStopsWithStatusFour) {
+    QProcess log;
+    log.setStandardOutputFile("/dev/full"); // every write fails as on a full disk
+    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "1"});
+    ASSERT_TRUE(log.waitForFinished(10000)) << "a logger that cannot write must not run on";
+    EXPECT_EQ(log.exitCode(), 4);
+    EXPECT_TRUE(log.readAllStandardError().contains("cannot write"));
+}
+
+TEST_F(KeloLogProcess, DeviceOpensWhateverTheSettingsSayOfComPorts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* port : {"4", "-1"}) {
+        const QString ini = dir.filePath(QString("kelo-%1.ini").arg(port));
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[COMM]\nPort=") + port + "\n");
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELO_INI", ini);
+        int code = -1;
+        QByteArray err;
+        const QByteArray out =
+            Run({"--device", m_path, "--samples", "2", "--ticks", "1"}, code, &err, env);
+        EXPECT_EQ(code, 0) << port << ": " << err.toStdString();
+        EXPECT_EQ(out.size(), 2 * 68) << port;
+    }
 }
 
 TEST_F(KeloLogProcess, MeterThatGoesAwayEndsTheLogWithStatusOne) {

@@ -106,3 +106,25 @@ TEST(MeterOptions, DumpFileImageOrWholeFrame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MeterOptions, ScheduleIndexCyclesOrHoldsTheUntimedLast) {
+    const std::vector<ScheduleEntry> timed{{'B', 2}, {'A', 1}, {'E', 3}};
+    const std::vector<ScheduleEntry> holdLast{{'B', 1}, {'E', 0}};
+    struct Case {
+        const std::vector<ScheduleEntry>* schedule;
+        double t;
+        std::size_t index;
+    };
+    const Case cases[] = {
+        {&timed, 0, 0},    {&timed, 1.99, 0},   {&timed, 2, 1},      {&timed, 3.5, 2},
+        {&timed, 6.1, 0},  {&timed, 8.5, 1},    {&holdLast, 0.5, 0}, {&holdLast, 1, 1},
+        {&holdLast, 2, 1}, {&holdLast, 1e6, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scheduleIndex(*c.schedule, c.t), c.index) << c.t;
+    EXPECT_EQ(scheduleIndex({{'C', 0}}, 50), 0u);
+}
+
+} // namespace

@@ -2,14 +2,21 @@
 
 #include "csv_row.h"
 
+#include "acquisition/reading_log.h"
+
 #include <ctime>
 
 CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
     : m_out(out), m_messages(messages), m_bCsv(csv) {}
 
 void CHeadlessLog::OnLogEmptied(std::string_view why) {
-    // Every run starts with one: its first sample sets the function and range.
-    if (m_nInLog == 0)
+    const bool first = !m_bEmptiedBefore;
+    m_bEmptiedBefore = true;
+    // Every run starts with one, as its first sample sets the function and range; and a meter
+    // that stays on an unlisted function empties the log on every sample, worth saying once.
+    const bool quiet = m_nInLog == 0 && (first || why == m_lastEmptied);
+    m_lastEmptied = why;
+    if (quiet)
         return;
     std::fprintf(m_messages, "kelo-log: the log was emptied: %.*s (it held %ld lines)\n",
                  static_cast<int>(why.size()), why.data(), m_nInLog);
@@ -20,19 +27,28 @@ void CHeadlessLog::OnLogEmptied(std::string_view why) {
 void CHeadlessLog::OnLineLogged(std::string_view line, const DecodedExtras& extras,
                                 const FunctionResult& function) {
     ++m_nLogged;
-    ++m_nInLog;
+    // The log keeps its newest lines only.
+    if (m_nInLog < static_cast<long>(CReadingLog::kSampleLimit) - 1)
+        ++m_nInLog;
+    if (m_bOutputFailed)
+        return;
+    std::string record;
     if (m_bCsv) {
         if (!m_bHeaderWritten) {
-            std::fputs(kelolog::CsvHeader().c_str(), m_out);
+            record = kelolog::CsvHeader();
             m_bHeaderWritten = true;
         }
-        const std::string row = kelolog::CsvRow(
-            std::time(nullptr), line, extras.szValueAsReceived.data(), function.bOverRange);
-        std::fwrite(row.data(), 1, row.size(), m_out);
+        record += kelolog::CsvRow(std::time(nullptr), line, extras.szValueAsReceived.data(),
+                                  function.bOverRange);
     } else {
         // A LogFile record: the line and a line feed.
-        std::fwrite(line.data(), 1, line.size(), m_out);
-        std::fputc('\n', m_out);
+        record.assign(line);
+        record += '\n';
     }
-    std::fflush(m_out);
+    if (std::fwrite(record.data(), 1, record.size(), m_out) != record.size() ||
+        std::fflush(m_out) != 0) {
+        m_bOutputFailed = true;
+        std::fputs("kelo-log: cannot write the log to its output; stopping\n", m_messages);
+        std::fflush(m_messages);
+    }
 }

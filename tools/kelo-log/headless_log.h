@@ -12,6 +12,8 @@ public:
     CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv);
 
     long Logged() const { return m_nLogged; }
+    // A record could not be written (a closed pipe, a full disk): nothing more can be kept.
+    bool OutputFailed() const { return m_bOutputFailed; }
 
 protected:
     void OnLogEmptied(std::string_view why) override;
@@ -23,6 +25,9 @@ private:
     std::FILE* m_messages;
     bool m_bCsv;
     bool m_bHeaderWritten = false;
+    bool m_bOutputFailed = false;
     long m_nLogged = 0;
-    long m_nInLog = 0; // lines since the log was last emptied
+    long m_nInLog = 0; // lines the log holds now
+    bool m_bEmptiedBefore = false;
+    std::string m_lastEmptied;
 };

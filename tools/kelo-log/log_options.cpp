@@ -86,8 +86,10 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         case kSeconds: {
             std::string_view s(optarg);
             auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), o.seconds);
-            if (ec != std::errc() || end != s.data() + s.size() || !(o.seconds > 0)) {
-                error = "--seconds takes a positive number";
+            // The cap, about 31 years, keeps the deadline within the clock's range.
+            if (ec != std::errc() || end != s.data() + s.size() || !(o.seconds > 0) ||
+                o.seconds > 1e9) {
+                error = "--seconds takes a positive number, at most 1000000000";
                 return LogParse::Error;
             }
             break;
@@ -146,7 +148,8 @@ Output (stdout, flushed line by line):
 Messages go to stderr: each time the log is emptied (range or function change), and when the
 device goes away. Ctrl+C or SIGTERM stop cleanly.
 Exit status: 0 done, 1 the port cannot be opened or the device went away, 2 bad options,
-3 the meter sent a memory dump (which ends a run, as in the program).
+3 the meter sent a memory dump (which ends a run, as in the program), 4 the output cannot be
+written (a closed pipe, a full disk).
 )";
 }
 

@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
 
     CHeadlessLog log(stdout, stderr, options.csv);
     log.OnCreateState();
-    if (options.port)
-        log.m_portParams.m_nPort = *options.port;
+    // A named device opens whatever the settings file says of COM ports.
+    if (options.port || !options.device.empty())
+        log.SetPortIndex(options.port.value_or(0));
     log.m_com.m_strDeviceOverride = options.device;
     log.m_portParams.m_nSamplingTicks = options.ticks;
     log.m_com.m_nReloadTicks = options.ticks;
@@ -57,8 +58,12 @@ int main(int argc, char** argv) {
                                    : options.device;
     log.OnRunStart();
     if (log.m_bRunning == 0) {
-        std::fprintf(stderr, "kelo-log: cannot open the meter's port (COM%d, %s)\n",
-                     log.m_portParams.m_nPort + 1, device.empty() ? "no device" : device.c_str());
+        if (!options.device.empty())
+            std::fprintf(stderr, "kelo-log: cannot open the meter's port %s\n", device.c_str());
+        else
+            std::fprintf(stderr, "kelo-log: cannot open the meter's port (COM%d, %s)\n",
+                         log.m_portParams.m_nPort + 1,
+                         device.empty() ? "no device" : device.c_str());
         return 1;
     }
     std::fprintf(stderr, "kelo-log: logging %s, a sample every %d ticks of 50 ms\n", device.c_str(),
@@ -79,6 +84,9 @@ int main(int argc, char** argv) {
             } else {
                 status = 1; // the device went away; the message is out already
             }
+            app.quit();
+        } else if (log.OutputFailed()) {
+            status = 4;
             app.quit();
         } else if (g_stop || (options.samples > 0 && log.Logged() >= options.samples) ||
                    (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline)) {

@@ -111,7 +111,7 @@ public:
             return nextScripted(out, wait);
         if (o_.count > 0 && frames_ >= o_.count)
             return false;
-        ReadingSource& source = sources_[scheduleIndex(t)];
+        ReadingSource& source = sources_[scheduleIndex(o_.schedule, t)];
         std::string frame = source.frameAt(t);
         std::uniform_real_distribution<double> chance(0.0, 1.0);
         if (o_.garbage > 0 && chance(rng_) < o_.garbage)
@@ -132,21 +132,6 @@ private:
         if (o_.rate <= 0)
             return 0;
         return std::max(0.0, 1.0 / o_.rate - static_cast<double>(bytes) / kBytesPerSecond);
-    }
-
-    std::size_t scheduleIndex(double t) const {
-        double cycle = 0;
-        for (const auto& entry : o_.schedule)
-            cycle += entry.seconds;
-        if (o_.schedule.size() == 1 || cycle <= 0)
-            return 0;
-        double at = std::fmod(t, cycle);
-        for (std::size_t i = 0; i < o_.schedule.size(); ++i) {
-            if (at < o_.schedule[i].seconds)
-                return i;
-            at -= o_.schedule[i].seconds;
-        }
-        return o_.schedule.size() - 1;
     }
 
     bool nextScripted(std::string& out, double& wait) {

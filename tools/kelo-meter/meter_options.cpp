@@ -3,6 +3,7 @@
 #include "meter_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <getopt.h>
 #include <sstream>
@@ -90,6 +91,22 @@ const option kLongOptions[] = {
 };
 
 } // namespace
+
+std::size_t scheduleIndex(const std::vector<ScheduleEntry>& schedule, double t) {
+    double cycle = 0;
+    for (const auto& entry : schedule)
+        cycle += entry.seconds;
+    if (schedule.size() <= 1 || cycle <= 0)
+        return 0;
+    // An untimed last entry holds for good; otherwise the schedule repeats.
+    double at = schedule.back().seconds > 0 ? std::fmod(t, cycle) : t;
+    for (std::size_t i = 0; i + 1 < schedule.size(); ++i) {
+        if (at < schedule[i].seconds)
+            return i;
+        at -= schedule[i].seconds;
+    }
+    return schedule.size() - 1;
+}
 
 bool parseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error) {
     std::vector<ScheduleEntry> entries;
@@ -356,7 +373,8 @@ Where the bytes go (default: a new pseudo-terminal; its path is printed on the f
                       PC's port) instead
 What the meter shows:
   --function L        function letter A..T (default B, DCV); each has a realistic signal
-  --schedule LIST     switch functions in turn, e.g. "B:5,A:5,E:10" (letter:seconds, cycled)
+  --schedule LIST     switch functions in turn, e.g. "B:5,A:5,E:10" (letter:seconds, cycled);
+                      an untimed last entry, as in "B:5,E", stays on for good
   --value TEXT        fixed main value text, up to 6 characters (e.g. " 1.234", "-12.34")
   --prefix C          unit prefix K, M, m, n or u (empty: none); with no --value it fixes the
                       range to that prefix

@@ -45,8 +45,12 @@ enum class ParseResult { Run, Help, Error };
 
 ParseResult parseOptions(int argc, char** argv, Options& out, std::string& error);
 
-// "B:5,A:5,E" — function letters with seconds each, cycled; the last may omit its time.
+// "B:5,A:5,E" — function letters with seconds each, cycled; the last may omit its time, and
+// then stays on once the others have had theirs.
 bool parseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error);
+
+// The entry that plays `t` seconds after the start.
+std::size_t scheduleIndex(const std::vector<ScheduleEntry>& schedule, double t);
 
 // The function's defaults with the fixed fields of the command line laid over them.
 ReadingSetup setupFor(const Options& o, char function);
