@@ -57,20 +57,22 @@ run_demo() {
         exit 1
     fi
     # The demo keeps its own settings beside the build, so the user's kelo.ini is untouched
-    # and what is chosen in the demo stays for the next demo.
+    # and what is chosen in the demo stays for the next demo. Every COM index leads to the
+    # simulator, whichever port was chosen in an earlier demo.
     local demo="$build/demo"
     mkdir -p "$demo"
     say "Starting the demo meter on a pseudo-terminal ($demo/meter)"
     "$build/bin/kelo-meter" --pty "$demo/meter" --schedule "B:20,A:15,E:15,O:10" &
-    local meter=$!
-    trap 'kill $meter 2>/dev/null; wait $meter 2>/dev/null' EXIT
+    demo_meter=$!
+    trap 'kill "$demo_meter" 2>/dev/null; wait "$demo_meter" 2>/dev/null' EXIT
     for _ in $(seq 50); do [ -e "$demo/meter" ] && break; sleep 0.1; done
-    # COM2 is the simulator's pty.
-    if [ ! -e "$demo/kelo.ini" ]; then
-        printf '[COMM]\nPort=1\nDevice2=%s\n' "$demo/meter" >"$demo/kelo.ini"
-    fi
+    local ini="$demo/kelo.ini"
+    [ -e "$ini" ] || printf '[COMM]\nPort=1\n' >"$ini"
+    grep -q '^\[COMM\]' "$ini" || printf '[COMM]\n' >>"$ini"
+    sed -i -e '/^Device[1-4][[:space:]]*=/d' "$ini"
+    sed -i -e "/^\[COMM\]/a Device1=$demo/meter\\nDevice2=$demo/meter\\nDevice3=$demo/meter\\nDevice4=$demo/meter" "$ini"
     export KELO_INI="$demo/kelo.ini"
-    say "Starting Pirandel 2 on the demo meter (COM2); press Start. Closing the window ends the demo"
+    say "Starting Pirandel 2 on the demo meter (every COM port); press Start. Closing the window ends the demo"
     "$build/bin/kelo"
 }
 

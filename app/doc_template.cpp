@@ -1,5 +1,6 @@
 #include "app/doc_template.h"
 
+#include "app/child_frame.h"
 #include "app/kelo_app.h"
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
@@ -9,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 
 CKeloDocTemplate::CKeloDocTemplate(CKeloApp* app) : m_app(app) {}
@@ -37,7 +37,9 @@ CKeloView* CKeloDocTemplate::OpenDocumentFile(const QString& path) {
         delete doc;
         return nullptr;
     }
-    QMdiSubWindow* child = frame->MdiArea()->addSubWindow(view);
+    auto* child = new CChildFrame;
+    child->setWidget(view);
+    frame->MdiArea()->addSubWindow(child);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setWindowTitle(doc->GetTitle());
     // Only the old child-window keys: Ctrl+W, which Qt adds here, would end the program.

@@ -89,8 +89,10 @@ void CKeloApp::LoadStdProfileSettings(int maxRecentFiles) {
     for (int i = 1; i <= maxRecentFiles; ++i) {
         const std::string key = "File" + std::to_string(i);
         const std::string path = Profile::GetString("Recent File List", key.c_str(), "");
-        if (!path.empty())
-            m_recentFiles.append(QString::fromLocal8Bit(path.c_str()));
+        // The list runs to its first gap; entries after one are left in the file as they are.
+        if (path.empty())
+            break;
+        m_recentFiles.append(QString::fromLocal8Bit(path.c_str()));
     }
     m_nNumPreviewPages = Profile::GetInt("Settings", "PreviewPages", 0);
 }

@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/child_frame.h"
 #include "app/help_window.h"
 #include "app/kelo_app.h"
 #include "app/kelo_doc.h"
@@ -208,6 +209,9 @@ void CMainFrame::ShowMenu(int resourceId) {
 
 void CMainFrame::HookMenu(QMenu* menu) {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        // A popup opens with nothing highlighted yet: no prompt from the menu left before.
+        if (m_promptPane)
+            m_promptPane->clear();
         UpdateRecentFileItems(menu);
         RunUpdatePass();
     });
@@ -295,6 +299,8 @@ std::vector<CCmdTarget*> CMainFrame::RouteTargets() const {
         targets.push_back(view);
         if (CKeloDoc* doc = view->GetDocument())
             targets.push_back(doc);
+        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget()))
+            targets.push_back(child);
     }
     if (m_app)
         targets.push_back(m_app);

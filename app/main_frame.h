@@ -24,6 +24,9 @@ class QToolBar;
 class CMainFrame : public QMainWindow, public CCmdTarget {
     Q_OBJECT
 public:
+    // Where a command goes, in turn: the active view, its document, its child frame, the
+    // application, this window.
+    std::vector<CCmdTarget*> RouteTargets() const;
     explicit CMainFrame(CKeloApp* app);
     ~CMainFrame() override;
 
@@ -85,7 +88,6 @@ private:
     void UpdateRecentFileItems(QMenu* menu);
     void ShowIdlePrompt();
     QLabel* Pane(int indicatorId) const;
-    std::vector<CCmdTarget*> RouteTargets() const;
 
     CKeloApp* m_app;
     QStatusBar* m_wndStatusBar = nullptr;

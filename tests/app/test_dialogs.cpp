@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -262,11 +264,14 @@ TEST_F(Dialogs, MessagesAreWarningBoxesCaptionedWithTheProgramName) {
 TEST_F(Dialogs, PrintSetupOpensThePageSetupOfTheProgramsPrinter) {
     Start();
     QString kind;
+    QPrinter* printer = nullptr;
     OnModal([&](QWidget* modal) {
         kind = modal->metaObject()->className();
+        if (auto* setup = qobject_cast<QPageSetupDialog*>(modal))
+            printer = setup->printer();
         modal->close();
     });
     EXPECT_TRUE(Frame()->Route(ID_FILE_PRINT_SETUP));
     EXPECT_EQ(kind, "QPageSetupDialog");
-    EXPECT_NE(m_app->Printer(), nullptr);
+    EXPECT_EQ(printer, m_app->Printer()) << "the page set-up is that of the program's printer";
 }

@@ -30,12 +30,20 @@ TEST_F(Lifecycle, ClosingTheMeasurementWindowEndsTheProgram) {
     Start();
     QPointer<CKeloView> view = View();
     ASSERT_TRUE(Frame()->isVisible());
-    view->parentWidget()->close();
+    QTimer::singleShot(0, view->parentWidget(), &QWidget::close);
+    // A watchdog, so that a program that does not end fails here rather than hanging.
+    bool ended = true;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ended = false;
+        QApplication::exit(1);
+    });
+    watchdog.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(ended) << "the event loop did not end when the measurement window closed";
     ProcessEvents();
     EXPECT_TRUE(view.isNull());
-    EXPECT_FALSE(Frame()->isVisible());
-    // With no window left the event loop ends: the program is over.
-    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
     // Nothing asked to save on the way.
@@ -118,6 +126,20 @@ TEST_F(Lifecycle, NoTimerMeansOneMessageAndAViewWithoutTicks) {
     EXPECT_EQ(view.m_nDbRefOhms, 50);
     view.OnCommand(ID_VIEW_TEXT);
     EXPECT_EQ(view.m_nViewMode, 1);
+}
+
+TEST_F(Lifecycle, CommandsGoViewDocumentChildFrameApplicationMainWindow) {
+    Start();
+    const std::vector<CCmdTarget*> route = Frame()->RouteTargets();
+    ASSERT_EQ(route.size(), 5u);
+    EXPECT_EQ(route[0], static_cast<CCmdTarget*>(View()));
+    EXPECT_EQ(route[1], static_cast<CCmdTarget*>(View()->GetDocument()));
+    EXPECT_EQ(dynamic_cast<QWidget*>(route[2]), View()->parentWidget());
+    EXPECT_EQ(route[3], static_cast<CCmdTarget*>(m_app.get()));
+    EXPECT_EQ(route[4], static_cast<CCmdTarget*>(Frame()));
+    View()->parentWidget()->close();
+    ProcessEvents();
+    EXPECT_EQ(Frame()->RouteTargets().size(), 2u) << "with no window: application, main window";
 }
 
 TEST_F(Lifecycle, TheCommandsWithoutSourceAreHandledAtTheRouter) {

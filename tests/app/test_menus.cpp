@@ -232,6 +232,27 @@ TEST_F(Menus, HighlightedItemShowsItsPromptAndIdleTextAfterwards) {
     EXPECT_EQ(Frame()->PromptText(), "For Help, press F1");
 }
 
+TEST_F(Menus, AnotherPopupOpeningClearsThePromptOfTheLast) {
+    Start();
+    MenuAction(ID_FILE_PRINT)->hover();
+    EXPECT_EQ(Frame()->PromptText(), "Print the active document");
+    QMenu* run = Popup(Frame()->menuBar(), "&Run");
+    emit run->aboutToShow(); // the user moved on to Run; nothing in it is highlighted yet
+    EXPECT_EQ(Frame()->PromptText(), "");
+}
+
+TEST_F(Menus, RecentFileListEndsAtItsFirstGapAndExitAddsNothing) {
+    Start("[Recent File List]\nFile2=/data/b.kvd\n");
+    Frame()->ShowMenu(IDR_MAINFRAME);
+    QMenu* file = Popup(Frame()->menuBar(), "&File");
+    emit file->aboutToShow();
+    EXPECT_EQ(MenuAction(ID_FILE_MRU_FILE1)->text(), "Recent File");
+    EXPECT_FALSE(MenuAction(ID_FILE_MRU_FILE1)->isEnabled());
+    Stop();
+    EXPECT_EQ(Profile::GetString("Recent File List", "File1", "none"), "none");
+    EXPECT_EQ(Profile::GetString("Recent File List", "File2", ""), "/data/b.kvd");
+}
+
 TEST_F(Menus, ToolbarAndStatusBarItemsToggleTheBars) {
     Start();
     Frame()->ShowMenu(IDR_MAINFRAME);

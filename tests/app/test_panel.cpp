@@ -197,11 +197,22 @@ TEST_F(Panel, FormScrollsWhenTheWindowIsSmaller) {
 
 TEST_F(Panel, RepaintDrawsTheAreaOnceMoreOnTheNextIdleTick) {
     Start();
-    View()->SetViewMode(3);
+    for (std::size_t i = 2; i < View()->m_dump.size(); ++i)
+        View()->m_dump[i] = static_cast<std::uint8_t>(i * 37);
+    View()->SetViewMode(2);
+    QImage& image = View()->GraphArea()->Image();
+    image.fill(Qt::white);
     View()->m_bRedrawPending = 0;
     View()->Form()->repaint();
     EXPECT_EQ(View()->m_bRedrawPending, 1);
-    View()->RedrawIfPending();
+    View()->OnTimer(); // an idle tick
+    EXPECT_EQ(View()->m_bRedrawPending, 0);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += image.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(drawn, 1000) << "the idle tick draws the dump again";
+    View()->OnTimer();
     EXPECT_EQ(View()->m_bRedrawPending, 0);
 }
 
