@@ -19,6 +19,10 @@
 inline constexpr int kLogicDumpSize = 1024;
 inline constexpr int kChartValueCount = 500;
 
+// Why the log was emptied, as OnLogEmptied hears it.
+inline constexpr std::string_view kRangeChange = "function or range change";
+inline constexpr std::string_view kUnlistedFunction = "unlisted function";
+
 // The measurement view's state and operations without any widgets: the windowed view and the
 // headless logger both derive from it. It reaches the screen only through the hooks below, which
 // address the form's controls and the status panes by id.

@@ -67,14 +67,14 @@ void CKeloCore::TakeReading(const std::string& clock) {
     if (!function.bListed) {
         ClearLogList();
         ForgetLastLogged();
-        OnLogEmptied("unlisted function");
+        OnLogEmptied(kUnlistedFunction);
         return;
     }
     const std::string line = ComposeLogLine(*this, function, extras, clock);
     SetItemFont(IDC_LOG_LIST, KeloFont::List);
     if (StartsNewLog(*this, function.nRangeCode)) {
         ClearLogList();
-        OnLogEmptied("function or range change");
+        OnLogEmptied(kRangeChange);
         return;
     }
     m_log.AppendSample(line);

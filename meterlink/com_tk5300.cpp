@@ -8,18 +8,17 @@
 #include <QDebug>
 #include <QSerialPort>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // The old driver's input queue held 1024 bytes. Bounding ours the same way keeps memory flat
 // while nobody polls, and lets a resumed run catch up with the meter within a few polls.
 constexpr qint64 kInputQueueSize = 1024;
 
-bool ContainsDumpStart(const char* bytes, std::size_t length) {
-    for (std::size_t i = 0; i + 1 < length; ++i)
-        if (StartsDumpFrame(bytes + i, 2))
-            return true;
-    return false;
-}
+// What a poll keeps of a backlog without a dump: the newest two frames' worth.
+constexpr qsizetype kNewestKept = 2 * static_cast<qsizetype>(kFrameLength);
 
 } // namespace
 
@@ -124,11 +123,24 @@ std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
     if (!m_bPortOpen || !m_hComm)
         return 0;
     const qint64 n = m_hComm->read(buffer, static_cast<qint64>(maxBytes));
-    // A full queue means nobody polled for a while, and the system holds an older backlog
-    // behind it that would replay stale readings for many polls; the meter's present state
-    // comes after it. A dump that has begun is left to come in whole.
-    if (n >= kInputQueueSize && !StartsDumpFrame(g_rxBuffer.data(), g_nRxLength) &&
-        !ContainsDumpStart(buffer, static_cast<std::size_t>(n)))
-        m_hComm->clear(QSerialPort::Input);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n < kInputQueueSize || StartsDumpFrame(g_rxBuffer.data(), g_nRxLength))
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    // A full queue: nobody polled for a while, and the system holds more behind it, so the
+    // oldest bytes would be replayed as readings stamped with the present time. Take all that
+    // waits, without blocking, and keep a dump that began in it, or else only the newest bytes.
+    QByteArray waiting(buffer, n);
+    while (m_bPortOpen && m_hComm->waitForReadyRead(0)) {
+        const QByteArray more = m_hComm->readAll();
+        if (more.isEmpty())
+            break;
+        waiting += more;
+    }
+    const std::size_t dump =
+        FindDumpStart(waiting.constData(), static_cast<std::size_t>(waiting.size()));
+    const QByteArray kept =
+        dump < static_cast<std::size_t>(waiting.size())
+            ? waiting.mid(static_cast<qsizetype>(dump), static_cast<qsizetype>(maxBytes))
+            : waiting.right(std::min<qsizetype>(kNewestKept, static_cast<qsizetype>(maxBytes)));
+    std::memcpy(buffer, kept.constData(), static_cast<std::size_t>(kept.size()));
+    return static_cast<std::size_t>(kept.size());
 }

@@ -22,6 +22,13 @@ bool DumpFrameAtFront() {
 
 } // namespace
 
+std::size_t FindDumpStart(const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i + 1 < length; ++i)
+        if (StartsDumpFrame(bytes + i, length - i))
+            return i;
+    return length;
+}
+
 void CFrameReceiver::TakeFrameText() {
     // The frame text runs to the first NUL, never past the buffer.
     const char* begin = g_rxBuffer.data();
@@ -72,9 +79,9 @@ int CFrameReceiver::ReceiveFrame() {
             m_nSampleCountdown = m_nReloadTicks;
         }
         // Keep one whole frame for later; a longer backlog is stale. A dump frame that starts
-        // right behind is not backlog: dropping it would lose the meter's one dump.
-        if (g_nRxLength > kFrameLength && !DumpFrameAtFront())
-            g_nRxLength = 0;
+        // in it is not: dropping it would lose the meter's one dump.
+        if (g_nRxLength > kFrameLength)
+            DropFront(FindDumpStart(g_rxBuffer.data(), g_nRxLength));
         return RECV_READY;
     }
 

@@ -22,6 +22,9 @@ inline bool StartsDumpFrame(const char* bytes, std::size_t length) {
     return length >= 2 && bytes[0] == kStx && bytes[1] == 'Z';
 }
 
+// Where the first dump frame begins in bytes, or length when none does.
+std::size_t FindDumpStart(const char* bytes, std::size_t length);
+
 // One meter link per program, so the accumulation buffer is program-wide.
 extern std::array<char, kRxBufferSize> g_rxBuffer;
 extern std::uint32_t g_nRxLength;

@@ -201,11 +201,11 @@ TEST_F(Panel, RepaintDrawsTheAreaOnceMoreOnTheNextIdleTick) {
         View()->m_dump[i] = static_cast<std::uint8_t>(i * 37);
     View()->SetViewMode(2);
     QImage& image = View()->GraphArea()->Image();
-    image.fill(Qt::white);
     View()->m_bRedrawPending = 0;
     View()->Form()->repaint();
     EXPECT_EQ(View()->m_bRedrawPending, 1);
-    View()->OnTimer(); // an idle tick
+    image.fill(Qt::white); // whatever the repaint drew
+    View()->OnTimer();     // an idle tick
     EXPECT_EQ(View()->m_bRedrawPending, 0);
     int drawn = 0;
     for (int y = 0; y < image.height(); ++y)

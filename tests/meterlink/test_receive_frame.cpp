@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -55,6 +56,9 @@ const Scenario kScenarios[] = {
       {Dump(1024).substr(600, 399), 0, RECV_NONE, 999, "", 0},
       {Dump(1024).substr(999), 0, RECV_READY, 0, "\x02Z", 1}}},
     {"dump after garbage waits a poll", {{"xx" + Dump(500), 0, RECV_NONE, 500, "", 0}}},
+    {"a dump inside the backlog is kept from its start",
+     {{kF1 + kF2 + kF3 + Dump(48), 0, RECV_READY, 48, kF1, 1},
+      {Dump(1024).substr(48, 952), 0, RECV_READY, 0, "\x02Z", 1}}},
     {"dump right behind a kept frame is not thrown away with the backlog",
      {{kF1 + kF2, 0, RECV_READY, 26, kF1, 1},
       {Dump(48), 5, RECV_READY, 48, kF2, 0},
@@ -181,25 +185,50 @@ TEST_F(LinkTest, BacklogAfterAPauseGivesThePresentReadingWithinAFewPolls) {
     EXPECT_LE(polls, 10);
 }
 
-TEST_F(LinkTest, BacklogTheSystemHoldsBehindAFullQueueIsNotReplayed) {
-    // A long pause: the line's own buffer fills behind the program's bounded queue.
-    const int flags = fcntl(m_pty->MasterFd(), F_GETFL);
-    ASSERT_EQ(fcntl(m_pty->MasterFd(), F_SETFL, flags | O_NONBLOCK), 0);
-    std::size_t queued = 0;
-    for (int i = 0; i < 4000; ++i) {
-        const ssize_t n = ::write(m_pty->MasterFd(), kF1.data(), kF1.size());
+// Fills the line behind the port's full queue the way a long pause does; returns the bytes
+// the line took.
+std::string FillTheLine(TestPty& pty, const std::vector<std::string>& frames) {
+    const int flags = fcntl(pty.MasterFd(), F_GETFL);
+    fcntl(pty.MasterFd(), F_SETFL, flags | O_NONBLOCK);
+    std::string taken;
+    for (const std::string& f : frames) {
+        const ssize_t n = ::write(pty.MasterFd(), f.data(), f.size());
         if (n <= 0)
             break;
-        queued += static_cast<std::size_t>(n);
+        taken.append(f, 0, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < f.size())
+            break;
     }
+    fcntl(pty.MasterFd(), F_SETFL, flags);
+    return taken;
+}
+
+std::string Numbered(int i) {
+    char value[8];
+    std::snprintf(value, sizeof value, " %05d", i % 100000);
+    return MakeFrame('B', value);
+}
+
+TEST_F(LinkTest, BacklogTheSystemHoldsBehindAFullQueueIsNotReplayed) {
+    std::vector<std::string> frames;
+    for (int i = 0; i < 4000; ++i)
+        frames.push_back(Numbered(i));
+    const std::string taken = FillTheLine(*m_pty, frames);
     ASSERT_TRUE(WaitForBytes(m_link, 1024));
-    ASSERT_GT(queued, 3u * 1024) << "the line should hold more than the queue";
+    ASSERT_GT(taken.size(), 3u * 1024) << "the line should hold more than the queue";
+    const std::size_t newest = taken.size() / 26 - 1; // the last whole frame the line took
     ASSERT_EQ(m_link.ReceiveFrame(), RECV_READY);
-    EXPECT_EQ(m_link.m_strFrame.substr(0, 26), kF1) << "one old frame, as the backlog rule keeps";
-    ASSERT_EQ(fcntl(m_pty->MasterFd(), F_SETFL, flags), 0);
-    // The meter's present reading follows at once.
+    // The first poll after the pause already shows the meter's present reading, not the
+    // oldest one waiting.
+    const std::string shown = m_link.m_strFrame.substr(0, 26);
+    EXPECT_TRUE(shown == Numbered(static_cast<int>(newest)) ||
+                shown == Numbered(static_cast<int>(newest) - 1))
+        << shown << " against frame " << newest;
+    // The meter finishes the frame it was sending, then sends on.
+    if (const std::size_t partial = taken.size() % 26)
+        Send(Numbered(static_cast<int>(newest) + 1).substr(partial));
     int polls = 0;
-    while (polls < 4 && m_link.m_strFrame.substr(0, 26) != kF3) {
+    while (polls < 3 && m_link.m_strFrame.substr(0, 26) != kF3) {
         Send(kF3);
         m_link.ReceiveFrame();
         ++polls;
@@ -207,20 +236,35 @@ TEST_F(LinkTest, BacklogTheSystemHoldsBehindAFullQueueIsNotReplayed) {
     EXPECT_EQ(m_link.m_strFrame.substr(0, 26), kF3) << "old readings were replayed";
 }
 
-TEST_F(LinkTest, DumpArrivingIntoAFullQueueIsKeptWhole) {
-    // Noise without an STX, then a dump that the full queue cuts in two, then frames.
+TEST_F(LinkTest, DumpInTheBacklogBehindAFullQueueIsKept) {
+    // The meter streams, the program is paused, the user sends a dump; the meter goes on.
+    std::vector<std::string> chunks;
+    for (int i = 0; i < 60; ++i)
+        chunks.push_back(Numbered(i));
     const std::string dump = Dump(1024);
-    std::string frames;
-    for (int i = 0; i < 120; ++i)
-        frames += kF1;
-    m_pty->Write(std::string(600, 'x') + dump + frames);
+    chunks.push_back(dump);
+    for (int i = 0; i < 60; ++i)
+        chunks.push_back(Numbered(1000 + i));
+    ASSERT_EQ(FillTheLine(*m_pty, chunks).size(), 120u * 26 + 1024);
     ASSERT_TRUE(WaitForBytes(m_link, 1024));
     int result = RECV_NONE;
-    for (int polls = 0; polls < 6 && result != RECV_READY; ++polls) {
-        WaitForBytes(m_link, 1);
+    for (int polls = 0; polls < 3 && m_link.m_strFrame.substr(0, 2) != "\x02Z"; ++polls)
         result = Tick();
-    }
     ASSERT_EQ(result, RECV_READY);
+    EXPECT_EQ(m_link.m_strFrame.substr(0, 2), "\x02Z");
+    EXPECT_EQ(std::string(m_link.m_dumpArea.data(), 1024), dump);
+}
+
+TEST_F(LinkTest, DumpUnderWayWhenTheQueueFillsIsTakenWhole) {
+    const std::string dump = Dump(1024);
+    Send(dump.substr(0, 500));
+    ASSERT_EQ(Tick(), RECV_NONE);
+    std::vector<std::string> rest{dump.substr(500)};
+    for (int i = 0; i < 150; ++i)
+        rest.push_back(Numbered(i));
+    FillTheLine(*m_pty, rest);
+    ASSERT_TRUE(WaitForBytes(m_link, 1024));
+    ASSERT_EQ(Tick(), RECV_READY);
     EXPECT_EQ(std::string(m_link.m_dumpArea.data(), 1000), dump.substr(0, 1000));
 }
 

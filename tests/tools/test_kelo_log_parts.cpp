@@ -197,6 +197,13 @@ TEST(KeloLogMessages, EachEmptyingIsReportedOnceWithTheLinesItHeld) {
     EXPECT_EQ(Count(text, "function or range change (it held 0 lines)"), 1) << text;
 }
 
+TEST(KeloLogMessages, ARunThatStartsOnAnUnlistedFunctionSaysSoOnce) {
+    HeadlessHooks log;
+    for (int i = 0; i < 5; ++i)
+        log.Emptied("unlisted function");
+    EXPECT_EQ(Count(log.Messages(), "unlisted function (it held 0 lines)"), 1) << log.Messages();
+}
+
 TEST(KeloLogMessages, TheCountStopsAtTheLogsSize) {
     HeadlessHooks log;
     for (int i = 0; i < 1200; ++i)

@@ -12,9 +12,10 @@ CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
 void CHeadlessLog::OnLogEmptied(std::string_view why) {
     const bool first = !m_bEmptiedBefore;
     m_bEmptiedBefore = true;
-    // Every run starts with one, as its first sample sets the function and range; and a meter
-    // that stays on an unlisted function empties the log on every sample, worth saying once.
-    const bool quiet = m_nInLog == 0 && (first || why == m_lastEmptied);
+    // Every run starts with a range change, as its first sample sets the function and range;
+    // and a meter that stays on an unlisted function empties the log on every sample, worth
+    // saying once.
+    const bool quiet = m_nInLog == 0 && ((first && why == kRangeChange) || why == m_lastEmptied);
     m_lastEmptied = why;
     if (quiet)
         return;
@@ -26,7 +27,6 @@ void CHeadlessLog::OnLogEmptied(std::string_view why) {
 
 void CHeadlessLog::OnLineLogged(std::string_view line, const DecodedExtras& extras,
                                 const FunctionResult& function) {
-    ++m_nLogged;
     // The log keeps its newest lines only.
     if (m_nInLog < static_cast<long>(CReadingLog::kSampleLimit) - 1)
         ++m_nInLog;
@@ -50,5 +50,7 @@ void CHeadlessLog::OnLineLogged(std::string_view line, const DecodedExtras& extr
         m_bOutputFailed = true;
         std::fputs("kelo-log: cannot write the log to its output; stopping\n", m_messages);
         std::fflush(m_messages);
+        return;
     }
+    ++m_nLogged;
 }
