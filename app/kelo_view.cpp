@@ -16,11 +16,15 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QListView>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPalette>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +85,7 @@ bool CKeloView::Create() {
     setWidget(m_form);
 
     CreateFonts();
+    m_valueFont = m_fontValue.font;
 
     m_nTimerId = StartTickTimer();
     if (m_nTimerId == 0)
@@ -234,6 +239,8 @@ QWidget* CKeloView::Item(int id) const {
 
 void CKeloView::SetItemText(int id, std::string_view bytes) {
     ::SetItemText(Item(id), bytes);
+    if (id == IDC_VALUE)
+        FitValueText();
 }
 
 std::string CKeloView::ItemText(int id) const {
@@ -253,8 +260,31 @@ void CKeloView::EnableItem(int id, bool enable) {
 void CKeloView::SetItemFont(int id, KeloFont font) {
     if (QWidget* item = Item(id)) {
         item->setFont(ViewFont(font).font);
+        if (id == IDC_VALUE) {
+            m_valueFont = item->font();
+            FitValueText();
+        }
         item->update();
     }
+}
+
+void CKeloView::FitValueText() {
+    // The big figure is right-aligned in a box some six characters wide. A longer text, such
+    // as a REL difference of "-400.000", would lose its sign and first digits to the box's left
+    // edge and read as another value; it is narrowed to fit instead.
+    auto* label = qobject_cast<QLabel*>(Item(IDC_VALUE));
+    if (!label)
+        return;
+    QFont font = m_valueFont;
+    const int room = label->contentsRect().width();
+    const int need = QFontMetrics(font).horizontalAdvance(label->text());
+    if (need > room && room > 0) {
+        int stretch = std::max(1, m_valueFont.stretch() * room / need);
+        font.setStretch(stretch);
+        while (stretch > 1 && QFontMetrics(font).horizontalAdvance(label->text()) > room)
+            font.setStretch(--stretch);
+    }
+    label->setFont(font);
 }
 
 void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {

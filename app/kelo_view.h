@@ -68,6 +68,7 @@ private:
     void OnCtlColor(QWidget* control);
     void OnFormButton(int id);
     QWidget* MakeControl(const ControlTemplate& c, QWidget* parent);
+    void FitValueText();
 
     CKeloDoc* m_pDocument;
     QPointer<CMainFrame> m_frame;
@@ -79,6 +80,7 @@ private:
     int m_nTimerId = 0;
     bool m_bFrameClosing = false;
     QColor m_crCtlBk;
+    QFont m_valueFont; // the big figure's font before any fitting
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

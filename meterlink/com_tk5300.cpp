@@ -56,15 +56,17 @@ int CComTK5300::OpenPort(int portNumber) {
         // The box has the one fixed text; why it failed goes to the terminal, for whoever
         // maps the port.
         if (!device.empty())
-            qWarning().noquote() << "cannot open" << port->portName() << ":" << port->errorString();
+            qWarning().noquote().nospace()
+                << "cannot open " << QString::fromLocal8Bit(device.c_str()) << ": "
+                << port->errorString();
         KeloMessageBox("Failed to Open ComPort");
         return 0;
     }
     m_hComm = std::move(port);
 
     if (!ConfigurePort()) {
-        qWarning().noquote() << "cannot set up" << m_hComm->portName() << ":"
-                             << m_hComm->errorString();
+        qWarning().noquote().nospace()
+            << "cannot set up " << m_hComm->portName() << ": " << m_hComm->errorString();
         m_bPortOpen = 0;
         m_hComm->close();
         m_hComm.reset();
@@ -80,6 +82,7 @@ int CComTK5300::OpenPort(int portNumber) {
                              OnDeviceLost();
                      });
     m_bPortOpen = 1;
+    ForgetFrameFreshness();
     return 1;
 }
 

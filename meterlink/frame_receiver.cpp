@@ -41,8 +41,10 @@ int CFrameReceiver::ReceiveFrame() {
         return RECV_NO_PORT;
 
     const std::size_t waiting = BytesWaiting();
-    if (waiting == 0)
+    if (waiting == 0) {
+        m_bFrameStale = true;
         return RECV_NONE;
+    }
 
     std::array<char, kPollReadSize> local;
     std::size_t got = ReadWaiting(local.data(), std::min(waiting, local.size()));
@@ -73,6 +75,7 @@ int CFrameReceiver::ReceiveFrame() {
 
     if (g_nRxLength >= kFrameLength) {
         TakeFrameText();
+        m_bFrameStale = false;
         DropFront(kFrameLength);
         if (m_nSampleCountdown <= 0) {
             m_bSampleDue = 1;
@@ -85,7 +88,9 @@ int CFrameReceiver::ReceiveFrame() {
         return RECV_READY;
     }
 
-    if (m_nSampleCountdown <= 0) {
+    // Only part of a frame: a due sample takes the last whole frame again, unless the line was
+    // quiet since, when that frame may be seconds old; the sample then waits for this one.
+    if (m_nSampleCountdown <= 0 && !m_bFrameStale) {
         m_nSampleCountdown = m_nReloadTicks;
         m_bSampleDue = 1;
     }

@@ -51,7 +51,13 @@ protected:
     virtual std::size_t BytesWaiting() = 0;
     // Reads up to maxBytes of the waiting bytes; returns how many were delivered.
     virtual std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) = 0;
+    // A port just opened: what it said before is no reading of the present run.
+    void ForgetFrameFreshness() { m_bFrameStale = true; }
 
 private:
     void TakeFrameText();
+
+    // No whole frame came since the port opened, or the line fell quiet after m_strFrame was
+    // handed over: that frame is not the meter's present reading.
+    bool m_bFrameStale = true;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/display_text.h"
 #include "platform/gdi_font.h"
+#include "platform/group_frame.h"
 #include "resources/ids.h"
 
 #include <QFont>
@@ -67,7 +68,7 @@ QWidget* MakeStandard(const ControlTemplate& c, QWidget* parent) {
         return radio;
     }
     case ControlKind::GroupBox:
-        return new QGroupBox(text, parent);
+        return new CGroupFrame(text, parent);
     case ControlKind::Edit: {
         auto* edit = new QLineEdit(text, parent);
         edit->setFrame(c.style & kCtlBorder);

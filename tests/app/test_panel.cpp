@@ -306,3 +306,23 @@ TEST_F(Panel, LogListFollowsTheReadingLog) {
     View()->SelectLogLine(5); // nothing there to select
     EXPECT_FALSE(View()->LogList()->currentIndex().isValid());
 }
+
+TEST_F(Panel, TheBigFigureAlwaysShowsWhole) {
+    Start();
+    auto* value = qobject_cast<QLabel*>(View()->Item(IDC_VALUE));
+    ASSERT_NE(value, nullptr);
+    View()->SetItemFont(IDC_VALUE, KeloFont::Value);
+    const QFont normal = value->font();
+    for (const char* text : {"-400.000", "-281.120", "12345.678", "1.508", "OVER"}) {
+        View()->SetItemText(IDC_VALUE, text);
+        EXPECT_LE(QFontMetrics(value->font()).horizontalAdvance(value->text()),
+                  value->contentsRect().width())
+            << text;
+    }
+    // Texts that fit keep the font as it was made.
+    EXPECT_EQ(value->font(), normal);
+    View()->SetItemText(IDC_VALUE, "-400.000");
+    EXPECT_LT(value->font().stretch(), normal.stretch());
+    View()->SetItemFont(IDC_VALUE, KeloFont::Large);
+    EXPECT_EQ(value->font().pixelSize(), View()->ViewFont(KeloFont::Large).font.pixelSize());
+}

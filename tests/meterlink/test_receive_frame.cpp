@@ -39,7 +39,9 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"no STX: everything dropped", {{"garbage\r\n", 0, RECV_READY, 0, "", 1}}},
+    {"no STX: everything dropped", {{"garbage\r\n", 0, RECV_READY, 0, "", 0}}},
+    {"noise after a frame still lets a due sample take that frame",
+     {{kF1, 3, RECV_READY, 0, kF1, 0}, {"garbage\r\n", 0, RECV_READY, 0, kF1, 1}}},
     {"garbage then a frame in one read", {{"\x7f\x13junk" + kF1, 0, RECV_READY, 0, kF1, 1}}},
     {"noise ending in Z is no dump", {{"xZ" + kF1, 0, RECV_READY, 0, kF1, 1}}},
     {"two frames: the second waits for the next bytes",
@@ -48,7 +50,15 @@ const Scenario kScenarios[] = {
       {"\x02", 5, RECV_READY, 1, kF2, 0}}},
     {"three frames: the backlog is dropped", {{kF1 + kF2 + kF3, 0, RECV_READY, 0, kF1, 1}}},
     {"partial frame, countdown not run out", {{kF1.substr(0, 10), 3, RECV_READY, 10, "", 0}}},
-    {"partial frame, countdown run out", {{kF1.substr(0, 10), 0, RECV_READY, 10, "", 1}}},
+    {"partial frame before any whole one waits for its end",
+     {{kF1.substr(0, 10), 0, RECV_READY, 10, "", 0}, {kF1.substr(10), 0, RECV_READY, 0, kF1, 1}}},
+    {"partial frame, countdown run out",
+     {{kF1, 3, RECV_READY, 0, kF1, 0}, {kF2.substr(0, 10), 0, RECV_READY, 10, kF1, 1}}},
+    {"after a quiet spell a partial frame waits for its end",
+     {{kF1, 0, RECV_READY, 0, kF1, 1},
+      {"", 0, RECV_NONE, 0, kF1, 0},
+      {kF2.substr(0, 10), 0, RECV_READY, 10, kF1, 0},
+      {kF2.substr(10), 0, RECV_READY, 0, kF2, 1}}},
     {"partial then the rest",
      {{kF1.substr(0, 10), 3, RECV_READY, 10, "", 0}, {kF1.substr(10), 2, RECV_READY, 0, kF1, 0}}},
     {"dump accumulates to 1000 bytes",
