@@ -128,3 +128,26 @@ TEST(MeterOptions, ScheduleIndexCyclesOrHoldsTheUntimedLast) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MeterOptions, APrefixAloneBringsTheSignalIntoItsRange) {
+    for (const char* prefix : {"u", "m", "K", "M", "n"}) {
+        for (const char* function : {"J", "B", "E", "C"}) {
+            Options o;
+            std::string error;
+            ASSERT_EQ(Parse({"--function", function, "--prefix", prefix}, o, error),
+                      ParseResult::Run)
+                << error;
+            ReadingSource source(setupFor(o, function[0]), 1);
+            for (double t : {0.0, 2.5, 7.0}) {
+                const std::string frame = source.frameAt(t);
+                EXPECT_EQ(frame[9], prefix[0]) << function << prefix << " " << frame;
+                EXPECT_EQ(frame.find("3999"), std::string::npos)
+                    << function << prefix << " reads over range: " << frame;
+            }
+        }
+    }
+}
+
+} // namespace

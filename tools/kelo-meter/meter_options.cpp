@@ -2,6 +2,7 @@
 
 #include "meter_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -157,6 +158,22 @@ ReadingSetup setupFor(const Options& o, char function) {
         if (ranges.empty())
             ranges.push_back(Range{*o.prefix, 3});
         s.ranges = ranges;
+        if (!o.signal) {
+            // The function's own signal would sit outside the pinned range and read as over
+            // range throughout; it is moved to some 40 % of the highest range's full scale.
+            const Range& top =
+                *std::min_element(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+                    return a.decimals < b.decimals;
+                });
+            const double fullScale =
+                3999.0 / std::pow(10.0, top.decimals) * prefixFactor(top.prefix);
+            if (s.signal.center != 0) {
+                const double k = 0.4 * fullScale / std::fabs(s.signal.center);
+                s.signal.center *= k;
+                s.signal.amplitude *= k;
+                s.signal.noise *= k;
+            }
+        }
     }
     if (o.signal)
         s.signal = *o.signal;
