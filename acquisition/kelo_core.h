@@ -92,6 +92,10 @@ public:
     // Data files and printing; they need dialogs, so the windowed view may override them.
     virtual void OnFileOpen();
     virtual void OnFileSave();
+    // Open and Save once a file has been chosen (kelo_core_files.cpp). False when nothing
+    // changed: the file could not be read, or not written.
+    bool OpenDataFile(const std::string& path);
+    bool SaveDataFile(const std::string& path);
     virtual void OnFilePrint();
     virtual void OnFilePrintPreview();
 
@@ -193,6 +197,7 @@ private:
     void SetDbReference(int ohms);
     void SetSamplingCheck(std::int32_t CKeloCore::*flag);
     void SetDbCheck(std::int32_t CKeloCore::*flag);
+    void ShowFileName(const std::string& path);
 };
 
 // "%4d Ohm" and "COM %1d" of the status panes.

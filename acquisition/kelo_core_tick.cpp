@@ -221,12 +221,6 @@ void CKeloCore::OnViewLine() {}
 // Command 32801, the sample range dialog, lands here.
 void CKeloCore::OnSampleRange() {}
 
-// Open of a DumpFile or a LogFile lands here.
-void CKeloCore::OnFileOpen() {}
-
-// Save of the dump or the log lands here.
-void CKeloCore::OnFileSave() {}
-
 // Print of the log, the chart or the dump lands here.
 void CKeloCore::OnFilePrint() {}
 

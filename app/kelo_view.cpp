@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
+#include "app/data_file_dialogs.h"
 #include "app/graph_area.h"
 #include "app/kelo_doc.h"
 #include "app/log_list_model.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
@@ -290,6 +292,18 @@ void CKeloView::FitValueText() {
 void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {
     if (m_frame)
         m_frame->SetStatusPaneText(indicatorId, text);
+}
+
+void CKeloView::OnFileOpen() {
+    const QString path = ChooseFileToOpen(this);
+    if (!path.isEmpty())
+        OpenDataFile(QFile::encodeName(path).toStdString());
+}
+
+void CKeloView::OnFileSave() {
+    const QString path = ChooseFileToSave(this);
+    if (!path.isEmpty())
+        SaveDataFile(QFile::encodeName(path).toStdString());
 }
 
 void CKeloView::InvalidateView() {

@@ -52,6 +52,8 @@ public:
     void DrawTrendChart() override;
     void PaintGraphArea(const DrawList& primitives) override;
     bool RunCommPortDialog(int& nSelPort) override;
+    void OnFileOpen() override;
+    void OnFileSave() override;
     void SelectLogLine(int index) override;
 
 protected:

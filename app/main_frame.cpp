@@ -13,6 +13,7 @@
 #include "resources/toolbar.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -169,7 +170,11 @@ bool CMainFrame::SetStatusPaneText(int indicatorId, std::string_view text) {
     QLabel* pane = Pane(indicatorId);
     if (!pane)
         return false;
-    pane->setText(FromWin1253(text));
+    // The file pane shows a file name, which is the system's own text, not the program's.
+    pane->setText(
+        indicatorId == ID_INDICATOR_FILE
+            ? QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
+            : FromWin1253(text));
     pane->repaint();
     return true;
 }

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
+
+#include <memory>
 
 void ProcessEvents() {
     // Deferred deletions are not run by processEvents outside an event loop; what they post
@@ -63,4 +66,15 @@ QAction* AppTest::ToolbarAction(int id) const {
         if (CommandId(a) == id)
             return a;
     return nullptr;
+}
+
+void OnModal(std::function<void(QWidget*)> act) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else
+            QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
 }

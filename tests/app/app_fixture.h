@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,3 +48,6 @@ private:
 
 // Lets queued calls and posted events run.
 void ProcessEvents();
+
+// Runs act on the modal dialog that the next command opens, once it is up.
+void OnModal(std::function<void(QWidget*)> act);

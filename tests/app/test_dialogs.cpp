@@ -22,18 +22,6 @@ namespace {
 
 constexpr int kRadios[] = {IDC_COM1, IDC_COM2, IDC_COM3, IDC_COM4};
 
-// Runs act on the modal dialog that the next command opens, once it is up.
-void OnModal(std::function<void(QWidget*)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else
-            QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 QRadioButton* Radio(CCommPortDlg* dlg, int id) {
     return qobject_cast<QRadioButton*>(dlg->Item(id));
 }

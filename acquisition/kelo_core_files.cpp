@@ -1,0 +1,78 @@
+// Open and Save of the data files.
+#include "acquisition/kelo_core.h"
+
+#include "datafiles/data_files.h"
+#include "datafiles/file_io.h"
+#include "platform/message_box.h"
+#include "resources/ids.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+// Without a window there is no file dialog to choose a file in.
+void CKeloCore::OnFileOpen() {}
+void CKeloCore::OnFileSave() {}
+
+void CKeloCore::ShowFileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The name is cut to the buffer, never inside a UTF-8 character.
+    std::size_t keep = std::min(name.size(), m_szFileName.size() - 1);
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    m_szFileName.fill(0);
+    std::memcpy(m_szFileName.data(), name.data(), keep);
+    SetStatusPaneText(ID_INDICATOR_FILE, m_szFileName.data());
+}
+
+bool CKeloCore::OpenDataFile(const std::string& path) {
+    std::string bytes;
+    std::string error;
+    if (!datafiles::ReadWholeFile(path, bytes, error)) {
+        KeloMessageBox("Cannot open " + path + ": " + error);
+        return false;
+    }
+    ShowFileName(path);
+    if (datafiles::IsDumpFile(bytes)) {
+        m_bDumpShown = 1;
+        const datafiles::DumpFileValues values = datafiles::ParseDumpFile(bytes);
+        m_dump = values.bytes;
+        // Save writes the dump area, so that saving what was opened writes it again.
+        std::memcpy(m_com.m_dumpArea.data(), m_dump.data(), m_dump.size());
+        SetViewMode(2);
+        InvalidateView();
+        if (values.unreadable > 0)
+            KeloMessageBox("The dump file is damaged: " + std::to_string(values.unreadable) +
+                           " of its 1024 values are missing or not numbers, and show as 0.");
+        return true;
+    }
+    m_bDumpShown = 0;
+    const std::vector<std::string_view> lines = datafiles::SplitLogFile(bytes);
+    m_log.ReplaceAll(lines);
+    SelectLogLine(LogLineCount() - 1);
+    SetItemFont(IDC_LOG_LIST, KeloFont::List);
+    m_nLogCount = LogLineCount();
+    SetViewMode(3);
+    InvalidateView();
+    return true;
+}
+
+bool CKeloCore::SaveDataFile(const std::string& path) {
+    const bool dump = m_nViewMode == 2;
+    const std::string bytes =
+        dump ? datafiles::ComposeDumpFile(std::span<const char, datafiles::kDumpValues>(
+                   m_com.m_dumpArea.data(), datafiles::kDumpValues))
+             : datafiles::ComposeLogFile(m_log);
+    std::string error;
+    if (!datafiles::WriteWholeFile(path, bytes, error)) {
+        std::fprintf(stderr, "cannot save %s: %s\n", path.c_str(), error.c_str());
+        KeloMessageBox("File Save Error!");
+        return false;
+    }
+    m_nLogCount = dump ? 0 : LogLineCount();
+    m_bSaveEnabled = 0;
+    ShowFileName(path);
+    return true;
+}

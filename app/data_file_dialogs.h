@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The Open and Save dialogs of the data files. Each keeps the path last chosen in it, and the
+// filter, for the rest of the program's run. An empty result means the user cancelled.
+QString ChooseFileToOpen(QWidget* parent);
+QString ChooseFileToSave(QWidget* parent);

@@ -1,0 +1,75 @@
+#include "datafiles/data_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace datafiles {
+
+bool IsDumpFile(std::string_view file) {
+    return file.substr(0, 3) == "GRA";
+}
+
+std::string ComposeDumpFile(std::span<const char, kDumpValues> dump) {
+    std::string out(kDumpSignature);
+    out.reserve(kDumpFileSize);
+    char field[8];
+    for (char c : dump) {
+        std::snprintf(field, sizeof field, "%4d", static_cast<unsigned char>(c));
+        out.append(field, kDumpFieldSize);
+    }
+    return out;
+}
+
+DumpFileValues ParseDumpFile(std::string_view file) {
+    DumpFileValues values;
+    for (std::size_t k = 0; k < kDumpValues; ++k) {
+        const std::size_t at = kDumpSignature.size() + k * kDumpFieldSize;
+        std::string_view field = at < file.size() ? file.substr(at, kDumpFieldSize) : "";
+        // A field cut short by the end of the file is as missing as one past it.
+        if (field.size() < kDumpFieldSize)
+            field = {};
+        while (!field.empty() && field.front() == ' ')
+            field.remove_prefix(1);
+        long number = 0;
+        const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), number);
+        if (field.empty() || ec != std::errc() || end != field.data() + field.size()) {
+            ++values.unreadable;
+            continue;
+        }
+        values.bytes[k] = static_cast<std::uint8_t>(static_cast<unsigned long>(number) & 0xFF);
+    }
+    return values;
+}
+
+std::string ComposeLogFile(const CReadingLog& log) {
+    std::string out;
+    out.reserve(log.Count() * kLogRecordSize);
+    for (std::size_t i = 0; i < log.Count(); ++i) {
+        const std::string_view line = log.Line(i);
+        out.append(line);
+        out += '\n';
+        // A shorter line (only one read from a damaged file) is ended with a NUL and the record
+        // filled up, so the records stay 68 bytes apart.
+        if (line.size() < CReadingLog::kMaxLineLength)
+            out.append(kLogRecordSize - line.size() - 1, '\0');
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitLogFile(std::string_view file) {
+    std::vector<std::string_view> lines;
+    lines.reserve(file.size() / kLogRecordSize + 1);
+    for (std::size_t at = 0; at < file.size(); at += kLogRecordSize) {
+        std::string_view line = CReadingLog::Stored(file.substr(at, kLogRecordSize));
+        // A short line was saved as its text, a line feed and a NUL: the line feed is not
+        // part of it, and keeping it would grow the line at every save.
+        if (line.size() < CReadingLog::kMaxLineLength && !line.empty() && line.back() == '\n')
+            line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace datafiles

@@ -1,0 +1,45 @@
+#pragma once
+
+// The two kinds of .kvd file. A DumpFile is a signature and 1024 "%4d" fields, one for each
+// byte of a logic dump; a LogFile is the log's lines as 68-byte records, each a LogLine and a
+// line feed. Both are 8-bit, read and written byte for byte.
+
+#include "acquisition/reading_log.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace datafiles {
+
+inline constexpr std::string_view kDumpSignature = "GRAPH*1KRAV340.0";
+inline constexpr std::size_t kDumpValues = 1024;
+inline constexpr std::size_t kDumpFieldSize = 4;
+inline constexpr std::size_t kDumpFileSize = 16 + kDumpValues * kDumpFieldSize; // 4112
+inline constexpr std::size_t kLogRecordSize = 68;
+
+// Only the first three bytes tell the kinds apart; a LogLine begins with a blank.
+bool IsDumpFile(std::string_view file);
+
+std::string ComposeDumpFile(std::span<const char, kDumpValues> dump);
+
+struct DumpFileValues {
+    std::array<std::uint8_t, kDumpValues> bytes{};
+    // Fields that were missing (a short file) or held no number; their bytes are 0.
+    std::size_t unreadable = 0;
+};
+// Each field is a decimal number with leading blanks and an optional minus sign; its low eight
+// bits are the byte, so -1 gives 255.
+DumpFileValues ParseDumpFile(std::string_view file);
+
+std::string ComposeLogFile(const CReadingLog& log);
+// The lines of a LogFile: each record's bytes up to the first NUL, at most 67, without the
+// line feed that ends the line. A last record cut short still gives its line. The views point
+// into file.
+std::vector<std::string_view> SplitLogFile(std::string_view file);
+
+} // namespace datafiles

@@ -1,0 +1,184 @@
+// The .kvd formats against their byte layouts, and whole-file reading and writing on real files.
+#include "datafiles/data_files.h"
+#include "datafiles/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace datafiles;
+
+namespace {
+
+std::array<char, kDumpValues> SampleDump() {
+    std::array<char, kDumpValues> dump{};
+    dump[0] = 0x02;
+    dump[1] = 'Z';
+    for (std::size_t k = 2; k < dump.size(); ++k)
+        dump[k] = static_cast<char>((k * 37) & 0xFF);
+    return dump;
+}
+
+std::string Line(int n) {
+    // A LogLine's shape: a blank first, 67 bytes, the micro sign in the unit.
+    std::string line = " 12:00:" + std::to_string(10 + n) + "       " + std::to_string(n) +
+                       ".000 \xB5"
+                       "Adc";
+    line.resize(67, ' ');
+    return line;
+}
+
+TEST(DumpFile, IsTheSignatureAndAFourByteFieldForEachByte) {
+    const std::string file = ComposeDumpFile(SampleDump());
+    ASSERT_EQ(file.size(), 4112u);
+    EXPECT_EQ(file.substr(0, 16), "GRAPH*1KRAV340.0");
+    EXPECT_EQ(file.substr(16, 8), "   2  90");
+    EXPECT_EQ(file.substr(16 + 4 * 7, 4), "   3"); // 7 * 37 = 259, low byte 3
+    EXPECT_TRUE(IsDumpFile(file));
+    const DumpFileValues back = ParseDumpFile(file);
+    EXPECT_EQ(back.unreadable, 0u);
+    const auto dump = SampleDump();
+    for (std::size_t k = 0; k < kDumpValues; ++k)
+        ASSERT_EQ(back.bytes[k], static_cast<std::uint8_t>(dump[k])) << k;
+}
+
+TEST(DumpFile, FieldsKeepTheirLowEightBitsAndDamageReadsAsZero) {
+    struct Case {
+        const char* field;
+        int value;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"   2", 2, true},  {" 255", 255, true}, {"  -1", 255, true}, {" 300", 44, true},
+        {"0007", 7, true},  {"abcd", 0, false},  {"    ", 0, false},  {" 1 2", 0, false},
+        {"  +5", 0, false}, {"-256", 0, true},
+    };
+    for (const Case& c : cases) {
+        std::string file(kDumpSignature);
+        file += c.field;
+        for (std::size_t k = 1; k < kDumpValues; ++k)
+            file += "   1";
+        const DumpFileValues values = ParseDumpFile(file);
+        EXPECT_EQ(values.bytes[0], c.value) << c.field;
+        EXPECT_EQ(values.unreadable, c.readable ? 0u : 1u) << c.field;
+        EXPECT_EQ(values.bytes[1], 1) << c.field;
+    }
+}
+
+TEST(DumpFile, AShortFileGivesWhatItHoldsAndCountsTheRest) {
+    const std::string whole = ComposeDumpFile(SampleDump());
+    const std::string cut = whole.substr(0, 16 + 4 * 100 + 2); // half a field at the end
+    const DumpFileValues values = ParseDumpFile(cut);
+    EXPECT_EQ(values.unreadable, 1024u - 100u);
+    EXPECT_EQ(values.bytes[99], static_cast<std::uint8_t>(SampleDump()[99]));
+    EXPECT_EQ(values.bytes[100], 0);
+    EXPECT_EQ(ParseDumpFile("GRA").unreadable, 1024u);
+}
+
+TEST(DumpFile, OnlyTheFirstThreeBytesTellTheKind) {
+    EXPECT_TRUE(IsDumpFile("GRAPH*1KRAV340.0"));
+    EXPECT_TRUE(IsDumpFile("GRAnything"));
+    EXPECT_FALSE(IsDumpFile(" GRAPH"));
+    EXPECT_FALSE(IsDumpFile("GR"));
+    EXPECT_FALSE(IsDumpFile(""));
+}
+
+TEST(LogFile, TwelveLinesAre816BytesAndReadBackTheSame) {
+    CReadingLog log;
+    for (int n = 0; n < 12; ++n)
+        log.Append(Line(n));
+    const std::string file = ComposeLogFile(log);
+    ASSERT_EQ(file.size(), 816u);
+    for (int r = 0; r < 12; ++r) {
+        EXPECT_EQ(file.substr(68 * r, 67), Line(r));
+        EXPECT_EQ(file[68 * r + 67], '\n');
+    }
+    EXPECT_FALSE(IsDumpFile(file));
+    const std::vector<std::string_view> lines = SplitLogFile(file);
+    ASSERT_EQ(lines.size(), 12u);
+    for (int r = 0; r < 12; ++r)
+        EXPECT_EQ(lines[r], Line(r));
+    EXPECT_TRUE(ComposeLogFile(CReadingLog()).empty());
+    EXPECT_TRUE(SplitLogFile("").empty());
+}
+
+TEST(LogFile, DamagedRecordsGiveLinesAndShortLinesStayShort) {
+    // A record cut by a NUL, then a last record cut short by the file's end.
+    std::string file = Line(1) + "\n";
+    std::string damaged = Line(2);
+    damaged[30] = '\0';
+    file += damaged + "\n";
+    file += Line(3).substr(0, 40);
+    const std::vector<std::string_view> lines = SplitLogFile(file);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Line(1));
+    EXPECT_EQ(lines[1], Line(2).substr(0, 30));
+    EXPECT_EQ(lines[2], Line(3).substr(0, 40));
+
+    // A short line is saved as its text, a line feed, a NUL and filling, and reads back as
+    // itself, save after save.
+    CReadingLog log;
+    log.ReplaceAll(lines);
+    std::string saved = ComposeLogFile(log);
+    ASSERT_EQ(saved.size(), 3u * 68);
+    EXPECT_EQ(saved.substr(68 + 30, 2), std::string("\n\0", 2));
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<std::string_view> again = SplitLogFile(saved);
+        ASSERT_EQ(again.size(), 3u);
+        EXPECT_EQ(again[1], Line(2).substr(0, 30)) << round;
+        log.ReplaceAll(again);
+        saved = ComposeLogFile(log);
+    }
+}
+
+class FileIo : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelo-files-XXXXXX";
+        m_dir = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string m_dir;
+};
+
+TEST_F(FileIo, WholeFilesRoundTripByteForByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    std::string error;
+    const std::string path = m_dir + "/all bytes.kvd";
+    ASSERT_TRUE(WriteWholeFile(path, bytes, error)) << error;
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(path, back, error)) << error;
+    EXPECT_EQ(back, bytes);
+    // Writing again replaces the file, it does not add to it.
+    ASSERT_TRUE(WriteWholeFile(path, "short", error));
+    ASSERT_TRUE(ReadWholeFile(path, back, error));
+    EXPECT_EQ(back, "short");
+}
+
+TEST_F(FileIo, FailuresSayWhyAndLeaveWhatWasThere) {
+    std::string error;
+    std::string bytes = "untouched";
+    EXPECT_FALSE(ReadWholeFile(m_dir + "/missing.kvd", bytes, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(bytes, "untouched");
+
+    error.clear();
+    EXPECT_FALSE(WriteWholeFile(m_dir + "/no/such/folder/x.kvd", "data", error));
+    EXPECT_FALSE(error.empty());
+
+    // A file that cannot be replaced keeps its bytes.
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile("/proc/version", before, error));
+    EXPECT_FALSE(WriteWholeFile("/proc/version", "new bytes", error));
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile("/proc/version", after, error));
+    EXPECT_EQ(after, before);
+}
+
+} // namespace
