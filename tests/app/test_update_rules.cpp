@@ -98,12 +98,19 @@ TEST_F(UpdateRules, DisabledCommandIsDroppedFromRouterMenuAndKey) {
     EXPECT_EQ(View()->m_bIdle, 0);
     EXPECT_EQ(View()->m_bRunning, 1);
 
-    // Once allowed, the same key goes through.
+    // Once allowed, the same key goes through: the Save dialog opens, and is cancelled.
     SetState(View(), kStates[4]);
+    QString opened;
+    OnModal([&](QWidget* modal) {
+        opened = modal->metaObject()->className();
+        modal->close();
+    });
     QTest::keyClick(Frame(), Qt::Key_S, Qt::ControlModifier);
     ProcessEvents();
     ASSERT_EQ(executed.count(), 1);
     EXPECT_EQ(executed.at(0).at(0).toInt(), ID_FILE_SAVE);
+    EXPECT_EQ(opened, "QFileDialog");
+    EXPECT_EQ(View()->m_bSaveEnabled, 1) << "a cancelled save changes nothing";
 }
 
 TEST_F(UpdateRules, RunCommandsMoveTheStateThroughTheToolbar) {

@@ -1,0 +1,202 @@
+// Open and Save as the user does them: through the file dialogs, on real files.
+#include "tests/app/app_fixture.h"
+
+#include "datafiles/data_files.h"
+#include "resources/ids.h"
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+std::string Line(int n) {
+    std::string line = " 10:00:" + std::to_string(10 + n) + "       " + std::to_string(n) +
+                       ".500 \xB5"
+                       "Adc";
+    line.resize(67, ' ');
+    return line;
+}
+
+class DataFiles : public AppTest {
+protected:
+    // Chooses `path` in the dialog the command opens, as if typed and confirmed; an empty
+    // path cancels. Returns the dialog's class, or empty when none opened.
+    QString Choose(int command, const QString& path, QString* shownPath = nullptr) {
+        QString kind;
+        OnModal([&](QWidget* modal) {
+            kind = modal->metaObject()->className();
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            if (shownPath)
+                *shownPath = dialog->selectedFiles().value(0);
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
+        });
+        Frame()->Route(command);
+        ProcessEvents();
+        return kind;
+    }
+
+    void FillLog(int lines) {
+        for (int n = 0; n < lines; ++n)
+            View()->m_log.Append(Line(n));
+        View()->m_bSaveEnabled = 1; // as Stop leaves it
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DataFiles, SaveTheLogThenOpenItAgain) {
+    Start();
+    FillLog(12);
+    // No extension typed: the dialog adds ".kvd".
+    EXPECT_EQ(Choose(ID_FILE_SAVE, m_dir.filePath("bench run")), "QFileDialog");
+    const QString saved = m_dir.filePath("bench run.kvd");
+    const std::string bytes = ReadFile(saved);
+    ASSERT_EQ(bytes.size(), 816u);
+    EXPECT_EQ(bytes.substr(68 * 11, 67), Line(11));
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench run.kvd");
+    EXPECT_EQ(View()->m_bSaveEnabled, 0);
+    EXPECT_EQ(View()->m_nLogCount, 12);
+    Frame()->RunUpdatePass();
+    EXPECT_FALSE(MenuAction(ID_FILE_SAVE)->isEnabled()) << "saved: nothing new to save";
+
+    View()->ClearLogList();
+    QString offered;
+    EXPECT_EQ(Choose(ID_FILE_OPEN, saved, &offered), "QFileDialog");
+    ASSERT_EQ(View()->LogLineCount(), 12);
+    EXPECT_EQ(View()->m_log.Line(0), Line(0));
+    EXPECT_EQ(View()->m_nLogCount, 12);
+    EXPECT_EQ(View()->m_nViewMode, 3);
+    EXPECT_EQ(View()->m_bDumpShown, 0);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench run.kvd");
+    EXPECT_TRUE(m_messages.empty());
+
+    // Each dialog offers the path last chosen in it.
+    QString offeredAgain;
+    Choose(ID_FILE_OPEN, QString(), &offeredAgain);
+    EXPECT_EQ(offeredAgain, saved);
+    View()->m_bSaveEnabled = 1;
+    QString offeredSave;
+    Choose(ID_FILE_SAVE, QString(), &offeredSave);
+    EXPECT_EQ(offeredSave, saved);
+}
+
+TEST_F(DataFiles, SaveAndOpenTheLogicDump) {
+    Start();
+    View()->m_com.m_dumpArea.fill(0);
+    View()->m_com.m_dumpArea[0] = 0x02;
+    View()->m_com.m_dumpArea[1] = 'Z';
+    View()->m_com.m_dumpArea[5] = static_cast<char>(200);
+    View()->SetViewMode(2);
+    View()->m_bSaveEnabled = 1;
+    Choose(ID_FILE_SAVE, m_dir.filePath("dump.kvd"));
+    const std::string bytes = ReadFile(m_dir.filePath("dump.kvd"));
+    ASSERT_EQ(bytes.size(), 4112u);
+    EXPECT_EQ(bytes.substr(0, 24), "GRAPH*1KRAV340.0   2  90");
+    EXPECT_EQ(bytes.substr(16 + 4 * 5, 4), " 200");
+    EXPECT_EQ(View()->m_nLogCount, 0);
+
+    // Opened in a window that shows text: the dump comes back and is shown.
+    View()->m_com.m_dumpArea.fill(0);
+    View()->SetViewMode(1);
+    Choose(ID_FILE_OPEN, m_dir.filePath("dump.kvd"));
+    EXPECT_EQ(View()->m_nViewMode, 2);
+    EXPECT_EQ(View()->m_bDumpShown, 1);
+    EXPECT_EQ(static_cast<unsigned char>(View()->m_com.m_dumpArea[5]), 200);
+    // Saving what was opened writes the same file again.
+    View()->m_bSaveEnabled = 1;
+    Choose(ID_FILE_SAVE, m_dir.filePath("again.kvd"));
+    EXPECT_EQ(ReadFile(m_dir.filePath("again.kvd")), bytes);
+}
+
+TEST_F(DataFiles, FailuresAndCancelChangeNothing) {
+    Start();
+    FillLog(3);
+    // Cancel.
+    EXPECT_EQ(Choose(ID_FILE_SAVE, QString()), "QFileDialog");
+    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+    // A file that cannot be created.
+    Choose(ID_FILE_SAVE, m_dir.filePath("no such folder/x.kvd"));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!"});
+    EXPECT_EQ(View()->m_bSaveEnabled, 1) << "Save stays enabled";
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+    EXPECT_EQ(View()->LogLineCount(), 3);
+
+    // A file that went away between choosing and reading.
+    m_messages.clear();
+    ASSERT_TRUE(View()->OpenDataFile(m_dir.filePath("gone.kvd").toStdString()) == false);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("gone.kvd"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+}
+
+TEST_F(DataFiles, DamagedFilesOpenWithWhatTheyHold) {
+    Start();
+    // A LogFile cut in its last record, and a DumpFile cut after 10 values.
+    const QString log = m_dir.filePath("cut.kvd");
+    WriteFile(log, Line(0) + "\n" + Line(1).substr(0, 20));
+    Choose(ID_FILE_OPEN, log);
+    ASSERT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(View()->m_log.Line(1), Line(1).substr(0, 20));
+    EXPECT_TRUE(m_messages.empty());
+
+    const QString dump = m_dir.filePath("short dump.kvd");
+    WriteFile(dump, "GRAPH*1KRAV340.0   2  90  17  17  17  17  17  17  17  17");
+    Choose(ID_FILE_OPEN, dump);
+    EXPECT_EQ(View()->m_nViewMode, 2);
+    EXPECT_EQ(static_cast<unsigned char>(View()->m_com.m_dumpArea[9]), 17);
+    EXPECT_EQ(View()->m_com.m_dumpArea[10], 0);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("1014"), std::string::npos) << m_messages[0];
+
+    // An empty file is an empty log.
+    m_messages.clear();
+    const QString empty = m_dir.filePath("empty.kvd");
+    WriteFile(empty, "");
+    Choose(ID_FILE_OPEN, empty);
+    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->m_nLogCount, 0);
+    EXPECT_EQ(View()->m_nViewMode, 3);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(DataFiles, ALongOrNonAsciiNameShowsWhole) {
+    Start();
+    FillLog(1);
+    const QString name =
+        QString::fromUtf8("Messung \xC3\xBC\xC2\xB5 ") + QString(100, 'x') + ".kvd";
+    Choose(ID_FILE_SAVE, m_dir.filePath(name));
+    EXPECT_EQ(ReadFile(m_dir.filePath(name)).size(), 68u);
+    // The pane shows the name as far as the name buffer holds it, never half a character.
+    const QString shown = Pane(ID_INDICATOR_FILE);
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Messung \xC3\xBC\xC2\xB5 xxx")))
+        << shown.toStdString();
+    EXPECT_LE(shown.toUtf8().size(), 99);
+    EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
+}
+
+} // namespace
