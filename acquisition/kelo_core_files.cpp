@@ -31,7 +31,10 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     std::string bytes;
     std::string error;
     if (!datafiles::ReadWholeFile(path, bytes, error)) {
-        KeloMessageBox("Cannot open " + path + ": " + error);
+        // The path goes to the terminal as it is; the box has only the reason, since the name
+        // was just chosen and the box shows no file-system names.
+        std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), error.c_str());
+        KeloMessageBox("Cannot open the file: " + error);
         return false;
     }
     ShowFileName(path);

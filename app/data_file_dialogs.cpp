@@ -1,6 +1,8 @@
 #include "app/data_file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 
 namespace {
 
@@ -9,35 +11,62 @@ struct DialogRecord {
     QString filter;
 };
 
+const QString kKvdFilter = QStringLiteral("Pirandel 2 Files (*.kvd)");
+const QString kAllFilter = QStringLiteral("All Files (*.*)");
+
+// "*.*" stands for every file, as it does where the filter comes from; a plain wildcard match
+// would hide the names without a dot.
+void ListEveryFileUnder(QFileDialog& dialog, const QString& filter) {
+    if (filter != kAllFilter)
+        return;
+    if (auto* model = dialog.findChild<QFileSystemModel*>())
+        model->setNameFilters({QStringLiteral("*")});
+}
+
 QString Choose(QWidget* parent, DialogRecord& record, const QStringList& filters, bool save) {
     QFileDialog dialog(parent);
     // The toolkit's own dialog, the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Open takes a typed name that does not exist yet, so that ".kvd" can be tried after it.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("kvd"));
+    if (save)
+        dialog.setDefaultSuffix(QStringLiteral("kvd"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { ListEveryFileUnder(dialog, filter); });
     if (!record.filter.isEmpty())
         dialog.selectNameFilter(record.filter);
+    ListEveryFileUnder(dialog, dialog.selectedNameFilter());
     if (!record.path.isEmpty())
         dialog.selectFile(record.path);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    record.path = dialog.selectedFiles().first();
+    QString path = dialog.selectedFiles().first();
+    // The default extension: a name typed without one that does not exist gets ".kvd".
+    if (!save && !QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".kvd");
+    record.path = path;
     record.filter = dialog.selectedNameFilter();
-    return record.path;
+    return path;
 }
 
 } // namespace
 
+QStringList OpenDialogFilters() {
+    return {kKvdFilter, kAllFilter};
+}
+
+QStringList SaveDialogFilters() {
+    return {kKvdFilter};
+}
+
 QString ChooseFileToOpen(QWidget* parent) {
     static DialogRecord record;
-    return Choose(parent, record,
-                  {QStringLiteral("Pirandel 2 Files (*.kvd)"), QStringLiteral("All Files (*.*)")},
-                  false);
+    return Choose(parent, record, OpenDialogFilters(), false);
 }
 
 QString ChooseFileToSave(QWidget* parent) {
     static DialogRecord record;
-    return Choose(parent, record, {QStringLiteral("Pirandel 2 Files (*.kvd)")}, true);
+    return Choose(parent, record, SaveDialogFilters(), true);
 }

@@ -30,6 +30,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
     QSaveFile file(FromLocal(path));
+    // A folder that takes no new files can still hold a writable file: then it is written in
+    // place, as the only way to save there.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString().toStdString();
         return false;

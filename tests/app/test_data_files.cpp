@@ -4,7 +4,12 @@
 #include "datafiles/data_files.h"
 #include "resources/ids.h"
 
+#include "app/data_file_dialogs.h"
+
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -149,7 +154,7 @@ TEST_F(DataFiles, FailuresAndCancelChangeNothing) {
     m_messages.clear();
     ASSERT_TRUE(View()->OpenDataFile(m_dir.filePath("gone.kvd").toStdString()) == false);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].find("gone.kvd"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(m_messages[0].rfind("Cannot open the file: ", 0), 0u) << m_messages[0];
     EXPECT_EQ(View()->LogLineCount(), 3);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
 }
@@ -184,7 +189,7 @@ TEST_F(DataFiles, DamagedFilesOpenWithWhatTheyHold) {
     EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(DataFiles, ALongOrNonAsciiNameShowsWhole) {
+TEST_F(DataFiles, ALongOrNonAsciiNameIsCutAtACharacter) {
     Start();
     FillLog(1);
     const QString name =
@@ -197,6 +202,118 @@ TEST_F(DataFiles, ALongOrNonAsciiNameShowsWhole) {
         << shown.toStdString();
     EXPECT_LE(shown.toUtf8().size(), 99);
     EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
+}
+
+TEST_F(DataFiles, EachDialogHasItsFiltersAndItsOwnLastPath) {
+    Start();
+    FillLog(2);
+    QStringList openFilters, saveFilters;
+    QString saveSuffix;
+    OnModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        saveFilters = dialog->nameFilters();
+        saveSuffix = dialog->defaultSuffix();
+        dialog->selectFile(m_dir.filePath("saved.kvd"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Frame()->Route(ID_FILE_SAVE);
+    EXPECT_EQ(saveFilters, QStringList{"Pirandel 2 Files (*.kvd)"});
+    EXPECT_EQ(saveSuffix, "kvd");
+
+    // Open remembers its own choice, not Save's.
+    const QString other = m_dir.filePath("other.kvd");
+    WriteFile(other, Line(5) + "\n");
+    QString offered;
+    OnModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        openFilters = dialog->nameFilters();
+        offered = dialog->selectedFiles().value(0);
+        dialog->selectFile(other);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Frame()->Route(ID_FILE_OPEN);
+    EXPECT_EQ(openFilters, (QStringList{"Pirandel 2 Files (*.kvd)", "All Files (*.*)"}));
+    EXPECT_NE(offered, m_dir.filePath("saved.kvd")) << "Open has a record of its own";
+    QString offeredOpen, offeredSave;
+    Choose(ID_FILE_OPEN, QString(), &offeredOpen);
+    View()->m_bSaveEnabled = 1;
+    Choose(ID_FILE_SAVE, QString(), &offeredSave);
+    EXPECT_EQ(offeredOpen, other);
+    EXPECT_EQ(offeredSave, m_dir.filePath("saved.kvd"));
+}
+
+TEST_F(DataFiles, AllFilesListsNamesWithoutADotAndOpenTriesTheExtension) {
+    Start();
+    const QString bare = m_dir.filePath("run1");
+    WriteFile(bare, Line(1) + "\n" + Line(2) + "\n");
+    QStringList listed;
+    OnModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        // The user picks "All Files" in the file-type box.
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        if (auto* model = dialog->findChild<QFileSystemModel*>())
+            listed = model->nameFilters();
+        dialog->selectFile(bare);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Frame()->Route(ID_FILE_OPEN);
+    EXPECT_EQ(listed, QStringList{"*"});
+    EXPECT_EQ(View()->LogLineCount(), 2) << "a file without an extension opens";
+
+    // "run2" typed for run2.kvd.
+    WriteFile(m_dir.filePath("run2.kvd"), Line(3) + "\n");
+    Choose(ID_FILE_OPEN, m_dir.filePath("run2"));
+    EXPECT_EQ(View()->LogLineCount(), 1);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "run2.kvd");
+}
+
+TEST_F(DataFiles, WhatEachCommandLeavesAsItWas) {
+    Start();
+    // Open of a DumpFile: Save, the line count and the log stay until the dump is drawn.
+    FillLog(4);
+    View()->m_nLogCount = 7;
+    View()->m_com.m_dumpArea.fill(0);
+    View()->SetViewMode(2);
+    ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("d.kvd").toStdString()));
+    EXPECT_EQ(View()->m_nLogCount, 0) << "a dump save counts no log lines";
+    View()->m_bSaveEnabled = 1;
+    View()->m_nLogCount = 7;
+    View()->SetViewMode(1);
+    ASSERT_TRUE(View()->OpenDataFile(m_dir.filePath("d.kvd").toStdString()));
+    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    EXPECT_EQ(View()->m_nLogCount, 7);
+    EXPECT_EQ(View()->LogLineCount(), 4);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "d.kvd");
+
+    // Open of a LogFile of 700 records: all 700 lines, Save as it was.
+    std::string big;
+    for (int n = 0; n < 700; ++n)
+        big += Line(n % 50) + "\n";
+    WriteFile(m_dir.filePath("big.kvd"), big);
+    ASSERT_TRUE(View()->OpenDataFile(m_dir.filePath("big.kvd").toStdString()));
+    EXPECT_EQ(View()->LogLineCount(), 700);
+    EXPECT_EQ(View()->m_nLogCount, 700);
+    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+
+    // Save of an empty log in the other modes: an empty file, and Save is spent.
+    for (int mode : {1, 3, 4}) {
+        View()->ClearLogList();
+        View()->SetViewMode(mode);
+        View()->m_bSaveEnabled = 1;
+        const QString path = m_dir.filePath(QString("empty%1.kvd").arg(mode));
+        ASSERT_TRUE(View()->SaveDataFile(path.toStdString())) << mode;
+        EXPECT_TRUE(QFileInfo::exists(path)) << mode;
+        EXPECT_EQ(ReadFile(path), "") << mode;
+        EXPECT_EQ(View()->m_bSaveEnabled, 0) << mode;
+        EXPECT_EQ(View()->m_nLogCount, 0) << mode;
+    }
 }
 
 } // namespace
