@@ -80,7 +80,13 @@ public:
     void OnLogicDump();
     // The dump display of m_dump in view mode 2; it empties the log list.
     void DrawLogicDump();
-    virtual void OnSampleRange();
+    // The trend chart of the log in the graph area: a line in view mode 3, bars in view mode 4
+    // (kelo_core_chart.cpp). It rewrites m_fChartValues and m_szAxisTitle and sets the range back
+    // to 0..500. An empty log draws nothing and says "Data not exist !" once, until a chart is
+    // drawn again or Line or Bar is chosen.
+    virtual void DrawTrendChart();
+    // Command 32801: the sample range dialog on m_nRangeStart and m_nRangeEnd.
+    void OnSampleRange();
 
     // Sampling interval and dB reference.
     void OnSampling(int id);
@@ -110,9 +116,13 @@ public:
     virtual void InvalidateView() {}
     // Fills the graph area green inside a black outline.
     virtual void ClearGraphArea() {}
-    virtual void DrawTrendChart() {}
     // Runs the port dialog on nSelPort; true when it ended with OK.
     virtual bool RunCommPortDialog(int& /*nSelPort*/) { return false; }
+    // Runs the sample range dialog on START and END; true when it ended with OK, both then
+    // within their limits (0..500 and 1..500).
+    virtual bool RunSampleRangeDialog(int& /*nStart*/, int& /*nEnd*/) { return false; }
+    // The empty log's "Data not exist !".
+    virtual void ShowNoDataMessage();
 
     // The log list, the reading log's only storage; the view's list shows m_log.
     void ClearLogList() { m_log.Clear(); }
@@ -156,6 +166,8 @@ public:
     std::int32_t m_nRangeStart = 0;
     std::int32_t m_nRangeEnd = 500;
     std::array<char, 10> m_szAxisTitle{};
+    // "Data not exist !" has been shown for the present empty log.
+    std::int32_t m_bNoDataShown = 0;
     std::array<char, 100> m_szFileName{};
     std::uint32_t m_nLinesPerPage = 0;
 

@@ -212,15 +212,6 @@ std::string CKeloCore::LogLineText(int index) const {
     return index < 0 ? std::string() : std::string(m_log.Line(static_cast<std::size_t>(index)));
 }
 
-// The Bar command (view mode 4 and the bar chart) lands here.
-void CKeloCore::OnViewBar() {}
-
-// The Line command (view mode 3 and the line chart) lands here.
-void CKeloCore::OnViewLine() {}
-
-// Command 32801, the sample range dialog, lands here.
-void CKeloCore::OnSampleRange() {}
-
 // Print of the log, the chart or the dump lands here.
 void CKeloCore::OnFilePrint() {}
 

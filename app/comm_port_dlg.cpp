@@ -4,8 +4,6 @@
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
 
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -20,13 +18,7 @@ CCommPortDlg::CCommPortDlg(QWidget* parent) : QDialog(parent) {
         if (auto* radio = m_controls.ItemAs<QRadioButton>(id))
             connect(radio, &QRadioButton::clicked, this, handler);
 
-    // The template's place: from the top-left of the owner's client area, below its menu.
-    if (QWidget* owner = parent ? parent->window() : nullptr) {
-        QPoint origin = owner->mapToGlobal(QPoint(0, 0));
-        if (auto* main = qobject_cast<QMainWindow*>(owner); main && main->menuWidget())
-            origin.ry() += main->menuWidget()->height();
-        move(origin + DialogPositionToPixels(t));
-    }
+    PlaceOnOwner(this, t);
 }
 
 void CCommPortDlg::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/kelo_doc.h"
 #include "app/log_list_model.h"
 #include "app/main_frame.h"
+#include "app/sample_range_dlg.h"
 #include "app/view_fonts.h"
 #include "platform/message_box.h"
 #include "platform/surface.h"
@@ -218,8 +219,11 @@ bool CKeloView::ChildRepaintOnly(QEvent* event) const {
 
 bool CKeloView::eventFilter(QObject* watched, QEvent* event) {
     // A repaint of the form redraws the graph area's content, as the view's draw does.
-    if (watched == m_form && event->type() == QEvent::Paint && !ChildRepaintOnly(event))
+    if (watched == m_form && event->type() == QEvent::Paint && !ChildRepaintOnly(event)) {
+        m_bPainting = true;
         OnDraw();
+        m_bPainting = false;
+    }
     // The measurement window closes its view on its way; that close is the one taken.
     if (watched == parentWidget() && event->type() == QEvent::Close)
         m_bFrameClosing = true;
@@ -331,6 +335,17 @@ bool CKeloView::RunCommPortDialog(int& nSelPort) {
     if (dialog.exec() != QDialog::Accepted)
         return false;
     nSelPort = dialog.m_nSelPort;
+    return true;
+}
+
+bool CKeloView::RunSampleRangeDialog(int& nStart, int& nEnd) {
+    CSampleRangeDlg dialog(this);
+    dialog.m_nStart = static_cast<std::uint32_t>(std::max(nStart, 0));
+    dialog.m_nEnd = static_cast<std::uint32_t>(std::max(nEnd, 0));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    nStart = static_cast<int>(dialog.m_nStart);
+    nEnd = static_cast<int>(dialog.m_nEnd);
     return true;
 }
 

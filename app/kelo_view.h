@@ -49,9 +49,10 @@ public:
     void SetStatusPaneText(int indicatorId, std::string_view text) override;
     void InvalidateView() override;
     void ClearGraphArea() override;
-    void DrawTrendChart() override;
     void PaintGraphArea(const DrawList& primitives) override;
     bool RunCommPortDialog(int& nSelPort) override;
+    bool RunSampleRangeDialog(int& nStart, int& nEnd) override;
+    void ShowNoDataMessage() override;
     void OnFileOpen() override;
     void OnFileSave() override;
     void SelectLogLine(int index) override;
@@ -81,6 +82,7 @@ private:
     CLogListModel* m_logModel = nullptr;
     int m_nTimerId = 0;
     bool m_bFrameClosing = false;
+    bool m_bPainting = false; // inside the form's repaint
     QColor m_crCtlBk;
     QFont m_valueFont; // the big figure's font before any fitting
 

@@ -2,9 +2,11 @@
 #include "app/kelo_view.h"
 
 #include "app/graph_area.h"
+#include "platform/message_box.h"
 #include "platform/surface.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 
@@ -47,5 +49,11 @@ void CKeloView::PaintGraphArea(const DrawList& primitives) {
     m_graph->update();
 }
 
-// The line and bar trend chart of the log lands here.
-void CKeloView::DrawTrendChart() {}
+void CKeloView::ShowNoDataMessage() {
+    // A modal box cannot open inside a repaint; it follows once the repaint is over.
+    if (m_bPainting) {
+        QTimer::singleShot(0, this, [] { KeloMessageBox("Data not exist !"); });
+        return;
+    }
+    CKeloCore::ShowNoDataMessage();
+}

@@ -4,6 +4,8 @@
 #include "resources/ids.h"
 
 #include <QDialog>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 
 DialogControls BuildTemplateDialog(QDialog* dialog, const DialogTemplate& t) {
@@ -17,4 +19,15 @@ DialogControls BuildTemplateDialog(QDialog* dialog, const DialogTemplate& t) {
     if (auto* cancel = controls.ItemAs<QPushButton>(IDCANCEL))
         QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return controls;
+}
+
+void PlaceOnOwner(QDialog* dialog, const DialogTemplate& t) {
+    QWidget* parent = dialog->parentWidget();
+    QWidget* owner = parent ? parent->window() : nullptr;
+    if (!owner)
+        return;
+    QPoint origin = owner->mapToGlobal(QPoint(0, 0));
+    if (auto* main = qobject_cast<QMainWindow*>(owner); main && main->menuWidget())
+        origin.ry() += main->menuWidget()->height();
+    dialog->move(origin + DialogPositionToPixels(t));
 }

@@ -178,15 +178,19 @@ TEST_F(DataFiles, DamagedFilesOpenWithWhatTheyHold) {
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("1014"), std::string::npos) << m_messages[0];
 
-    // An empty file is an empty log.
+    // An empty file is an empty log; the line chart it opens in has nothing to show, and says
+    // so once, however often it is repainted.
     m_messages.clear();
     const QString empty = m_dir.filePath("empty.kvd");
     WriteFile(empty, "");
     Choose(ID_FILE_OPEN, empty);
+    View()->repaint();
+    View()->OnTimer();
+    ProcessEvents();
     EXPECT_EQ(View()->LogLineCount(), 0);
     EXPECT_EQ(View()->m_nLogCount, 0);
     EXPECT_EQ(View()->m_nViewMode, 3);
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Data not exist !"});
 }
 
 TEST_F(DataFiles, ALongOrNonAsciiNameIsCutAtACharacter) {

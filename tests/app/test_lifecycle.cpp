@@ -145,8 +145,16 @@ TEST_F(Lifecycle, CommandsGoViewDocumentChildFrameApplicationMainWindow) {
 TEST_F(Lifecycle, TheCommandsWithoutSourceAreHandledAtTheRouter) {
     Start();
     QSignalSpy executed(Frame(), &CMainFrame::CommandExecuted);
-    for (int id : {ID_LOGIC_DUMP, ID_SAMPLING_1TICK, ID_SAMPLE_RANGE})
+    QString opened;
+    for (int id : {ID_LOGIC_DUMP, ID_SAMPLING_1TICK, ID_SAMPLE_RANGE}) {
+        if (id == ID_SAMPLE_RANGE)
+            OnModal([&opened](QWidget* modal) {
+                opened = modal->metaObject()->className();
+                modal->close();
+            });
         EXPECT_TRUE(Frame()->Route(id)) << id;
+    }
+    EXPECT_EQ(opened, "CSampleRangeDlg");
     EXPECT_EQ(executed.count(), 3);
     EXPECT_FALSE(Frame()->Route(32776));
     EXPECT_FALSE(Frame()->Route(ID_EDIT_COPY));

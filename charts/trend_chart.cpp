@@ -1,0 +1,306 @@
+#include "charts/trend_chart.h"
+
+#include "acquisition/log_line.h"
+#include "platform/decimal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace chart {
+namespace {
+
+constexpr std::size_t kValueWidth = 6;
+
+// One test of the scale selection: up to three characters of the label at fixed positions.
+struct LabelTest {
+    struct Char {
+        std::size_t pos;
+        char ch;
+    };
+    Char chars[3];
+    ScaleKind kind;
+};
+
+// Tried in this order; the first that holds applies, and a line that none fits is bipolar.
+constexpr LabelTest kLabelTests[] = {
+    {{{41, 'A'}, {42, 'C'}, {43, 'V'}}, ScaleKind::Unipolar},      // ACV
+    {{{41, 'D'}, {42, 'C'}, {43, 'V'}}, ScaleKind::Bipolar},       // DCV
+    {{{41, 'm'}, {42, 'V'}, {45, 'A'}}, ScaleKind::Unipolar},      // mV [AC]/HI-Z
+    {{{41, 'm'}, {42, 'V'}, {45, 'D'}}, ScaleKind::Bipolar},       // mV [DC]/HI-Z
+    {{{41, 'O'}, {42, 'H'}, {43, 'M'}}, ScaleKind::Unipolar},      // OHM
+    {{{41, 'n'}, {42, 'S'}, {43, ' '}}, ScaleKind::Unipolar},      // nS
+    {{{44, 'D'}, {45, 'I'}, {46, 'O'}}, ScaleKind::Diode},         //  V DIODE
+    {{{41, 'C'}, {42, 'A'}, {43, 'P'}}, ScaleKind::Unipolar},      // CAPACITANCE
+    {{{41, 'm'}, {42, 'A'}, {50, 'A'}}, ScaleKind::Unipolar},      // mA / uA [AC]
+    {{{41, 'm'}, {42, 'A'}, {50, 'D'}}, ScaleKind::Bipolar},       // mA / uA [DC]
+    {{{41, '2'}, {42, '0'}, {46, 'A'}}, ScaleKind::Amp20Unipolar}, // 20A [AC]
+    {{{41, '2'}, {42, '0'}, {46, 'D'}}, ScaleKind::Amp20Bipolar},  // 20A [DC]
+    {{{41, 'L'}, {42, 'O'}, {43, 'G'}}, ScaleKind::Logic},         // LOGIC
+    {{{41, 'S'}, {42, 'I'}, {43, 'G'}}, ScaleKind::Unipolar},      // SIGNAL OUT
+    {{{41, 'T'}, {42, 'E'}, {43, 'M'}}, ScaleKind::Bipolar},       // TEMPERATURE / AUX
+    {{{41, 'H'}, {42, 'U'}, {43, 'M'}}, ScaleKind::Bipolar},       // HUMIDITY[REL]/ AUX
+    {{{41, 'P'}, {42, 'R'}, {43, 'E'}}, ScaleKind::Bipolar},       // PRESSURE / AUX
+    {{{41, ' '}, {42, 'A'}, {43, ' '}}, ScaleKind::Bipolar},       //  A [CURRENT] / AUX
+    {{{41, 'S'}, {42, 'E'}, {43, 'T'}}, ScaleKind::Bipolar},       // SETUP / INSTALL
+    {{{41, 'S'}, {42, 'E'}, {43, 'L'}}, ScaleKind::Bipolar},       // SELF TEST / INSTALL
+};
+
+bool Holds(const LabelTest& test, std::string_view line) {
+    return std::all_of(std::begin(test.chars), std::end(test.chars),
+                       [line](const LabelTest::Char& c) { return CharAt(line, c.pos) == c.ch; });
+}
+
+ScaleKind KindOf(std::string_view line) {
+    for (const LabelTest& test : kLabelTests)
+        if (Holds(test, line))
+            return test.kind;
+    return ScaleKind::Bipolar;
+}
+
+// The full scale that the decimal point of the value text gives, with its label.
+struct FullScale {
+    float value;
+    const char* label;
+    const char* negative;
+};
+
+FullScale FullScaleOf(std::string_view line) {
+    if (CharAt(line, 63) == '.')
+        return {4.0f, "4.000", "-4.000"};
+    if (CharAt(line, 64) == '.')
+        return {40.0f, "40.00", "-40.00"};
+    if (CharAt(line, 65) == '.')
+        return {400.0f, "400.0", "-400.0"};
+    return {4000.0f, "4000", "-4000"};
+}
+
+TextPrimitive Label(int x, int y, std::string text) {
+    TextPrimitive t;
+    t.x = x;
+    t.y = y;
+    t.text = std::move(text);
+    t.colour = kBlack;
+    t.bOpaque = false;
+    return t;
+}
+
+float Narrow(double d) {
+    if (d > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (d < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
+// A value outside the scale becomes its new end. An infinity does not: it would squeeze every
+// other sample onto one line; it sticks to the top or bottom instead.
+void Widen(Scale& s, float v) {
+    if (!std::isfinite(v))
+        return;
+    if (v > s.fMax)
+        s.fMax = v;
+    else if (v < s.fMin)
+        s.fMin = v;
+}
+
+} // namespace
+
+char CharAt(std::string_view line, std::size_t pos) {
+    return pos < line.size() ? line[pos] : ' ';
+}
+
+float SampleValue(std::string_view line, std::size_t first) {
+    if (first >= line.size())
+        return 0.0f;
+    const std::string_view field = line.substr(first, kValueWidth);
+    return Narrow(ParseDecimal(field.data(), field.size()));
+}
+
+std::size_t ScaleLineIndex(std::size_t lineCount) {
+    return lineCount > 1 ? 1 : 0;
+}
+
+Scale SelectScale(std::string_view line) {
+    Scale s;
+    s.kind = KindOf(line);
+    for (std::size_t i = 0; i < s.unit.size(); ++i)
+        s.unit[i] = CharAt(line, logline::kUnit + i);
+    switch (s.kind) {
+    case ScaleKind::Unipolar:
+    case ScaleKind::Bipolar: {
+        const FullScale f = FullScaleOf(line);
+        const bool wide = f.value == 4000.0f;
+        s.fMax = f.value;
+        s.labels.push_back(Label(wide ? 12 : 7, 2, f.label));
+        if (s.kind == ScaleKind::Unipolar) {
+            s.fMin = 0.0f;
+            s.nBaseline = 135;
+            s.labels.push_back(Label(35, 125, "0"));
+        } else {
+            s.fMin = -f.value;
+            s.nBaseline = 71;
+            s.labels.push_back(Label(wide ? 7 : 2, 125, f.negative));
+            s.labels.push_back(Label(35, 62, "0"));
+        }
+        break;
+    }
+    case ScaleKind::Diode:
+        s.fMax = 4.0f;
+        s.fMin = -4.0f;
+        s.nBaseline = 71;
+        s.labels = {Label(7, 2, "4.000"), Label(35, 62, "0"), Label(2, 125, "-4.000")};
+        s.unit = {'V', 'd', 'c', ' '};
+        break;
+    case ScaleKind::Amp20Unipolar:
+        s.fMax = 20.0f;
+        s.fMin = 0.0f;
+        s.nBaseline = 135;
+        s.labels = {Label(7, 2, "20.00"), Label(35, 125, "0")};
+        break;
+    case ScaleKind::Amp20Bipolar:
+        s.fMax = 20.0f;
+        s.fMin = -20.0f;
+        s.nBaseline = 71;
+        s.labels = {Label(7, 2, "20.00"), Label(35, 62, "0"), Label(2, 125, "-20.00")};
+        break;
+    case ScaleKind::Logic:
+        s.fMax = 5.0f;
+        s.fMin = 0.0f;
+        s.nBaseline = 71;
+        s.labels = {Label(30, 32, "Hi"), Label(20, 62, "Mid"), Label(28, 95, "Lo")};
+        s.unit = {' ', ' ', ' ', ' '};
+        break;
+    }
+    return s;
+}
+
+int SampleCount(std::size_t lineCount, int rangeEnd) {
+    const std::size_t limit = static_cast<std::size_t>(std::clamp(rangeEnd, 0, kMaxSamples));
+    return static_cast<int>(std::min(lineCount, limit));
+}
+
+int SampleX(int i) {
+    return kAxisX + 4 * i / 5;
+}
+
+int ValueY(float fMax, float fMin, float v) {
+    const double unit = (static_cast<double>(fMax) - static_cast<double>(fMin)) * (1.0 / 129);
+    const double off = (static_cast<double>(v) - static_cast<double>(fMin)) / unit;
+    // Also a scale without height (unit 0) or an infinite one ends up on an edge, never in an
+    // undefined conversion.
+    int steps = 0;
+    if (off >= kSteps)
+        steps = kSteps;
+    else if (off > 0)
+        steps = static_cast<int>(off);
+    return kAxisY - steps;
+}
+
+int LogicLevelY(float v) {
+    const double d = v;
+    int height = 32;
+    if (d > 0.8)
+        height = d >= 2.0 ? 105 : 75;
+    return kAxisY - height;
+}
+
+} // namespace chart
+
+namespace {
+
+using namespace chart;
+
+LinePrimitive Line(int x0, int y0, int x1, int y1) {
+    return LinePrimitive{x0, y0, x1, y1, kBlack};
+}
+
+TextPrimitive Text(int x, int y, std::string text, std::optional<KeloFont> font = {}) {
+    TextPrimitive t;
+    t.x = x;
+    t.y = y;
+    t.text = std::move(text);
+    t.colour = kBlack;
+    t.bOpaque = false;
+    t.font = font;
+    return t;
+}
+
+void DrawFrameAndAxes(DrawList& out) {
+    out.push_back(RectanglePrimitive{0, 0, kWidth, kHeight, kGraphGreen, kBlack});
+    out.push_back(Line(kAxisX, kAxisTop, kAxisX, kAxisY));
+    out.push_back(Line(kAxisX, kAxisY, kAxisRight, kAxisY));
+    out.push_back(Text(41, 138, "0"));
+    for (int k = 1; k <= 5; ++k) {
+        out.push_back(Line(kAxisX + 80 * k, 132, kAxisX + 80 * k, 138));
+        out.push_back(Text(41 + 80 * k, 138, std::string(1, static_cast<char>('0' + k))));
+    }
+    out.push_back(Text(185, 152, "100 Samples / Div"));
+}
+
+} // namespace
+
+TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, int rangeEnd,
+                            std::span<float, kMaxSamples> values) {
+    TrendChart chart;
+    if (log.Empty())
+        return chart;
+    const int n = SampleCount(log.Count(), rangeEnd);
+    chart.nSamples = n;
+    for (int i = 0; i < n; ++i)
+        values[i] = SampleValue(log.Line(i), logline::kValueText);
+
+    DrawList& out = chart.primitives;
+    DrawFrameAndAxes(out);
+
+    const std::string_view scaleLine = log.Line(ScaleLineIndex(log.Count()));
+    Scale s = SelectScale(scaleLine);
+    if (s.kind == ScaleKind::Diode) {
+        for (int i = 0; i < n; ++i) {
+            values[i] = SampleValue(log.Line(i), logline::kAuxValue);
+            Widen(s, values[i]);
+        }
+    } else if (s.kind == ScaleKind::Logic) {
+        for (int i = 0; i < n; ++i)
+            Widen(s, SampleValue(log.Line(i), logline::kValueText));
+    }
+    out.insert(out.end(), s.labels.begin(), s.labels.end());
+
+    std::array<char, 10>& title = chart.szAxisTitle;
+    for (std::size_t i = 0; i < 3; ++i)
+        title[i] = CharAt(scaleLine, logline::kLabel + i);
+    title[3] = '[';
+    std::copy(s.unit.begin(), s.unit.end(), title.begin() + 4);
+    title[8] = ']';
+    title[9] = '\0';
+    if (std::memcmp(title.data(), "LOG", 3) == 0)
+        out.push_back(Text(8, 102, " LOGIC", KeloFont::Axis));
+    else
+        out.push_back(Text(12, 102, std::string(title.data(), 9), KeloFont::Axis));
+
+    const bool logic = s.kind == ScaleKind::Logic;
+    auto yOf = [&](int i) {
+        return logic ? LogicLevelY(values[i]) : ValueY(s.fMax, s.fMin, values[i]);
+    };
+    if (plot == Plot::Bars) {
+        for (int i = 0; i < n; ++i) {
+            const int x = SampleX(i);
+            out.push_back(PixelPrimitive{x, s.nBaseline, kCellBlue});
+            out.push_back(Line(x, s.nBaseline, x, yOf(i)));
+        }
+    } else if (plot == Plot::Line && n > 0) {
+        int x = kAxisX;
+        int y = ValueY(s.fMax, s.fMin, values[0]);
+        for (int i = 0; i < n; ++i) {
+            const int xi = SampleX(i);
+            const int yi = yOf(i);
+            out.push_back(Line(x, y, xi, yi));
+            x = xi;
+            y = yi;
+        }
+    }
+    chart.scale = std::move(s);
+    return chart;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "acquisition/reading_log.h"
+#include "charts/draw_primitives.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Geometry of the trend chart in the 453 x 172 graph area: the vertical axis at x 45 from
+// y 5 to 135, the horizontal axis at y 135 to x 445, a tick every 100 samples, 0.8 pixel per
+// sample, 129 steps from the scale's min (y 135) to its max (y 6).
+namespace chart {
+constexpr int kWidth = 453;
+constexpr int kHeight = 172;
+constexpr int kAxisX = 45;
+constexpr int kAxisTop = 5;
+constexpr int kAxisY = 135;
+constexpr int kAxisRight = 445;
+constexpr int kSteps = 129;
+constexpr int kMaxSamples = 500;
+
+enum class ScaleKind { Unipolar, Bipolar, Diode, Amp20Unipolar, Amp20Bipolar, Logic };
+enum class Plot { None, Line, Bars };
+
+// The fixed scale a log is drawn on, chosen from one of its lines.
+struct Scale {
+    ScaleKind kind = ScaleKind::Bipolar;
+    float fMax = 0.0f;
+    float fMin = 0.0f;
+    int nBaseline = 71;
+    std::array<char, 4> unit{' ', ' ', ' ', ' '}; // the axis title's unit characters
+    std::vector<TextPrimitive> labels;            // the vertical axis labels
+
+    bool operator==(const Scale&) const = default;
+};
+
+// Character pos of a LogLine; a blank beyond the end of a short (damaged) line.
+char CharAt(std::string_view line, std::size_t pos);
+// The number that six characters from first give after leading blanks; 0 when they do not
+// begin with a number. A magnitude beyond a float's range becomes an infinity.
+float SampleValue(std::string_view line, std::size_t first);
+
+// The line that chooses the scale and the axis title: the second, or the first when the log
+// holds one line only.
+std::size_t ScaleLineIndex(std::size_t lineCount);
+// The scale of the function label and the decimal point of the value text of that line.
+Scale SelectScale(std::string_view scaleLine);
+
+// The samples charted of a log of lineCount lines: no more than rangeEnd, and at most 500.
+int SampleCount(std::size_t lineCount, int rangeEnd);
+// x of sample i: 45 + floor(4i / 5).
+int SampleX(int i);
+// y of v on the scale, stuck to y 6 above max and to y 135 below min.
+int ValueY(float fMax, float fMin, float v);
+// y of the logic level of v: 30 (Hi, v >= 2.0), 60 (Mid, above 0.8) or 103 (Lo).
+int LogicLevelY(float v);
+} // namespace chart
+
+// One drawing of the trend chart, with what it leaves behind in the view.
+struct TrendChart {
+    DrawList primitives;
+    std::array<char, 10> szAxisTitle{}; // three label letters, "[", four unit characters, "]"
+    chart::Scale scale;                 // after the diode and logic kinds widened it
+    int nSamples = 0;
+};
+
+// The chart of the first SampleCount(log.Count(), rangeEnd) lines of a non-empty log: the
+// background, axes, labels, axis title, then the plot. Writes the sample value of every charted
+// line i into values[i] (for the diode function its voltage). An empty log draws nothing.
+TrendChart LayoutTrendChart(const CReadingLog& log, chart::Plot plot, int rangeEnd,
+                            std::span<float, chart::kMaxSamples> values);
