@@ -331,4 +331,42 @@ TEST_F(Acquisition, HeadlessLoggerLogsWhatTheViewLogs) {
     std::fclose(messages);
 }
 
+TEST_F(Acquisition, AChartDuringARunFollowsEverySample) {
+    StartProgram();
+    StartRun();
+    SendAndTick(MakeFrame('B', " 2.000")); // starts the log
+    SendAndTick(MakeFrame('B', " 2.000"));
+    ASSERT_EQ(View()->LogLineCount(), 1);
+    ASSERT_TRUE(Frame()->Route(ID_VIEW_LINE));
+    EXPECT_EQ(View()->m_nViewMode, 3);
+    for (int i = 0; i < 9; ++i)
+        SendAndTick(MakeFrame('B', " 2.000"));
+    // Ten samples of 2.000 on the DCV 4.000 scale: a line at y 39 from x 45 to 52.
+    EXPECT_EQ(Graph().pixelColor(50, 39), QColor(0, 0, 0));
+    EXPECT_EQ(Graph().pixelColor(53, 39), QColor(0, 255, 0));
+    SendAndTick(MakeFrame('B', " 2.000"));
+    EXPECT_EQ(Graph().pixelColor(52, 39), QColor(0, 0, 0)) << "redrawn with sample 10";
+
+    // In bar mode every sample draws bars.
+    ASSERT_TRUE(Frame()->Route(ID_VIEW_BAR));
+    SendAndTick(MakeFrame('B', "-2.000"));
+    EXPECT_EQ(View()->m_nViewMode, 4);
+    EXPECT_EQ(Graph().pixelColor(53, 90), QColor(0, 0, 0)) << "sample 11 reads -2.000";
+
+    // Another function empties the log; its first logged line alone sets the scale.
+    SendAndTick(MakeFrame('A', " 1.000", ' ', "VAC"));
+    EXPECT_EQ(View()->LogLineCount(), 0);
+    SendAndTick(MakeFrame('A', " 1.000", ' ', "VAC"));
+    ASSERT_EQ(View()->LogLineCount(), 1);
+    EXPECT_EQ(std::string(View()->m_szAxisTitle.data(), 4), "ACV[");
+    EXPECT_EQ(Graph().pixelColor(53, 90), QColor(0, 255, 0)) << "the old bars are gone";
+    // ACV 4.000 is unipolar: the bar of sample 2 (x 46) stands on the axis up to y 104.
+    SendAndTick(MakeFrame('A', " 1.000", ' ', "VAC"));
+    SendAndTick(MakeFrame('A', " 1.000", ' ', "VAC"));
+    EXPECT_EQ(Graph().pixelColor(46, 104), QColor(0, 0, 0));
+    EXPECT_EQ(Graph().pixelColor(46, 103), QColor(0, 255, 0));
+    EXPECT_EQ(Graph().pixelColor(46, 72), QColor(0, 255, 0));
+    EXPECT_TRUE(m_messages.empty());
+}
+
 } // namespace
