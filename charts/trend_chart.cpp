@@ -9,6 +9,12 @@
 #include <limits>
 #include <string>
 
+// GCC 12 warns that a moved std::variant holding a std::string "may be used uninitialized" when
+// the draw list grows; the variant is always constructed, and the warning is a known false one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace chart {
 namespace {
 
@@ -217,6 +223,10 @@ LinePrimitive Line(int x0, int y0, int x1, int y1) {
     return LinePrimitive{x0, y0, x1, y1, kBlack};
 }
 
+PixelPrimitive Pixel(int x, int y, Rgb colour) {
+    return PixelPrimitive{x, y, colour};
+}
+
 TextPrimitive Text(int x, int y, std::string text, std::optional<KeloFont> font = {}) {
     TextPrimitive t;
     t.x = x;
@@ -287,7 +297,7 @@ TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, int rangeEnd,
     if (plot == Plot::Bars) {
         for (int i = 0; i < n; ++i) {
             const int x = SampleX(i);
-            out.push_back(PixelPrimitive{x, s.nBaseline, kCellBlue});
+            out.push_back(Pixel(x, s.nBaseline, kCellBlue));
             out.push_back(Line(x, s.nBaseline, x, yOf(i)));
         }
     } else if (plot == Plot::Line && n > 0) {

@@ -149,28 +149,30 @@ TEST(KeloLogCsv, TimeIsIsoLocalAndSignsAreUtf8) {
 
 namespace {
 
+// Two scratch files, made before the logger that writes to them.
+struct ScratchStreams {
+    std::FILE* m_outFile = std::tmpfile();
+    std::FILE* m_errFile = std::tmpfile();
+};
+
 // The logger's hooks, called the way the tick calls them, with both streams in files.
-class HeadlessHooks : public CHeadlessLog {
+class HeadlessHooks : private ScratchStreams, public CHeadlessLog {
 public:
-    HeadlessHooks() : CHeadlessLog(m_out = std::tmpfile(), m_err = std::tmpfile(), false) {}
+    HeadlessHooks() : ScratchStreams(), CHeadlessLog(m_outFile, m_errFile, false) {}
     ~HeadlessHooks() override {
-        std::fclose(m_out);
-        std::fclose(m_err);
+        std::fclose(m_outFile);
+        std::fclose(m_errFile);
     }
     void Emptied(const char* why) { OnLogEmptied(why); }
     void LogOne() { OnLineLogged(std::string(67, 'x'), DecodedExtras{}, FunctionResult{}); }
     std::string Messages() const {
-        std::fflush(m_err);
-        std::rewind(m_err);
+        std::fflush(m_errFile);
+        std::rewind(m_errFile);
         std::string text;
-        for (int c; (c = std::fgetc(m_err)) != EOF;)
+        for (int c; (c = std::fgetc(m_errFile)) != EOF;)
             text += static_cast<char>(c);
         return text;
     }
-
-private:
-    std::FILE* m_out;
-    std::FILE* m_err;
 };
 
 int Count(const std::string& text, const std::string& what) {
