@@ -57,6 +57,7 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     SelectLogLine(LogLineCount() - 1);
     SetItemFont(IDC_LOG_LIST, KeloFont::List);
     m_nLogCount = LogLineCount();
+    m_bNoDataShown = 0; // a log just loaded is news, even an empty one
     SetViewMode(3);
     InvalidateView();
     return true;

@@ -191,6 +191,12 @@ TEST_F(DataFiles, DamagedFilesOpenWithWhatTheyHold) {
     EXPECT_EQ(View()->m_nLogCount, 0);
     EXPECT_EQ(View()->m_nViewMode, 3);
     EXPECT_EQ(m_messages, std::vector<std::string>{"Data not exist !"});
+
+    // Another empty file opened after it is told about too.
+    Choose(ID_FILE_OPEN, empty);
+    View()->repaint();
+    ProcessEvents();
+    EXPECT_EQ(m_messages, (std::vector<std::string>{"Data not exist !", "Data not exist !"}));
 }
 
 TEST_F(DataFiles, ALongOrNonAsciiNameIsCutAtACharacter) {
