@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/kelo_core.h"
+#include "app/print_info.h"
 #include "platform/dialog_builder.h"
 #include "platform/gdi_font.h"
 
@@ -8,11 +9,15 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <memory>
+
 class CGraphArea;
 class CKeloDoc;
 class CLogListModel;
 #include "app/main_frame.h"
 class QListView;
+class QPrinter;
+class Surface;
 
 // The measurement view: form 103 in a scroll area, over the measurement core. The core's hooks
 // reach the form's controls by id and the status bar through the main window.
@@ -56,6 +61,23 @@ public:
     void OnFileOpen() override;
     void OnFileSave() override;
     void SelectLogLine(int index) override;
+    void OnFilePrint() override;
+    void OnFilePrintPreview() override;
+
+    // Printing hooks, called in the order of a print job: OnPreparePrinting (false: cancelled,
+    // no page), OnBeginPrinting, OnPrint for every chosen page, OnEndPrinting.
+    virtual bool OnPreparePrinting(CPrintInfo& info);
+    virtual void OnBeginPrinting(Surface& dc, CPrintInfo& info);
+    // Page info.m_nCurPage from scratch, from the log and the view's state as they are now.
+    virtual void OnPrint(Surface& dc, CPrintInfo& info);
+    virtual void OnEndPrinting(Surface& dc, CPrintInfo& info);
+    // "%d Page" with the page number at (5900, -15500).
+    virtual void PrintPageFooter(Surface& dc, int nPage);
+    // The page loop of a prepared job onto printer: pages m_nFromPage to m_nToPage. False when
+    // the printer cannot be opened.
+    bool PrintPages(QPrinter& printer, CPrintInfo& info);
+    // Lines that a job begun now reports on: what its page count is made from.
+    int PrintedLineCount() const;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -65,12 +87,16 @@ protected:
     bool ChildRepaintOnly(QEvent* event) const;
     // Starts the 50 ms tick; 0 when no timer can be had.
     virtual int StartTickTimer();
+    // The print dialog on the application's printer, none when previewing.
+    virtual bool DoPreparePrinting(CPrintInfo& info);
+    QPrinter& JobPrinter();
 
 private:
     void CreateFonts();
     void OnCtlColor(QWidget* control);
     void OnFormButton(int id);
     QWidget* MakeControl(const ControlTemplate& c, QWidget* parent);
+    void Replay(Surface& dc, const DrawList& primitives) const;
     void FitValueText();
 
     CKeloDoc* m_pDocument;

@@ -1,0 +1,142 @@
+// Print and Print Preview of the measurement view: the page loop and the printing hooks.
+#include "app/kelo_view.h"
+
+#include "app/kelo_app.h"
+#include "platform/message_box.h"
+#include "platform/surface.h"
+#include "printing/print_pages.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+QPrinter& CKeloView::JobPrinter() {
+    if (CKeloApp* app = CKeloApp::Instance())
+        return *app->Printer();
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+int CKeloView::PrintedLineCount() const {
+    // The list as it is when the job begins, not m_nLogCount, which is stale while a run adds
+    // lines and after a log is cleared: so the pages hold exactly the lines there are.
+    return print::ReportedLines(print::JobOf(m_nViewMode), m_log.Count(), m_nRangeStart,
+                                m_nRangeEnd)
+        .Samples();
+}
+
+bool CKeloView::OnPreparePrinting(CPrintInfo& info) {
+    const int linesPerPage = m_nLinesPerPage > 0 && m_nLinesPerPage < 10000
+                                 ? static_cast<int>(m_nLinesPerPage)
+                                 : print::kLinesPerPage;
+    info.m_nMinPage = 1;
+    info.m_nMaxPage = print::PageCount(print::JobOf(m_nViewMode), PrintedLineCount(), linesPerPage);
+    info.m_nFromPage = 1;
+    info.m_nToPage = info.m_nMaxPage;
+    return DoPreparePrinting(info);
+}
+
+bool CKeloView::DoPreparePrinting(CPrintInfo& info) {
+    if (info.m_bPreview)
+        return true;
+    QPrinter& printer = JobPrinter();
+    printer.setFromTo(0, 0);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(info.m_nMinPage, info.m_nMaxPage);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        info.m_nFromPage = static_cast<unsigned>(printer.fromPage());
+        info.m_nToPage = static_cast<unsigned>(std::max(printer.toPage(), printer.fromPage()));
+    }
+    info.m_nFromPage = std::clamp<unsigned>(info.m_nFromPage, 1, info.m_nMaxPage);
+    info.m_nToPage = std::clamp<unsigned>(info.m_nToPage, info.m_nFromPage, info.m_nMaxPage);
+    return true;
+}
+
+void CKeloView::OnBeginPrinting(Surface& /*dc*/, CPrintInfo& /*info*/) {}
+
+void CKeloView::OnEndPrinting(Surface& /*dc*/, CPrintInfo& /*info*/) {}
+
+void CKeloView::OnPrint(Surface& dc, CPrintInfo& info) {
+    dc.SetMapMode(Surface::MapMode::Twips);
+    dc.SetBkColor(QColor(255, 255, 255));
+    const std::size_t nameLength = strnlen(m_szFileName.data(), m_szFileName.size());
+    const print::PrintState state{m_nViewMode, m_nRangeStart, m_nRangeEnd,
+                                  std::string_view(m_szFileName.data(), nameLength)};
+    const int page = static_cast<int>(info.m_nCurPage);
+    print::PrintedPage out = print::LayoutPrintedPage(
+        m_log, state, page, std::span<float, print::kMaxLines>(m_fChartValues), m_dump);
+    if (out.bNoData) {
+        // The preview draws its pages inside its own update; the box follows it.
+        if (info.m_bPreview)
+            QTimer::singleShot(0, this, [] { KeloMessageBox("Data not exist !"); });
+        else
+            ShowNoDataMessage();
+        return;
+    }
+    Replay(dc, out.primitives);
+    if (print::JobOf(m_nViewMode) == print::Job::Dump)
+        return;
+    m_nLogCount = out.nLogCount;
+    if (out.bFooter)
+        PrintPageFooter(dc, page);
+}
+
+void CKeloView::PrintPageFooter(Surface& dc, int nPage) {
+    Replay(dc, {print::PageFooter(nPage)});
+}
+
+bool CKeloView::PrintPages(QPrinter& printer, CPrintInfo& info) {
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        KeloMessageBox("The printer cannot be opened.");
+        return false;
+    }
+    {
+        Surface dc(painter);
+        OnBeginPrinting(dc, info);
+    }
+    for (unsigned page = info.m_nFromPage; page <= info.m_nToPage; ++page) {
+        if (page > info.m_nFromPage && !printer.newPage()) {
+            painter.end();
+            KeloMessageBox("The printer cannot be opened.");
+            return false;
+        }
+        info.m_nCurPage = page;
+        Surface dc(painter); // every page starts from the surface's defaults
+        OnPrint(dc, info);
+    }
+    {
+        Surface dc(painter);
+        OnEndPrinting(dc, info);
+    }
+    return painter.end();
+}
+
+void CKeloView::OnFilePrint() {
+    CPrintInfo info;
+    if (!OnPreparePrinting(info))
+        return;
+    PrintPages(JobPrinter(), info);
+}
+
+void CKeloView::OnFilePrintPreview() {
+    CPrintInfo info;
+    info.m_bPreview = true;
+    if (!OnPreparePrinting(info))
+        return;
+    QPrintPreviewDialog dialog(&JobPrinter(), this);
+    dialog.setWindowTitle(QStringLiteral("Print Preview"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, info](QPrinter* printer) {
+        CPrintInfo job = info;
+        PrintPages(*printer, job);
+    });
+    dialog.exec();
+}

@@ -1,0 +1,156 @@
+#include "printing/print_chart.h"
+
+#include "acquisition/log_line.h"
+#include "charts/trend_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace print {
+namespace {
+
+constexpr Rgb kBaselineGrey{127, 127, 127};
+
+TextPrimitive Text(int x, int y, std::string text) {
+    TextPrimitive t;
+    t.x = x;
+    t.y = y;
+    t.text = std::move(text);
+    t.bOpaque = true;
+    return t;
+}
+
+struct PrintScale {
+    float fTop = 0.0f;
+    float fBottom = 0.0f;
+    int nBaseline = kPlotBottom;
+    DrawList labels;
+};
+
+// The screen chart's choice of function class, with the paper's own labels.
+PrintScale ScaleOf(const chart::Scale& s) {
+    PrintScale p;
+    p.fTop = s.fMax;
+    p.fBottom = s.fMin;
+    const bool wide = s.fMax >= 4000.0f;
+    std::string top = "4000";
+    if (s.fMax == 4.0f)
+        top = "4.000";
+    else if (s.fMax == 40.0f)
+        top = "40.00";
+    else if (s.fMax == 400.0f)
+        top = "400.0";
+    else if (s.fMax == 20.0f)
+        top = "20.00";
+    switch (s.kind) {
+    case chart::ScaleKind::Unipolar:
+    case chart::ScaleKind::Amp20Unipolar:
+        p.labels = {Text(wide ? 1200 : 1100, -5100, top), Text(1600, -12800, "0")};
+        break;
+    case chart::ScaleKind::Bipolar:
+    case chart::ScaleKind::Amp20Bipolar:
+    case chart::ScaleKind::Diode:
+        p.nBaseline = -9000;
+        p.labels = {Text(wide ? 1200 : 1100, -5100, top), Text(1600, -8900, "0"),
+                    Text(wide ? 1100 : 1000, -12800, "-" + top)};
+        break;
+    case chart::ScaleKind::Logic:
+        p.fTop = 2.0f;
+        p.fBottom = -2.0f;
+        p.nBaseline = -9000;
+        p.labels = {Text(1500, -7000, "Hi"), Text(1400, -8900, "Mid"), Text(1500, -10850, "Lo")};
+        break;
+    }
+    return p;
+}
+
+} // namespace
+
+int PlotY(float top, float bottom, float v) {
+    const double span = (static_cast<double>(top) - static_cast<double>(bottom)) * 0.000125;
+    const double h = (static_cast<double>(v) - static_cast<double>(bottom)) / span;
+    // NaN (a scale without height) or beyond an int: an edge, never an undefined conversion.
+    int steps = 0;
+    if (h >= kPlotHeight)
+        steps = kPlotHeight;
+    else if (h > 0.0)
+        steps = static_cast<int>(h);
+    return steps + kPlotBottom;
+}
+
+DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
+                   std::span<float, kMaxLines> values) {
+    DrawList out;
+    out.push_back(LinePrimitive{kPlotLeft, kPlotTop, kPlotLeft, kPlotBottom, kBlack});
+    out.push_back(LinePrimitive{kPlotLeft, kPlotBottom, kPlotRight, kPlotBottom, kBlack});
+
+    const std::string_view line = log.Line(chart::ScaleLineIndex(log.Count()));
+    const chart::Scale scale = chart::SelectScale(line);
+    PrintScale p = ScaleOf(scale);
+    out.insert(out.end(), p.labels.begin(), p.labels.end());
+
+    const auto lines = [&](auto&& f) {
+        for (int i = pass.nFirst; i < pass.nEnd; ++i)
+            f(static_cast<std::size_t>(i), log.Line(static_cast<std::size_t>(i)));
+    };
+    if (scale.kind == chart::ScaleKind::Diode) {
+        lines([&](std::size_t i, std::string_view l) {
+            const float v = chart::SampleValue(l, logline::kAuxValue);
+            values[i] = v;
+            // An infinity would flatten every other sample onto the baseline.
+            if (std::isfinite(v)) {
+                p.fTop = std::max(p.fTop, v);
+                p.fBottom = std::min(p.fBottom, v);
+            }
+        });
+    } else if (scale.kind == chart::ScaleKind::Logic) {
+        lines([&](std::size_t i, std::string_view l) {
+            const float v = chart::SampleValue(l, logline::kValueText);
+            values[i] = v <= 0.8f ? -1.0f : v < 2.0f ? 0.0f : 1.0f;
+        });
+    }
+
+    std::string title = "Function & Unit    : ";
+    for (std::size_t k = 0; k < 3; ++k)
+        title += chart::CharAt(line, logline::kLabel + k);
+    title += '[';
+    title.append(scale.unit.begin(), scale.unit.end());
+    title += ']';
+    out.push_back(Text(kChartX, -4000, title));
+
+    constexpr int kAxisNumberX[] = {1800, 3500, 5400, 7300, 9200, 11100};
+    for (int n = 0; n < 6; ++n)
+        out.push_back(Text(kAxisNumberX[n], -13100, std::to_string(n)));
+    out.push_back(Text(5400, -13500, "100 Samples / Div"));
+
+    if (pass.Samples() <= 0)
+        return out; // an empty range has nothing to plot
+    const auto x0 = [&](int i) { return kPlotLeft + kSampleWidth * (i - pass.nFirst); };
+    const auto y = [&](int i) {
+        return PlotY(p.fTop, p.fBottom, values[static_cast<std::size_t>(i)]);
+    };
+    if (bars) {
+        for (int i = pass.nFirst; i < pass.nEnd; ++i)
+            for (int j = 0; j < kSampleWidth; ++j) {
+                const int x = x0(i) + j;
+                out.push_back(PixelPrimitive{x, p.nBaseline, kBaselineGrey});
+                out.push_back(LinePrimitive{x, p.nBaseline, x, y(i), kBlack});
+            }
+    } else {
+        // The first step, from the start to sample S itself, has no length.
+        int px = kPlotLeft;
+        int py = y(pass.nFirst);
+        for (int i = pass.nFirst + 1; i < pass.nEnd; ++i) {
+            out.push_back(LinePrimitive{px, py, x0(i), y(i), kBlack});
+            px = x0(i);
+            py = y(i);
+        }
+    }
+    return out;
+}
+} // namespace print
