@@ -5,7 +5,7 @@
 #include "printing/print_chart.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 // GCC 12 warns that a moved std::variant holding a std::string "may be used uninitialized" when
@@ -26,13 +26,12 @@ TextPrimitive Text(int x, int y, std::string text) {
     return t;
 }
 
-// printf("%f") without the locale's decimal comma.
+// printf("%f") whatever the locale: Qt's setlocale would give a German user a decimal comma.
 std::string Fixed(float v) {
     char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
-    std::string s(buf, n > 0 ? static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)) : 0);
-    std::replace(s.begin(), s.end(), ',', '.');
-    return s;
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 int CeilDiv(std::int64_t a, int b) {

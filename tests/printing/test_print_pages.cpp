@@ -1,5 +1,6 @@
 #include "printing/print_pages.h"
 #include "tests/printing/print_fixture.h"
+#include "tests/support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,19 @@ TEST(PrintReport, HeaderOfTextAndChartJobs) {
         EXPECT_TRUE(page.bFooter);
         EXPECT_EQ(page.nLogCount, 2);
     }
+}
+
+TEST(PrintReport, FiguresKeepTheirPointInACommaLocale) {
+    if (!UseDecimalCommaLocale())
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    const CReadingLog log = LogOf({ChartLine("DCV", "-2.250")});
+    std::array<float, 500> values{};
+    LogicDump dump{};
+    const print::PrintedPage page =
+        print::LayoutPrintedPage(log, {1, 0, 500, "F"}, 1, values, dump);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(FindText(page.primitives, "Value of Maximum   : -2.250000"), nullptr);
+    EXPECT_NE(FindText(page.primitives, "Value of Minimum   : -2.250000"), nullptr);
 }
 
 TEST(PrintReport, EmptyRangeReportsStartValues) {
