@@ -119,7 +119,13 @@ DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
     for (std::size_t k = 0; k < 3; ++k)
         title += chart::CharAt(line, logline::kLabel + k);
     title += '[';
-    title.append(scale.unit.begin(), scale.unit.end());
+    // The line's own prefix and unit; the screen's logic scale shows blanks there, the paper
+    // does not. Diode readings are volts.
+    if (scale.kind == chart::ScaleKind::Diode)
+        title += "Vdc ";
+    else
+        for (std::size_t k = 0; k < 4; ++k)
+            title += chart::CharAt(line, logline::kUnit + k);
     title += ']';
     out.push_back(Text(kChartX, -4000, title));
 

@@ -114,6 +114,15 @@ TEST(PrintChart, LogicLevels) {
     EXPECT_EQ(plot[1], (LinePrimitive{1819, -9000, 1838, -7000, kBlack}));
 }
 
+TEST(PrintChart, LogicTitleCarriesTheLinesOwnUnit) {
+    // The screen's logic scale leaves its unit blank; the paper takes the line's.
+    const CReadingLog log =
+        LogOf({ChartLine("LOGIC", " 1.000", " V  "), ChartLine("LOGIC", " 2.500", " V  ")});
+    std::array<float, 500> values{};
+    const DrawList list = Chart(log, false, values);
+    EXPECT_NE(FindText(list, "Function & Unit    : LOG[ V  ]"), nullptr);
+}
+
 TEST(PrintChart, PlotHeights) {
     struct Case {
         float top, bottom, v;
