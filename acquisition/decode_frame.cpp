@@ -15,16 +15,6 @@ bool IsValueChar(char c) {
     return c == ' ' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
 }
 
-// The 64-bit result narrowed to 32 bits; magnitudes beyond float become infinities instead of
-// an undefined conversion.
-float Narrow(double d) {
-    if (d > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (d < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
-}
-
 template <std::size_t N>
 void CopyField(std::array<char, N>& field, const std::array<char, 100>& frame, std::size_t from,
                std::size_t count) {
@@ -79,8 +69,8 @@ DecodeResult DecodeFrame(const std::string& frameText, MeterReading& r, std::int
         return DecodeResult::NotDue;
     bSampleDue = 0;
 
-    r.m_fValue = Narrow(ParseDecimal(r.m_szValue.data(), r.m_szValue.size()));
-    extras.fAuxValue = Narrow(ParseDecimal(r.m_szAuxValue.data(), r.m_szAuxValue.size()));
+    r.m_fValue = NarrowToFloat(ParseDecimal(r.m_szValue.data(), r.m_szValue.size()));
+    extras.fAuxValue = NarrowToFloat(ParseDecimal(r.m_szAuxValue.data(), r.m_szAuxValue.size()));
 
     const char prefix = r.m_szUnit[0];
     extras.dScaledValue = static_cast<double>(r.m_fValue) * FramePrefixFactor(prefix);

@@ -93,14 +93,6 @@ TextPrimitive Label(int x, int y, std::string text) {
     return t;
 }
 
-float Narrow(double d) {
-    if (d > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (d < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
-}
-
 // A value outside the scale becomes its new end. An infinity does not: it would squeeze every
 // other sample onto one line; it sticks to the top or bottom instead.
 void Widen(Scale& s, float v) {
@@ -122,7 +114,7 @@ float SampleValue(std::string_view line, std::size_t first) {
     if (first >= line.size())
         return 0.0f;
     const std::string_view field = line.substr(first, kValueWidth);
-    return Narrow(ParseDecimal(field.data(), field.size()));
+    return NarrowToFloat(ParseDecimal(field.data(), field.size()));
 }
 
 std::size_t ScaleLineIndex(std::size_t lineCount) {

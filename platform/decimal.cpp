@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 double ParseDecimal(const char* text, std::size_t maxLen) {
@@ -56,4 +57,12 @@ std::string FormatFixed(double value, int precision, int width) {
     if (width > 0 && out.size() < static_cast<std::size_t>(width))
         out.insert(0, static_cast<std::size_t>(width) - out.size(), ' ');
     return out;
+}
+
+float NarrowToFloat(double value) {
+    if (value > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }

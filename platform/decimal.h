@@ -11,6 +11,10 @@
 // the number; no digits give 0. Reads at most maxLen characters and stops at a NUL.
 double ParseDecimal(const char* text, std::size_t maxLen);
 
+// A 64-bit value narrowed to 32 bits; magnitudes beyond float become infinities instead of an
+// undefined conversion.
+float NarrowToFloat(double value);
+
 // printf's "%W.Pf": at least width characters, right-aligned with blanks, P digits behind the
 // point, always with a '.'.
 std::string FormatFixed(double value, int precision, int width = 0);
