@@ -53,20 +53,12 @@ QString Choose(QWidget* parent, DialogRecord& record, const QStringList& filters
 
 } // namespace
 
-QStringList OpenDialogFilters() {
-    return {kKvdFilter, kAllFilter};
-}
-
-QStringList SaveDialogFilters() {
-    return {kKvdFilter};
-}
-
 QString ChooseFileToOpen(QWidget* parent) {
     static DialogRecord record;
-    return Choose(parent, record, OpenDialogFilters(), false);
+    return Choose(parent, record, {kKvdFilter, kAllFilter}, false);
 }
 
 QString ChooseFileToSave(QWidget* parent) {
     static DialogRecord record;
-    return Choose(parent, record, SaveDialogFilters(), true);
+    return Choose(parent, record, {kKvdFilter}, true);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
@@ -9,6 +8,3 @@ class QWidget;
 // filter, for the rest of the program's run. An empty result means the user cancelled.
 QString ChooseFileToOpen(QWidget* parent);
 QString ChooseFileToSave(QWidget* parent);
-
-QStringList OpenDialogFilters();
-QStringList SaveDialogFilters();

@@ -187,14 +187,13 @@ int SampleX(int i) {
 int ValueY(float fMax, float fMin, float v) {
     const double unit = (static_cast<double>(fMax) - static_cast<double>(fMin)) * (1.0 / 129);
     const double off = (static_cast<double>(v) - static_cast<double>(fMin)) / unit;
-    // Also a scale without height (unit 0) or an infinite one ends up on an edge, never in an
-    // undefined conversion.
-    int steps = 0;
-    if (off >= kSteps)
-        steps = kSteps;
-    else if (off > 0)
-        steps = static_cast<int>(off);
-    return kAxisY - steps;
+    return kAxisY - StepsWithin(off, kSteps);
+}
+
+int StepsWithin(double offset, int maxSteps) {
+    if (offset >= maxSteps)
+        return maxSteps;
+    return offset > 0 ? static_cast<int>(offset) : 0;
 }
 
 int LogicLevelY(float v) {

@@ -55,6 +55,9 @@ int SampleCount(std::size_t lineCount, int rangeEnd);
 int SampleX(int i);
 // y of v on the scale, stuck to y 6 above max and to y 135 below min.
 int ValueY(float fMax, float fMin, float v);
+// Whole steps of an offset counted in steps, kept within 0..maxSteps. NaN (a scale without
+// height) and values beyond an int land on an edge, never in an undefined conversion.
+int StepsWithin(double offset, int maxSteps);
 // y of the logic level of v: 30 (Hi, v >= 2.0), 60 (Mid, above 0.8) or 103 (Lo).
 int LogicLevelY(float v);
 } // namespace chart

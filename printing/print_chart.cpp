@@ -74,13 +74,7 @@ PrintScale ScaleOf(const chart::Scale& s) {
 int PlotY(float top, float bottom, float v) {
     const double span = (static_cast<double>(top) - static_cast<double>(bottom)) * 0.000125;
     const double h = (static_cast<double>(v) - static_cast<double>(bottom)) / span;
-    // NaN (a scale without height) or beyond an int: an edge, never an undefined conversion.
-    int steps = 0;
-    if (h >= kPlotHeight)
-        steps = kPlotHeight;
-    else if (h > 0.0)
-        steps = static_cast<int>(h);
-    return steps + kPlotBottom;
+    return chart::StepsWithin(h, kPlotHeight) + kPlotBottom;
 }
 
 DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
