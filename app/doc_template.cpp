@@ -5,7 +5,7 @@
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
 #include "app/main_frame.h"
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 #include "resources/strings.h"
 
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "app/sample_range_dlg.h"
 #include "app/view_fonts.h"
 #include "platform/message_box.h"
-#include "platform/surface.h"
+#include "widgets/surface.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
 

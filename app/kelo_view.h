@@ -1,9 +1,9 @@
 #pragma once
 
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 #include "app/print_info.h"
-#include "platform/dialog_builder.h"
-#include "platform/gdi_font.h"
+#include "widgets/dialog_builder.h"
+#include "widgets/gdi_font.h"
 
 #include <QColor>
 #include <QPointer>

@@ -3,7 +3,7 @@
 
 #include "app/graph_area.h"
 #include "platform/message_box.h"
-#include "platform/surface.h"
+#include "widgets/surface.h"
 
 #include <QPainter>
 #include <QTimer>

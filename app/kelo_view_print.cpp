@@ -3,7 +3,7 @@
 
 #include "app/kelo_app.h"
 #include "platform/message_box.h"
-#include "platform/surface.h"
+#include "widgets/surface.h"
 #include "printing/print_pages.h"
 
 #include <QPainter>

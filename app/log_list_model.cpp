@@ -1,6 +1,6 @@
 #include "app/log_list_model.h"
 
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 
 CLogListModel::CLogListModel(CReadingLog& log, QObject* parent)
     : QAbstractListModel(parent), m_log(log) {

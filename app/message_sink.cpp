@@ -1,6 +1,6 @@
 #include "app/message_sink.h"
 
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 #include "platform/message_box.h"
 
 #include <QMessageBox>

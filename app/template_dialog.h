@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialog_builder.h"
+#include "widgets/dialog_builder.h"
 
 class QDialog;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "acquisition/kelo_core.h"
-#include "platform/gdi_font.h"
+#include "core/kelo_core.h"
+#include "widgets/gdi_font.h"
 
 // The view's fonts, all "Courier New", as the panel asks for them: height, width, escapement,
 // weight and character set.

@@ -1,6 +1,6 @@
 // One acquisition tick with a due sample in the live text mode: poll, decode, label, log,
 // derived figures and the reading controls, on a real pseudo-terminal.
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 #include "platform/message_box.h"
 
 #include <QCoreApplication>

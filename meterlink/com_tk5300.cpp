@@ -1,6 +1,6 @@
 #include "meterlink/com_tk5300.h"
 
-#include "meterlink/frame_receiver.h"
+#include "receiver/frame_receiver.h"
 
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"

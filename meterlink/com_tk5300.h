@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meterlink/frame_receiver.h"
+#include "receiver/frame_receiver.h"
 
 #include <cstdint>
 #include <memory>

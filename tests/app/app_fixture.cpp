@@ -1,6 +1,6 @@
 #include "tests/app/app_fixture.h"
 
-#include "platform/menu_builder.h"
+#include "widgets/menu_builder.h"
 
 #include <QApplication>
 #include <QMenuBar>

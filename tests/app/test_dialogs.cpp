@@ -3,7 +3,7 @@
 #include "app/about_dlg.h"
 #include "app/comm_port_dlg.h"
 #include "app/message_sink.h"
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 #include "resources/ids.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "tests/app/app_fixture.h"
 
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 #include "platform/kelo_settings.h"
-#include "platform/menu_builder.h"
+#include "widgets/menu_builder.h"
 #include "resources/accelerators.h"
 #include "resources/ids.h"
 #include "resources/menus.h"

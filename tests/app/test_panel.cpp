@@ -2,7 +2,7 @@
 
 #include "app/graph_area.h"
 #include "app/view_fonts.h"
-#include "platform/menu_builder.h"
+#include "widgets/menu_builder.h"
 #include "resources/ids.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Arbitrary byte streams, cut into arbitrary reads, through the receiver and the decoder.
 #include "acquisition/decode_frame.h"
-#include "meterlink/frame_receiver.h"
+#include "receiver/frame_receiver.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // The measurement core without a window: what the program would log, written to a stream.
 
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
 // Open and Save of the data files.
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 
 #include "datafiles/data_files.h"
 #include "datafiles/file_io.h"

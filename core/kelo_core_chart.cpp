@@ -1,5 +1,5 @@
 // The trend chart commands and the sample range.
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 
 #include "charts/trend_chart.h"
 #include "platform/message_box.h"

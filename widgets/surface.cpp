@@ -1,6 +1,6 @@
-#include "platform/surface.h"
+#include "widgets/surface.h"
 
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

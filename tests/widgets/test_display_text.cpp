@@ -1,4 +1,4 @@
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/acquisition/recording_core.h"
+#include "tests/core/recording_core.h"
 
 #include "platform/kelo_settings.h"
 #include "resources/ids.h"

@@ -1,6 +1,6 @@
-#include "platform/menu_builder.h"
+#include "widgets/menu_builder.h"
 
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,5 +1,5 @@
 // Settings in force: their load at the view's creation and the Setup menu's commands.
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 
 #include "platform/kelo_settings.h"
 #include "resources/ids.h"

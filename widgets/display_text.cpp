@@ -1,4 +1,4 @@
-#include "platform/display_text.h"
+#include "widgets/display_text.h"
 
 #include <array>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "platform/dialog_builder.h"
+#include "widgets/dialog_builder.h"
 #include "resources/ids.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "meterlink/frame_receiver.h"
+#include "receiver/frame_receiver.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/menu_builder.h"
+#include "widgets/menu_builder.h"
 #include "resources/ids.h"
 
 #include <QAction>

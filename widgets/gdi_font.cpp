@@ -1,4 +1,4 @@
-#include "platform/gdi_font.h"
+#include "widgets/gdi_font.h"
 
 #include <QFontMetricsF>
 

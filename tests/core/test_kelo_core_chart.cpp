@@ -1,5 +1,5 @@
 // The chart commands and the sample range on the core, with a screen that records.
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
 #include "tests/charts/chart_lines.h"

@@ -1,4 +1,4 @@
-#include "platform/surface.h"
+#include "widgets/surface.h"
 
 #include <QPainter>
 #include <QPrinter>

@@ -1,8 +1,8 @@
-#include "platform/dialog_builder.h"
+#include "widgets/dialog_builder.h"
 
-#include "platform/display_text.h"
-#include "platform/gdi_font.h"
-#include "platform/group_frame.h"
+#include "widgets/display_text.h"
+#include "widgets/gdi_font.h"
+#include "widgets/group_frame.h"
 #include "resources/ids.h"
 
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "platform/group_frame.h"
+#include "widgets/group_frame.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 
 #include <map>
 #include <string>

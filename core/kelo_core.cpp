@@ -1,4 +1,4 @@
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 
 #include "resources/ids.h"
 

@@ -1,4 +1,4 @@
-#include "platform/resource_images.h"
+#include "widgets/resource_images.h"
 #include "resources/ids.h"
 #include "resources/toolbar.h"
 

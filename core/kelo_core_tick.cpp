@@ -1,5 +1,5 @@
 // The acquisition tick, run control and the derived-figure buttons.
-#include "acquisition/kelo_core.h"
+#include "core/kelo_core.h"
 
 #include "acquisition/decode_frame.h"
 #include "charts/dump_layout.h"

@@ -1,4 +1,4 @@
-#include "platform/resource_images.h"
+#include "widgets/resource_images.h"
 
 #include "resources/app_icon.h"
 #include "resources/toolbar.h"

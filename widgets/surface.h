@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gdi_font.h"
+#include "widgets/gdi_font.h"
 
 #include <QColor>
 #include <QPoint>
