@@ -5,8 +5,8 @@
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
 #include "app/main_frame.h"
-#include "widgets/display_text.h"
 #include "resources/strings.h"
+#include "widgets/display_text.h"
 
 #include <QFileInfo>
 #include <QMdiArea>

@@ -1,7 +1,7 @@
 #include "app/help_window.h"
 
-#include "widgets/display_text.h"
 #include "platform/message_box.h"
+#include "widgets/display_text.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,9 +11,9 @@
 #include "app/sample_range_dlg.h"
 #include "app/view_fonts.h"
 #include "platform/message_box.h"
-#include "widgets/surface.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
+#include "widgets/surface.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

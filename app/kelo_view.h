@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/kelo_core.h"
 #include "app/print_info.h"
+#include "core/kelo_core.h"
 #include "widgets/dialog_builder.h"
 #include "widgets/gdi_font.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/kelo_app.h"
 #include "platform/message_box.h"
-#include "widgets/surface.h"
 #include "printing/print_pages.h"
+#include "widgets/surface.h"
 
 #include <QPainter>
 #include <QPrintDialog>

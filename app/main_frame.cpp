@@ -5,12 +5,12 @@
 #include "app/kelo_app.h"
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
-#include "widgets/display_text.h"
-#include "widgets/menu_builder.h"
-#include "widgets/resource_images.h"
 #include "resources/ids.h"
 #include "resources/strings.h"
 #include "resources/toolbar.h"
+#include "widgets/display_text.h"
+#include "widgets/menu_builder.h"
+#include "widgets/resource_images.h"
 
 #include <QCloseEvent>
 #include <QFile>

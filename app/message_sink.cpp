@@ -1,7 +1,7 @@
 #include "app/message_sink.h"
 
-#include "widgets/display_text.h"
 #include "platform/message_box.h"
+#include "widgets/display_text.h"
 
 #include <QMessageBox>
 #include <QPointer>

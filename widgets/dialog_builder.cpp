@@ -1,9 +1,9 @@
 #include "widgets/dialog_builder.h"
 
+#include "resources/ids.h"
 #include "widgets/display_text.h"
 #include "widgets/gdi_font.h"
 #include "widgets/group_frame.h"
-#include "resources/ids.h"
 
 #include <QFont>
 #include <QGroupBox>

@@ -3,8 +3,8 @@
 #include "app/about_dlg.h"
 #include "app/comm_port_dlg.h"
 #include "app/message_sink.h"
-#include "widgets/display_text.h"
 #include "resources/ids.h"
+#include "widgets/display_text.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "tests/app/app_fixture.h"
 
-#include "widgets/display_text.h"
 #include "platform/kelo_settings.h"
-#include "widgets/menu_builder.h"
 #include "resources/accelerators.h"
 #include "resources/ids.h"
 #include "resources/menus.h"
+#include "widgets/display_text.h"
+#include "widgets/menu_builder.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -2,8 +2,8 @@
 
 #include "app/graph_area.h"
 #include "app/view_fonts.h"
-#include "widgets/menu_builder.h"
 #include "resources/ids.h"
+#include "widgets/menu_builder.h"
 
 #include <QApplication>
 #include <QGroupBox>

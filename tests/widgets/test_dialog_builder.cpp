@@ -1,5 +1,5 @@
-#include "widgets/dialog_builder.h"
 #include "resources/ids.h"
+#include "widgets/dialog_builder.h"
 
 #include <QDialog>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
-#include "widgets/menu_builder.h"
 #include "resources/ids.h"
+#include "widgets/menu_builder.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
-#include "widgets/resource_images.h"
 #include "resources/ids.h"
 #include "resources/toolbar.h"
+#include "widgets/resource_images.h"
 
 #include <QImage>
 
