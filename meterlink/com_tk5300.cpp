@@ -82,7 +82,7 @@ int CComTK5300::OpenPort(int portNumber) {
                              OnDeviceLost();
                      });
     m_bPortOpen = 1;
-    ForgetFrameFreshness();
+    ForgetReceived();
     return 1;
 }
 
@@ -126,7 +126,7 @@ std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
     if (!m_bPortOpen || !m_hComm)
         return 0;
     const qint64 n = m_hComm->read(buffer, static_cast<qint64>(maxBytes));
-    if (n < kInputQueueSize || StartsDumpFrame(g_rxBuffer.data(), g_nRxLength))
+    if (n < kInputQueueSize || StartsDumpFrame(m_rxBuffer.data(), m_nRxLength))
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     // A full queue: nobody polled for a while, and the system holds more behind it, so the
     // oldest bytes would be replayed as readings stamped with the present time. Take all that

@@ -3,24 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-std::array<char, kRxBufferSize> g_rxBuffer{};
-std::uint32_t g_nRxLength = 0;
-std::uint32_t g_nBytesRead = 0;
-
-namespace {
-
-void DropFront(std::size_t count) {
-    std::memmove(g_rxBuffer.data(), g_rxBuffer.data() + count, g_nRxLength - count);
-    g_nRxLength -= static_cast<std::uint32_t>(count);
+void CFrameReceiver::DropFront(std::size_t count) {
+    std::memmove(m_rxBuffer.data(), m_rxBuffer.data() + count, m_nRxLength - count);
+    m_nRxLength -= static_cast<std::uint32_t>(count);
 }
 
-// Only valid bytes count: the bytes behind g_nRxLength are stale, and a stale 'Z' there must
+// Only valid bytes count: the bytes behind m_nRxLength are stale, and a stale 'Z' there must
 // not pass for the start of a dump.
-bool DumpFrameAtFront() {
-    return StartsDumpFrame(g_rxBuffer.data(), g_nRxLength);
+bool CFrameReceiver::DumpFrameAtFront() const {
+    return StartsDumpFrame(m_rxBuffer.data(), m_nRxLength);
 }
-
-} // namespace
 
 std::size_t FindDumpStart(const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i + 1 < length; ++i)
@@ -31,9 +23,9 @@ std::size_t FindDumpStart(const char* bytes, std::size_t length) {
 
 void CFrameReceiver::TakeFrameText() {
     // The frame text runs to the first NUL, never past the buffer.
-    const char* begin = g_rxBuffer.data();
-    const char* end = static_cast<const char*>(std::memchr(begin, '\0', g_rxBuffer.size()));
-    m_strFrame.assign(begin, end ? end : begin + g_rxBuffer.size());
+    const char* begin = m_rxBuffer.data();
+    const char* end = static_cast<const char*>(std::memchr(begin, '\0', m_rxBuffer.size()));
+    m_strFrame.assign(begin, end ? end : begin + m_rxBuffer.size());
 }
 
 int CFrameReceiver::ReceiveFrame() {
@@ -50,30 +42,30 @@ int CFrameReceiver::ReceiveFrame() {
     std::size_t got = ReadWaiting(local.data(), std::min(waiting, local.size()));
     // The buffer never holds more than a partial dump of under 1000 bytes when a read comes
     // in, so a read always fits; the clamp only guards the invariant.
-    got = std::min<std::size_t>(got, g_rxBuffer.size() - g_nRxLength);
-    g_nBytesRead = static_cast<std::uint32_t>(got);
-    std::memcpy(g_rxBuffer.data() + g_nRxLength, local.data(), got);
-    g_nRxLength += g_nBytesRead;
+    got = std::min<std::size_t>(got, m_rxBuffer.size() - m_nRxLength);
+    m_nBytesRead = static_cast<std::uint32_t>(got);
+    std::memcpy(m_rxBuffer.data() + m_nRxLength, local.data(), got);
+    m_nRxLength += m_nBytesRead;
 
     if (DumpFrameAtFront()) {
-        if (g_nRxLength < kDumpTakeLength)
+        if (m_nRxLength < kDumpTakeLength)
             return RECV_NONE;
-        std::memcpy(m_dumpArea.data(), g_rxBuffer.data(),
-                    std::min<std::size_t>(g_nRxLength, m_dumpArea.size()));
-        g_nRxLength = 0;
+        std::memcpy(m_dumpArea.data(), m_rxBuffer.data(),
+                    std::min<std::size_t>(m_nRxLength, m_dumpArea.size()));
+        m_nRxLength = 0;
         TakeFrameText();
         m_nSampleCountdown = m_nReloadTicks;
         m_bSampleDue = 1;
         return RECV_READY;
     }
 
-    const char* stx = static_cast<const char*>(std::memchr(g_rxBuffer.data(), kStx, g_nRxLength));
-    DropFront(stx ? static_cast<std::size_t>(stx - g_rxBuffer.data()) : g_nRxLength);
+    const char* stx = static_cast<const char*>(std::memchr(m_rxBuffer.data(), kStx, m_nRxLength));
+    DropFront(stx ? static_cast<std::size_t>(stx - m_rxBuffer.data()) : m_nRxLength);
 
     if (DumpFrameAtFront())
         return RECV_NONE;
 
-    if (g_nRxLength >= kFrameLength) {
+    if (m_nRxLength >= kFrameLength) {
         TakeFrameText();
         m_bFrameStale = false;
         DropFront(kFrameLength);
@@ -83,8 +75,8 @@ int CFrameReceiver::ReceiveFrame() {
         }
         // Keep one whole frame for later; a longer backlog is stale. A dump frame that starts
         // in it is not: dropping it would lose the meter's one dump.
-        if (g_nRxLength > kFrameLength)
-            DropFront(FindDumpStart(g_rxBuffer.data(), g_nRxLength));
+        if (m_nRxLength > kFrameLength)
+            DropFront(FindDumpStart(m_rxBuffer.data(), m_nRxLength));
         return RECV_READY;
     }
 

@@ -25,11 +25,6 @@ inline bool StartsDumpFrame(const char* bytes, std::size_t length) {
 // Where the first dump frame begins in bytes, or length when none does.
 std::size_t FindDumpStart(const char* bytes, std::size_t length);
 
-// One meter link per program, so the accumulation buffer is program-wide.
-extern std::array<char, kRxBufferSize> g_rxBuffer;
-extern std::uint32_t g_nRxLength;
-extern std::uint32_t g_nBytesRead;
-
 // The receive half of the meter link: reassembles frames and dump frames from whatever bytes
 // are waiting, hands over at most one frame per poll and runs the sampling countdown. The port
 // half (CComTK5300) supplies the two poll operations.
@@ -46,16 +41,28 @@ public:
     std::int32_t m_nReloadTicks = 0;
     std::int32_t m_nSampleCountdown = 0;
 
+    // The accumulation buffer: each link has its own, so two meters never share a byte.
+    std::array<char, kRxBufferSize> m_rxBuffer{};
+    std::uint32_t m_nRxLength = 0;
+    std::uint32_t m_nBytesRead = 0;
+
 protected:
     // Number of bytes waiting; also clears any pending line error. Never blocks.
     virtual std::size_t BytesWaiting() = 0;
     // Reads up to maxBytes of the waiting bytes; returns how many were delivered.
     virtual std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) = 0;
-    // A port just opened: what it said before is no reading of the present run.
-    void ForgetFrameFreshness() { m_bFrameStale = true; }
+    // A port just opened: nothing received before belongs to the present run, so a dump
+    // half-received from another meter is never completed by this one's bytes.
+    void ForgetReceived() {
+        m_nRxLength = 0;
+        m_nBytesRead = 0;
+        m_bFrameStale = true;
+    }
 
 private:
     void TakeFrameText();
+    void DropFront(std::size_t count);
+    bool DumpFrameAtFront() const;
 
     // No whole frame came since the port opened, or the line fell quiet after m_strFrame was
     // handed over: that frame is not the meter's present reading.

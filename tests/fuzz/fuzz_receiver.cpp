@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChunkedSource link;
     link.m_nReloadTicks = static_cast<unsigned char>(input[0]) % 8;
     input.remove_prefix(1);
-    g_nRxLength = 0;
-    g_rxBuffer.fill(0);
+    
 
     MeterReading reading;
     DecodedExtras extras;
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int result = link.ReceiveFrame();
             if (result != RECV_READY && result != RECV_NONE)
                 __builtin_trap();
-            if (g_nRxLength > g_rxBuffer.size())
+            if (link.m_nRxLength > link.m_rxBuffer.size())
                 __builtin_trap();
             if (result == RECV_READY && !link.m_strFrame.empty())
                 DecodeFrame(link.m_strFrame, reading, link.m_bSampleDue, extras);

@@ -9,8 +9,6 @@ void LinkTest::SetUp() {
     m_ini = std::make_unique<TempSettings>("[COMM]\nDevice2=" + m_pty->SlavePath() + "\n");
     m_previousSink =
         SetMessageSink([this](const std::string& text) { m_messages.push_back(text); });
-    g_nRxLength = 0;
-    g_rxBuffer.fill(0);
     m_link.m_nPortIndex = 1;
     m_link.m_nReloadTicks = 4;
     ASSERT_EQ(m_link.OpenPort(2), 1);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// A meter link opened as COM2 on a fresh pty, with the program-wide receive buffer emptied
-// and user messages collected instead of shown.
+// A meter link opened as COM2 on a fresh pty, with user messages
+// collected instead of shown.
 class LinkTest : public testing::Test {
 protected:
     void SetUp() override;

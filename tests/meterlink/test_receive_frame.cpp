@@ -86,7 +86,7 @@ TEST_P(ReceiveFrameScenario, Polls) {
         m_link.m_bSampleDue = 0;
         m_link.m_nSampleCountdown = p.countdownBefore;
         EXPECT_EQ(m_link.ReceiveFrame(), p.result);
-        EXPECT_EQ(g_nRxLength, p.rxLength);
+        EXPECT_EQ(m_link.m_nRxLength, p.rxLength);
         EXPECT_EQ(m_link.m_strFrame.substr(0, p.frame.empty() ? 0 : 26).substr(0, p.frame.size()),
                   p.frame);
         if (p.frame.empty() && p.result != RECV_NONE) {
@@ -117,7 +117,7 @@ TEST_F(LinkTest, DumpFrameLandsInTheDumpArea) {
     EXPECT_EQ(std::string(m_link.m_dumpArea.data(), 1024), dump);
     EXPECT_EQ(m_link.m_strFrame.substr(0, 2), "\x02Z");
     EXPECT_EQ(m_link.m_bSampleDue, 1) << "a dump is always due";
-    EXPECT_EQ(g_nRxLength, 0u);
+    EXPECT_EQ(m_link.m_nRxLength, 0u);
 }
 
 TEST_F(LinkTest, StaleZBehindTheValidBytesIsNoDump) {

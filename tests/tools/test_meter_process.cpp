@@ -35,7 +35,6 @@ protected:
 
     void OpenLink(const std::string& path) {
         m_ini = std::make_unique<TempSettings>("[COMM]\nDevice1=" + path + "\n");
-        g_nRxLength = 0;
         m_link.m_nPortIndex = 0;
         m_link.m_nReloadTicks = 1;
         ASSERT_EQ(m_link.OpenPort(1), 1);
