@@ -75,6 +75,21 @@ std::string ComposeLogLine(MeterReading& r, const FunctionResult& function,
     return line;
 }
 
+LogLineFields ReadLogLine(std::string_view line) {
+    const auto field = [line](std::size_t pos, std::size_t width) {
+        return pos < line.size() ? line.substr(pos, width) : std::string_view{};
+    };
+    LogLineFields f;
+    f.time = field(logline::kTime, 8);
+    f.valueField = field(logline::kValueField, 6);
+    f.unit = field(logline::kUnit, 4);
+    f.auxValue = field(logline::kAuxValue, 6);
+    f.auxUnit = field(logline::kAuxUnit, 4);
+    f.label = field(logline::kLabel, 20);
+    f.valueText = field(logline::kValueText, 6);
+    return f;
+}
+
 bool LastLogged::StartsNewLog(const MeterReading& r, int nRangeCode) {
     if (nRangeCode == m_nLastRangeCode && r.m_chFunction == m_chLastFunction &&
         r.m_szUnit[0] == m_chLastPrefix && r.m_szUnit[1] == m_chLastUnit)

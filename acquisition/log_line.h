@@ -11,7 +11,7 @@
 
 constexpr std::size_t kLogLineLength = 67;
 
-// Character positions of the LogLine that the charts, printouts and files read back.
+// Character positions of the LogLine: only the writer and ReadLogLine use them in the program.
 namespace logline {
 constexpr std::size_t kTime = 1;        // 8, HH:MM:SS
 constexpr std::size_t kValueField = 15; // 6, value, state word or " OVER "
@@ -21,6 +21,19 @@ constexpr std::size_t kAuxUnit = 36;    // 4
 constexpr std::size_t kLabel = 41;      // 20
 constexpr std::size_t kValueText = 61;  // 6, never " OVER "
 } // namespace logline
+
+// A LogLine read back by its columns. Each field views the line; a damaged line that ends early
+// gives fields cut short or empty.
+struct LogLineFields {
+    std::string_view time;       // HH:MM:SS
+    std::string_view valueField; // the value, a state word or " OVER "
+    std::string_view unit;       // prefix and unit
+    std::string_view auxValue;
+    std::string_view auxUnit;
+    std::string_view label;     // the function label, 20 characters
+    std::string_view valueText; // the value as the meter sent it, never " OVER "
+};
+LogLineFields ReadLogLine(std::string_view line);
 
 // "HH:MM:SS", 24-hour, whatever the locale; fields outside 0..99 are clamped.
 std::string ClockText(const std::tm& time);

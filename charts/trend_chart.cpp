@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kValueWidth = 6;
 
-// One test of the scale selection: up to three characters of the label at fixed positions.
+// One test of the scale selection: three characters at fixed positions of the label.
 struct LabelTest {
     struct Char {
         std::size_t pos;
@@ -32,36 +32,36 @@ struct LabelTest {
 
 // Tried in this order; the first that holds applies, and a line that none fits is bipolar.
 constexpr LabelTest kLabelTests[] = {
-    {{{41, 'A'}, {42, 'C'}, {43, 'V'}}, ScaleKind::Unipolar},      // ACV
-    {{{41, 'D'}, {42, 'C'}, {43, 'V'}}, ScaleKind::Bipolar},       // DCV
-    {{{41, 'm'}, {42, 'V'}, {45, 'A'}}, ScaleKind::Unipolar},      // mV [AC]/HI-Z
-    {{{41, 'm'}, {42, 'V'}, {45, 'D'}}, ScaleKind::Bipolar},       // mV [DC]/HI-Z
-    {{{41, 'O'}, {42, 'H'}, {43, 'M'}}, ScaleKind::Unipolar},      // OHM
-    {{{41, 'n'}, {42, 'S'}, {43, ' '}}, ScaleKind::Unipolar},      // nS
-    {{{44, 'D'}, {45, 'I'}, {46, 'O'}}, ScaleKind::Diode},         //  V DIODE
-    {{{41, 'C'}, {42, 'A'}, {43, 'P'}}, ScaleKind::Unipolar},      // CAPACITANCE
-    {{{41, 'm'}, {42, 'A'}, {50, 'A'}}, ScaleKind::Unipolar},      // mA / uA [AC]
-    {{{41, 'm'}, {42, 'A'}, {50, 'D'}}, ScaleKind::Bipolar},       // mA / uA [DC]
-    {{{41, '2'}, {42, '0'}, {46, 'A'}}, ScaleKind::Amp20Unipolar}, // 20A [AC]
-    {{{41, '2'}, {42, '0'}, {46, 'D'}}, ScaleKind::Amp20Bipolar},  // 20A [DC]
-    {{{41, 'L'}, {42, 'O'}, {43, 'G'}}, ScaleKind::Logic},         // LOGIC
-    {{{41, 'S'}, {42, 'I'}, {43, 'G'}}, ScaleKind::Unipolar},      // SIGNAL OUT
-    {{{41, 'T'}, {42, 'E'}, {43, 'M'}}, ScaleKind::Bipolar},       // TEMPERATURE / AUX
-    {{{41, 'H'}, {42, 'U'}, {43, 'M'}}, ScaleKind::Bipolar},       // HUMIDITY[REL]/ AUX
-    {{{41, 'P'}, {42, 'R'}, {43, 'E'}}, ScaleKind::Bipolar},       // PRESSURE / AUX
-    {{{41, ' '}, {42, 'A'}, {43, ' '}}, ScaleKind::Bipolar},       //  A [CURRENT] / AUX
-    {{{41, 'S'}, {42, 'E'}, {43, 'T'}}, ScaleKind::Bipolar},       // SETUP / INSTALL
-    {{{41, 'S'}, {42, 'E'}, {43, 'L'}}, ScaleKind::Bipolar},       // SELF TEST / INSTALL
+    {{{0, 'A'}, {1, 'C'}, {2, 'V'}}, ScaleKind::Unipolar},      // ACV
+    {{{0, 'D'}, {1, 'C'}, {2, 'V'}}, ScaleKind::Bipolar},       // DCV
+    {{{0, 'm'}, {1, 'V'}, {4, 'A'}}, ScaleKind::Unipolar},      // mV [AC]/HI-Z
+    {{{0, 'm'}, {1, 'V'}, {4, 'D'}}, ScaleKind::Bipolar},       // mV [DC]/HI-Z
+    {{{0, 'O'}, {1, 'H'}, {2, 'M'}}, ScaleKind::Unipolar},      // OHM
+    {{{0, 'n'}, {1, 'S'}, {2, ' '}}, ScaleKind::Unipolar},      // nS
+    {{{3, 'D'}, {4, 'I'}, {5, 'O'}}, ScaleKind::Diode},         //  V DIODE
+    {{{0, 'C'}, {1, 'A'}, {2, 'P'}}, ScaleKind::Unipolar},      // CAPACITANCE
+    {{{0, 'm'}, {1, 'A'}, {9, 'A'}}, ScaleKind::Unipolar},      // mA / uA [AC]
+    {{{0, 'm'}, {1, 'A'}, {9, 'D'}}, ScaleKind::Bipolar},       // mA / uA [DC]
+    {{{0, '2'}, {1, '0'}, {5, 'A'}}, ScaleKind::Amp20Unipolar}, // 20A [AC]
+    {{{0, '2'}, {1, '0'}, {5, 'D'}}, ScaleKind::Amp20Bipolar},  // 20A [DC]
+    {{{0, 'L'}, {1, 'O'}, {2, 'G'}}, ScaleKind::Logic},         // LOGIC
+    {{{0, 'S'}, {1, 'I'}, {2, 'G'}}, ScaleKind::Unipolar},      // SIGNAL OUT
+    {{{0, 'T'}, {1, 'E'}, {2, 'M'}}, ScaleKind::Bipolar},       // TEMPERATURE / AUX
+    {{{0, 'H'}, {1, 'U'}, {2, 'M'}}, ScaleKind::Bipolar},       // HUMIDITY[REL]/ AUX
+    {{{0, 'P'}, {1, 'R'}, {2, 'E'}}, ScaleKind::Bipolar},       // PRESSURE / AUX
+    {{{0, ' '}, {1, 'A'}, {2, ' '}}, ScaleKind::Bipolar},       //  A [CURRENT] / AUX
+    {{{0, 'S'}, {1, 'E'}, {2, 'T'}}, ScaleKind::Bipolar},       // SETUP / INSTALL
+    {{{0, 'S'}, {1, 'E'}, {2, 'L'}}, ScaleKind::Bipolar},       // SELF TEST / INSTALL
 };
 
-bool Holds(const LabelTest& test, std::string_view line) {
+bool Holds(const LabelTest& test, std::string_view label) {
     return std::all_of(std::begin(test.chars), std::end(test.chars),
-                       [line](const LabelTest::Char& c) { return CharAt(line, c.pos) == c.ch; });
+                       [label](const LabelTest::Char& c) { return CharAt(label, c.pos) == c.ch; });
 }
 
-ScaleKind KindOf(std::string_view line) {
+ScaleKind KindOf(std::string_view label) {
     for (const LabelTest& test : kLabelTests)
-        if (Holds(test, line))
+        if (Holds(test, label))
             return test.kind;
     return ScaleKind::Bipolar;
 }
@@ -73,12 +73,12 @@ struct FullScale {
     const char* negative;
 };
 
-FullScale FullScaleOf(std::string_view line) {
-    if (CharAt(line, 63) == '.')
+FullScale FullScaleOf(std::string_view valueText) {
+    if (CharAt(valueText, 2) == '.')
         return {4.0f, "4.000", "-4.000"};
-    if (CharAt(line, 64) == '.')
+    if (CharAt(valueText, 3) == '.')
         return {40.0f, "40.00", "-40.00"};
-    if (CharAt(line, 65) == '.')
+    if (CharAt(valueText, 4) == '.')
         return {400.0f, "400.0", "-400.0"};
     return {4000.0f, "4000", "-4000"};
 }
@@ -122,14 +122,15 @@ std::size_t ScaleLineIndex(std::size_t lineCount) {
 }
 
 Scale SelectScale(std::string_view line) {
+    const LogLineFields fields = ReadLogLine(line);
     Scale s;
-    s.kind = KindOf(line);
+    s.kind = KindOf(fields.label);
     for (std::size_t i = 0; i < s.unit.size(); ++i)
-        s.unit[i] = CharAt(line, logline::kUnit + i);
+        s.unit[i] = CharAt(fields.unit, i);
     switch (s.kind) {
     case ScaleKind::Unipolar:
     case ScaleKind::Bipolar: {
-        const FullScale f = FullScaleOf(line);
+        const FullScale f = FullScaleOf(fields.valueText);
         const bool wide = f.value == 4000.0f;
         s.fMax = f.value;
         s.labels.push_back(Label(wide ? 12 : 7, 2, f.label));
@@ -251,7 +252,7 @@ TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, int rangeEnd,
     const int n = SampleCount(log.Count(), rangeEnd);
     chart.nSamples = n;
     for (int i = 0; i < n; ++i)
-        values[i] = SampleValue(log.Line(i), logline::kValueText);
+        values[i] = SampleValue(ReadLogLine(log.Line(i)).valueText, 0);
 
     DrawList& out = chart.primitives;
     DrawFrameAndAxes(out);
@@ -260,18 +261,19 @@ TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, int rangeEnd,
     Scale s = SelectScale(scaleLine);
     if (s.kind == ScaleKind::Diode) {
         for (int i = 0; i < n; ++i) {
-            values[i] = SampleValue(log.Line(i), logline::kAuxValue);
+            values[i] = SampleValue(ReadLogLine(log.Line(i)).auxValue, 0);
             Widen(s, values[i]);
         }
     } else if (s.kind == ScaleKind::Logic) {
         for (int i = 0; i < n; ++i)
-            Widen(s, SampleValue(log.Line(i), logline::kValueText));
+            Widen(s, SampleValue(ReadLogLine(log.Line(i)).valueText, 0));
     }
     out.insert(out.end(), s.labels.begin(), s.labels.end());
 
     std::array<char, 10>& title = chart.szAxisTitle;
+    const std::string_view label = ReadLogLine(scaleLine).label;
     for (std::size_t i = 0; i < 3; ++i)
-        title[i] = CharAt(scaleLine, logline::kLabel + i);
+        title[i] = CharAt(label, i);
     title[3] = '[';
     std::copy(s.unit.begin(), s.unit.end(), title.begin() + 4);
     title[8] = ']';

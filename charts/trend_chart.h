@@ -37,7 +37,7 @@ struct Scale {
     bool operator==(const Scale&) const = default;
 };
 
-// Character pos of a LogLine; a blank beyond the end of a short (damaged) line.
+// Character pos of a text; a blank beyond the end of a short (damaged) line.
 char CharAt(std::string_view line, std::size_t pos);
 // The number that six characters from first give after leading blanks; 0 when they do not
 // begin with a number. A magnitude beyond a float's range becomes an infinity.

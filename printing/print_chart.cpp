@@ -94,7 +94,7 @@ DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
     };
     if (scale.kind == chart::ScaleKind::Diode) {
         lines([&](std::size_t i, std::string_view l) {
-            const float v = chart::SampleValue(l, logline::kAuxValue);
+            const float v = chart::SampleValue(ReadLogLine(l).auxValue, 0);
             values[i] = v;
             // An infinity would flatten every other sample onto the baseline.
             if (std::isfinite(v)) {
@@ -104,14 +104,15 @@ DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
         });
     } else if (scale.kind == chart::ScaleKind::Logic) {
         lines([&](std::size_t i, std::string_view l) {
-            const float v = chart::SampleValue(l, logline::kValueText);
+            const float v = chart::SampleValue(ReadLogLine(l).valueText, 0);
             values[i] = v <= 0.8f ? -1.0f : v < 2.0f ? 0.0f : 1.0f;
         });
     }
 
+    const LogLineFields fields = ReadLogLine(line);
     std::string title = "Function & Unit    : ";
     for (std::size_t k = 0; k < 3; ++k)
-        title += chart::CharAt(line, logline::kLabel + k);
+        title += chart::CharAt(fields.label, k);
     title += '[';
     // The line's own prefix and unit; the screen's logic scale shows blanks there, the paper
     // does not. Diode readings are volts.
@@ -119,7 +120,7 @@ DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
         title += "Vdc ";
     else
         for (std::size_t k = 0; k < 4; ++k)
-            title += chart::CharAt(line, logline::kUnit + k);
+            title += chart::CharAt(fields.unit, k);
     title += ']';
     out.push_back(Text(kChartX, -4000, title));
 

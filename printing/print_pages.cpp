@@ -78,7 +78,7 @@ LogPass RunLogPass(const CReadingLog& log, Job job, int rangeStart, int rangeEnd
     LogPass pass = ReportedLines(job, log.Count(), rangeStart, rangeEnd);
     for (int i = pass.nFirst; i < pass.nEnd; ++i) {
         const float v =
-            chart::SampleValue(log.Line(static_cast<std::size_t>(i)), logline::kValueText);
+            chart::SampleValue(ReadLogLine(log.Line(static_cast<std::size_t>(i))).valueText, 0);
         values[static_cast<std::size_t>(i)] = v;
         pass.fMax = std::max(pass.fMax, v);
         pass.fMin = std::min(pass.fMin, v);

@@ -123,6 +123,11 @@ TEST(KeloLogCsv, RowsHoldPlainNumbersAndUtf8Units) {
             EXPECT_EQ(row[i - 1], '\xC2') << row;
         }
     }
+    // Bytes above 0x9F decode as on the screen: Greek, not Latin-1.
+    std::string greek = t.line;
+    greek.replace(41, 3, "\xC1\xE1\xF9");
+    EXPECT_NE(CsvRow(0, greek, t.received, t.over).find(",\xCE\x91\xCE\xB1\xCF\x89"),
+              std::string::npos);
     std::setlocale(LC_ALL, "C");
 }
 
@@ -136,12 +141,6 @@ TEST(KeloLogCsv, TimeIsIsoLocalAndSignsAreUtf8) {
     t.tm_sec = 7;
     t.tm_isdst = -1;
     EXPECT_EQ(IsoLocalTime(std::mktime(&t)), "2026-12-22T09:05:07");
-    EXPECT_EQ(ToUtf8("\xB5"
-                     "A \xB0"
-                     "C"),
-              "\xC2\xB5"
-              "A \xC2\xB0"
-              "C");
     EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range\n");
 }
 

@@ -1,6 +1,7 @@
 #include "csv_row.h"
 
 #include "acquisition/log_line.h"
+#include "platform/text_codec.h"
 
 namespace kelolog {
 
@@ -12,10 +13,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.remove_suffix(1);
     return s;
-}
-
-std::string_view Field(std::string_view line, std::size_t pos, std::size_t width) {
-    return pos < line.size() ? line.substr(pos, width) : std::string_view{};
 }
 
 std::string Quoted(std::string text) {
@@ -60,21 +57,6 @@ std::string PlainNumber(std::string_view text) {
 
 } // namespace
 
-std::string ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string IsoLocalTime(std::time_t when) {
     std::tm t{};
     localtime_r(&when, &t);
@@ -94,18 +76,19 @@ std::string CsvHeader() {
 
 std::string CsvRow(std::time_t when, std::string_view line, std::string_view valueAsReceived,
                    bool overRange) {
+    const LogLineFields fields = ReadLogLine(line);
     std::string row = IsoLocalTime(when);
     row += ',';
     if (!overRange)
         row += PlainNumber(valueAsReceived);
     row += ',';
-    row += Quoted(ToUtf8(Trim(Field(line, logline::kUnit, 4))));
+    row += Quoted(Win1253ToUtf8(Trim(fields.unit)));
     row += ',';
-    row += Quoted(ToUtf8(Trim(Field(line, logline::kAuxValue, 6))));
+    row += Quoted(Win1253ToUtf8(Trim(fields.auxValue)));
     row += ',';
-    row += Quoted(ToUtf8(Trim(Field(line, logline::kAuxUnit, 4))));
+    row += Quoted(Win1253ToUtf8(Trim(fields.auxUnit)));
     row += ',';
-    row += Quoted(ToUtf8(Trim(Field(line, logline::kLabel, 20))));
+    row += Quoted(Win1253ToUtf8(Trim(fields.label)));
     row += ',';
     row += overRange ? '1' : '0';
     row += '\n';

@@ -19,7 +19,4 @@ std::string CsvRow(std::time_t when, std::string_view logLine, std::string_view 
 // "YYYY-MM-DDTHH:MM:SS" in local time.
 std::string IsoLocalTime(std::time_t when);
 
-// The 8-bit text as UTF-8 (0xB5 micro, 0xB0 degree; other bytes as Latin-1).
-std::string ToUtf8(std::string_view bytes);
-
 } // namespace kelolog
