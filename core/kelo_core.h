@@ -3,6 +3,7 @@
 #include "acquisition/derived_figures.h"
 #include "acquisition/function_table.h"
 #include "acquisition/log_line.h"
+#include "acquisition/logged_sample.h"
 #include "acquisition/meter_reading.h"
 #include "acquisition/panel_change.h"
 #include "acquisition/reading_log.h"
@@ -15,11 +16,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kLogicDumpSize = 1024;
 inline constexpr int kChartValueCount = 500;
 
-// Why the log was emptied, as OnLogEmptied hears it.
+// Why the log was emptied, as CSampleListener::OnLogEmptied hears it.
 inline constexpr std::string_view kRangeChange = "function or range change";
 inline constexpr std::string_view kUnlistedFunction = "unlisted function";
 
@@ -41,6 +43,10 @@ public:
     void ShowSettingsPanes();
     // The COM index, kept alike by the run's settings and the link.
     void SetPortIndex(int port);
+    // The ticks between samples for this run only, alike for the settings in force and the link.
+    void SetSamplingTicks(int ticks);
+    // Start opens this device, whatever the settings map the port to; empty: the mapped one.
+    void SetDeviceOverride(const std::string& device) { m_com.m_strDeviceOverride = device; }
 
     // --- Commands
     bool OnUpdateCommand(int id, CCmdUI& ui) const override;
@@ -137,10 +143,12 @@ public:
     // Applies control changes in order: font, then text, then enabled state.
     void ApplyPanel(const PanelChanges& changes);
 
-    // Told of what a headless logger reports; the window shows these through the log list.
-    virtual void OnLogEmptied(std::string_view /*why*/) {}
-    virtual void OnLineLogged(std::string_view /*line*/, const DecodedExtras& /*extras*/,
-                              const FunctionResult& /*function*/) {}
+    // Every logged sample, emptying and run goes to each listener; they must outlive their
+    // place in the list.
+    void AddSampleListener(CSampleListener* listener);
+    void RemoveSampleListener(CSampleListener* listener);
+    // The device that Start opens: the override, or what the settings map the port to.
+    std::string RunDevice() const;
 
     // --- State
     CComTK5300 m_com;
@@ -202,14 +210,17 @@ public:
 private:
     // The tick's steps after a frame was handed over.
     void TakeDump();
-    void TakeReading(const std::string& clock);
+    void TakeReading(std::chrono::system_clock::time_point now);
     // The port went away mid-run: stop as Stop does, keep the log, say so once.
     void OnDeviceLost();
-    void SetSamplingTicks(int ticks);
     void SetDbReference(int ohms);
     void SetSamplingCheck(std::int32_t CKeloCore::*flag);
     void SetDbCheck(std::int32_t CKeloCore::*flag);
     void ShowFileName(const std::string& path);
+    void EndRun();
+    template <typename Call> void TellListeners(Call call);
+
+    std::vector<CSampleListener*> m_sampleListeners;
 };
 
 // "%4d Ohm" and "COM %1d" of the status panes.

@@ -7,6 +7,7 @@
 #include "resources/ids.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -17,10 +18,36 @@ constexpr char kDeviceLostMessage[] =
 
 } // namespace
 
+template <typename Call> void CKeloCore::TellListeners(Call call) {
+    // A copy: a listener may take itself off the list while it is told.
+    const std::vector<CSampleListener*> listeners = m_sampleListeners;
+    for (CSampleListener* l : listeners)
+        call(*l);
+}
+
+void CKeloCore::AddSampleListener(CSampleListener* listener) {
+    if (std::find(m_sampleListeners.begin(), m_sampleListeners.end(), listener) ==
+        m_sampleListeners.end())
+        m_sampleListeners.push_back(listener);
+}
+
+void CKeloCore::RemoveSampleListener(CSampleListener* listener) {
+    std::erase(m_sampleListeners, listener);
+}
+
+std::string CKeloCore::RunDevice() const {
+    const std::string mapped = CComTK5300::DeviceForPort(m_portParams.m_nPort + 1);
+    return mapped.empty() || m_com.m_strDeviceOverride.empty() ? mapped : m_com.m_strDeviceOverride;
+}
+
+void CKeloCore::EndRun() {
+    TellListeners([](CSampleListener& l) { l.OnRunEnded(); });
+}
+
 void CKeloCore::OnTimer() {
     if (m_nViewMode == 0)
         return;
-    const std::string clock = LocalClockText(std::time(nullptr));
+    const auto now = std::chrono::system_clock::now();
     --m_com.m_nSampleCountdown;
     if (m_bRunning == 1 && m_bPauseEnabled == 0)
         return;
@@ -39,7 +66,7 @@ void CKeloCore::OnTimer() {
         TakeDump();
         return;
     }
-    TakeReading(clock);
+    TakeReading(now);
 }
 
 void CKeloCore::TakeDump() {
@@ -56,9 +83,10 @@ void CKeloCore::TakeDump() {
     m_com.m_strFrame.assign(1, ' ');
     OnDraw();
     ClearLogList();
+    EndRun();
 }
 
-void CKeloCore::TakeReading(const std::string& clock) {
+void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
     DecodedExtras extras;
     if (DecodeFrame(m_com.m_strFrame, *this, m_com.m_bSampleDue, extras) != DecodeResult::Due)
         return;
@@ -67,19 +95,25 @@ void CKeloCore::TakeReading(const std::string& clock) {
     if (!function.bListed) {
         ClearLogList();
         ForgetLastLogged();
-        OnLogEmptied(kUnlistedFunction);
+        TellListeners([](CSampleListener& l) { l.OnLogEmptied(kUnlistedFunction); });
         return;
     }
-    const std::string line = ComposeLogLine(*this, function, extras, clock);
+    const std::string line = ComposeLogLine(
+        *this, function, extras, LocalClockText(std::chrono::system_clock::to_time_t(now)));
     SetItemFont(IDC_LOG_LIST, KeloFont::List);
     if (StartsNewLog(*this, function.nRangeCode)) {
         ClearLogList();
-        OnLogEmptied(kRangeChange);
+        TellListeners([](CSampleListener& l) { l.OnLogEmptied(kRangeChange); });
         return;
     }
     m_log.AppendSample(line);
     SelectLogLine(LogLineCount() - 1);
-    OnLineLogged(line, extras, function);
+    LoggedSample sample;
+    sample.line = line;
+    sample.valueAsReceived = extras.szValueAsReceived.data();
+    sample.bOverRange = function.bOverRange;
+    sample.time = now;
+    TellListeners([&sample](CSampleListener& l) { l.OnSampleLogged(sample); });
     AddToAverage(m_fValue);
 
     switch (m_nViewMode) {
@@ -109,6 +143,7 @@ void CKeloCore::OnDeviceLost() {
     m_bIdle = 1;
     m_bSaveEnabled = 1;
     m_nLogCount = LogLineCount();
+    EndRun();
     // The state is settled before the message box, whose modal loop goes on ticking.
     KeloMessageBox(kDeviceLostMessage);
 }
@@ -146,15 +181,22 @@ void CKeloCore::OnRunStart() {
     m_szFileName.fill(0);
     std::memcpy(m_szFileName.data(), "NONAME", 6);
     SetStatusPaneText(ID_INDICATOR_FILE, "NONAME");
+    RunStart run;
+    run.time = std::chrono::system_clock::now();
+    run.device = RunDevice();
+    TellListeners([&run](CSampleListener& l) { l.OnRunStarted(run); });
 }
 
 void CKeloCore::OnRunStop() {
+    const bool wasRunning = m_bRunning != 0;
     m_bRunning = 0;
     m_bPauseEnabled = 0;
     m_bIdle = 1;
     m_bSaveEnabled = 1;
     m_com.ClosePort();
     m_nLogCount = LogLineCount();
+    if (wasRunning)
+        EndRun();
 }
 
 void CKeloCore::OnRunPause() {

@@ -293,7 +293,9 @@ TEST_F(Acquisition, HeadlessLoggerLogsWhatTheViewLogs) {
     std::FILE* messages = std::tmpfile();
     ASSERT_TRUE(out && messages);
     {
-        CHeadlessLog headless(out, messages, false);
+        CHeadlessLog writer(out, messages, false);
+        CKeloCore headless;
+        headless.AddSampleListener(&writer);
         headless.OnCreateState();
         headless.m_com.m_strDeviceOverride = m_meter->SlavePath();
         headless.OnRunStart();
@@ -308,7 +310,7 @@ TEST_F(Acquisition, HeadlessLoggerLogsWhatTheViewLogs) {
             headless.OnTimer();
         }
         headless.OnRunStop();
-        EXPECT_EQ(headless.Logged(), 7);
+        EXPECT_EQ(writer.Logged(), 7);
     }
     std::rewind(out);
     std::string records(7 * 68 + 1, '\0');
@@ -329,6 +331,56 @@ TEST_F(Acquisition, HeadlessLoggerLogsWhatTheViewLogs) {
     EXPECT_NE(std::string(text, n).find("emptied"), std::string::npos);
     std::fclose(out);
     std::fclose(messages);
+}
+
+// What a listener of the log hears, in order.
+class EventTrail : public CSampleListener {
+public:
+    void OnSampleLogged(const LoggedSample& s) override {
+        events.push_back("sample " + std::string(s.line.substr(15, 6)) +
+                         (s.bOverRange ? " over" : ""));
+        times.push_back(s.time);
+    }
+    void OnLogEmptied(std::string_view why) override {
+        events.push_back("emptied: " + std::string(why));
+    }
+    void OnRunStarted(const RunStart& run) override { events.push_back("run on " + run.device); }
+    void OnRunEnded() override { events.push_back("run ended"); }
+    std::vector<std::string> events;
+    std::vector<std::chrono::system_clock::time_point> times;
+};
+
+TEST_F(Acquisition, EveryListenerHearsEverySampleEmptyingAndRun) {
+    StartProgram();
+    EventTrail first;
+    EventTrail second;
+    View()->AddSampleListener(&first);
+    View()->AddSampleListener(&second);
+    const auto before = std::chrono::system_clock::now();
+    StartRun();
+    for (const char* v : {" 1.000", " 1.001", " 3.999"})
+        SendAndTick(MakeFrame('B', v));
+    SendAndTick(MakeFrame('E', " 1.000", 'K', "OHM"));
+    SendAndTick(MakeFrame('E', " 1.001", 'K', "OHM"));
+    ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
+    ASSERT_TRUE(Frame()->Route(ID_RUN_START));
+    View()->RemoveSampleListener(&second);
+    SendAndTick(MakeFrame('E', " 1.002", 'K', "OHM"));
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+
+    const std::vector<std::string> all = {"run on " + m_meter->SlavePath(),
+                                          "emptied: function or range change",
+                                          "sample  1.001",
+                                          "sample  OVER  over",
+                                          "emptied: function or range change",
+                                          "sample  1.001",
+                                          "sample  1.002",
+                                          "run ended"};
+    EXPECT_EQ(first.events, all) << "a pause is no end of the run";
+    EXPECT_EQ(second.events, std::vector<std::string>(all.begin(), all.end() - 2));
+    ASSERT_EQ(first.times.size(), 4u);
+    EXPECT_GE(first.times.front(), before);
+    EXPECT_LE(first.times.back(), std::chrono::system_clock::now());
 }
 
 TEST_F(Acquisition, AChartDuringARunFollowsEverySample) {

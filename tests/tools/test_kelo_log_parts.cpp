@@ -163,7 +163,12 @@ public:
         std::fclose(m_errFile);
     }
     void Emptied(const char* why) { OnLogEmptied(why); }
-    void LogOne() { OnLineLogged(std::string(67, 'x'), DecodedExtras{}, FunctionResult{}); }
+    void LogOne() {
+        const std::string line(67, 'x');
+        LoggedSample sample;
+        sample.line = line;
+        OnSampleLogged(sample);
+    }
     std::string Messages() const {
         std::fflush(m_errFile);
         std::rewind(m_errFile);

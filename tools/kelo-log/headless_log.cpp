@@ -3,8 +3,9 @@
 #include "csv_row.h"
 
 #include "acquisition/reading_log.h"
+#include "core/kelo_core.h"
 
-#include <ctime>
+#include <chrono>
 
 CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
     : m_out(out), m_messages(messages), m_bCsv(csv) {}
@@ -25,8 +26,7 @@ void CHeadlessLog::OnLogEmptied(std::string_view why) {
     std::fflush(m_messages);
 }
 
-void CHeadlessLog::OnLineLogged(std::string_view line, const DecodedExtras& extras,
-                                const FunctionResult& function) {
+void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
     // The log keeps its newest lines only.
     if (m_nInLog < static_cast<long>(CReadingLog::kSampleLimit) - 1)
         ++m_nInLog;
@@ -38,11 +38,11 @@ void CHeadlessLog::OnLineLogged(std::string_view line, const DecodedExtras& extr
             record = kelolog::CsvHeader();
             m_bHeaderWritten = true;
         }
-        record += kelolog::CsvRow(std::time(nullptr), line, extras.szValueAsReceived.data(),
-                                  function.bOverRange);
+        record += kelolog::CsvRow(std::chrono::system_clock::to_time_t(sample.time), sample.line,
+                                  sample.valueAsReceived, sample.bOverRange);
     } else {
         // A LogFile record: the line and a line feed.
-        record.assign(line);
+        record.assign(sample.line);
         record += '\n';
     }
     if (std::fwrite(record.data(), 1, record.size(), m_out) != record.size() ||

@@ -1,13 +1,13 @@
 #pragma once
 
-// The measurement core without a window: what the program would log, written to a stream.
+// What the measurement core logs, written to a stream as LogFile records or CSV rows.
 
-#include "core/kelo_core.h"
+#include "acquisition/logged_sample.h"
 
 #include <cstdio>
 #include <string>
 
-class CHeadlessLog : public CKeloCore {
+class CHeadlessLog : public CSampleListener {
 public:
     CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv);
 
@@ -15,10 +15,8 @@ public:
     // A record could not be written (a closed pipe, a full disk): nothing more can be kept.
     bool OutputFailed() const { return m_bOutputFailed; }
 
-protected:
+    void OnSampleLogged(const LoggedSample& sample) override;
     void OnLogEmptied(std::string_view why) override;
-    void OnLineLogged(std::string_view line, const DecodedExtras& extras,
-                      const FunctionResult& function) override;
 
 private:
     std::FILE* m_out;

@@ -2,6 +2,7 @@
 #include "headless_log.h"
 #include "log_options.h"
 
+#include "core/kelo_core.h"
 #include "platform/message_box.h"
 
 #include <QCoreApplication>
@@ -44,18 +45,17 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    CHeadlessLog log(stdout, stderr, options.csv);
+    CHeadlessLog writer(stdout, stderr, options.csv);
+    CKeloCore log;
+    log.AddSampleListener(&writer);
     log.OnCreateState();
     // A named device opens whatever the settings file says of COM ports.
     if (options.port || !options.device.empty())
         log.SetPortIndex(options.port.value_or(0));
-    log.m_com.m_strDeviceOverride = options.device;
-    log.m_portParams.m_nSamplingTicks = options.ticks;
-    log.m_com.m_nReloadTicks = options.ticks;
+    log.SetDeviceOverride(options.device);
+    log.SetSamplingTicks(options.ticks);
 
-    const std::string device = options.device.empty()
-                                   ? CComTK5300::DeviceForPort(log.m_portParams.m_nPort + 1)
-                                   : options.device;
+    const std::string device = log.RunDevice();
     log.OnRunStart();
     if (log.m_bRunning == 0) {
         if (!options.device.empty())
@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
                 status = 1; // the device went away; the message is out already
             }
             app.quit();
-        } else if (log.OutputFailed()) {
+        } else if (writer.OutputFailed()) {
             status = 4;
             app.quit();
-        } else if (g_stop || (options.samples > 0 && log.Logged() >= options.samples) ||
+        } else if (g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
                    (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline)) {
             app.quit();
         }
@@ -97,6 +97,6 @@ int main(int argc, char** argv) {
     app.exec();
     log.OnRunStop();
     std::fflush(stdout);
-    std::fprintf(stderr, "kelo-log: %ld lines logged\n", log.Logged());
+    std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
     return status;
 }
