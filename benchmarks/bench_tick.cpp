@@ -53,11 +53,11 @@ void BM_TickWithDueSampleLiveText(benchmark::State& state) {
     long logged = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const qint64 before = core.m_com.m_hComm->bytesAvailable();
+        const std::size_t before = core.m_com.BytesQueued();
         if (write(master, frame.data(), frame.size()) < 0)
             break;
-        while (core.m_com.m_hComm->bytesAvailable() < before + qint64(frame.size()))
-            core.m_com.m_hComm->waitForReadyRead(100);
+        while (core.m_com.BytesQueued() < before + frame.size())
+            ::usleep(100);
         state.ResumeTiming();
         core.OnTimer();
         logged += core.LogLineCount() > 0;

@@ -48,7 +48,7 @@ void CKeloCore::OnTimer() {
     if (m_nViewMode == 0)
         return;
     const auto now = std::chrono::system_clock::now();
-    --m_com.m_nSampleCountdown;
+    m_com.CountDownTick(std::chrono::steady_clock::now());
     if (m_bRunning == 1 && m_bPauseEnabled == 0)
         return;
     if (m_bIdle == 1) {
@@ -150,6 +150,7 @@ void CKeloCore::OnDeviceLost() {
 
 void CKeloCore::OnRunStart() {
     if (m_bRunning != 0 && m_bPauseEnabled == 0) {
+        m_com.DropBacklogOnResume();
         m_bIdle = 0;
         m_bPauseEnabled = 1;
         return;

@@ -7,9 +7,15 @@
 
 #include <QDebug>
 #include <QSerialPort>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +24,15 @@ namespace {
 constexpr qint64 kInputQueueSize = 1024;
 
 // What a poll keeps of a backlog without a dump: the newest two frames' worth.
-constexpr qsizetype kNewestKept = 2 * static_cast<qsizetype>(kFrameLength);
+constexpr std::size_t kNewestKept = 2 * kFrameLength;
+
+// However fast a line fills, one poll takes no more than this.
+constexpr std::size_t kBacklogLimit = 64 * 1024;
+
+bool LineHungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 } // namespace
 
@@ -81,6 +95,7 @@ int CComTK5300::OpenPort(int portNumber) {
                          if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
                              OnDeviceLost();
                      });
+    SilenceReadNotification();
     m_bPortOpen = 1;
     ForgetReceived();
     return 1;
@@ -115,35 +130,110 @@ int CComTK5300::ClosePort() {
     return 1;
 }
 
+void CComTK5300::SilenceReadNotification() {
+    for (QSocketNotifier* n : m_hComm->findChildren<QSocketNotifier*>())
+        if (n->type() == QSocketNotifier::Read)
+            n->setEnabled(false);
+}
+
+std::size_t CComTK5300::BytesQueued() const {
+    if (!m_bPortOpen || !m_hComm)
+        return 0;
+    int queued = 0;
+    if (::ioctl(static_cast<int>(m_hComm->handle()), FIONREAD, &queued) != 0 || queued < 0)
+        queued = 0;
+    return static_cast<std::size_t>(queued) + static_cast<std::size_t>(m_hComm->bytesAvailable());
+}
+
 std::size_t CComTK5300::BytesWaiting() {
     if (!m_bPortOpen || !m_hComm)
         return 0;
-    const qint64 n = m_hComm->bytesAvailable();
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    const std::size_t queued = BytesQueued();
+    if (queued > 0)
+        return queued;
+    // A device that went away has nothing waiting, and says so only to a poll.
+    if (LineHungUp(static_cast<int>(m_hComm->handle())))
+        OnDeviceLost();
+    return 0;
+}
+
+std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
+    std::size_t got = 0;
+    // Whatever the port read before its notification went quiet is older than the rest.
+    if (m_hComm->bytesAvailable() > 0)
+        got = static_cast<std::size_t>(
+            std::max<qint64>(0, m_hComm->read(buffer, static_cast<qint64>(limit))));
+    const int fd = static_cast<int>(m_hComm->handle());
+    while (got < limit) {
+        const ssize_t n = ::read(fd, buffer + got, limit - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A raw line reads 0 bytes when nothing waits, and so does a hung-up one; only a poll
+        // tells them apart. EIO is a closed pty master or a pulled adapter.
+        if (n == 0 ? LineHungUp(fd) : errno != EAGAIN && errno != EWOULDBLOCK)
+            OnDeviceLost();
+        break;
+    }
+    SilenceReadNotification();
+    return got;
+}
+
+std::string CComTK5300::TakeBacklog(std::size_t limit) {
+    // The system's line holds more than what a read finds waiting: as reads make room, it
+    // passes on the rest a little later. Take until the line has been quiet for a moment.
+    constexpr auto kQuiet = std::chrono::milliseconds(1);
+    constexpr auto kLongest = std::chrono::milliseconds(50);
+    const auto start = std::chrono::steady_clock::now();
+    std::string waiting(limit, '\0');
+    std::size_t got = 0;
+    while (m_bPortOpen && got < limit) {
+        got += ReadDescriptor(waiting.data() + got, limit - got);
+        pollfd p{static_cast<int>(m_hComm->handle()), POLLIN, 0};
+        if (!m_bPortOpen || std::chrono::steady_clock::now() - start > kLongest ||
+            ::poll(&p, 1, static_cast<int>(kQuiet.count())) <= 0)
+            break;
+    }
+    waiting.resize(got);
+    return waiting;
 }
 
 std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
     if (!m_bPortOpen || !m_hComm)
         return 0;
-    const qint64 n = m_hComm->read(buffer, static_cast<qint64>(maxBytes));
-    if (n < kInputQueueSize || StartsDumpFrame(m_rxBuffer.data(), m_nRxLength))
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
-    // A full queue: nobody polled for a while, and the system holds more behind it, so the
-    // oldest bytes would be replayed as readings stamped with the present time. Take all that
-    // waits, without blocking, and keep a dump that began in it, or else only the newest bytes.
-    QByteArray waiting(buffer, n);
-    while (m_bPortOpen && m_hComm->waitForReadyRead(0)) {
-        const QByteArray more = m_hComm->readAll();
-        if (more.isEmpty())
-            break;
-        waiting += more;
-    }
-    const std::size_t dump =
-        FindDumpStart(waiting.constData(), static_cast<std::size_t>(waiting.size()));
-    const QByteArray kept =
-        dump < static_cast<std::size_t>(waiting.size())
-            ? waiting.mid(static_cast<qsizetype>(dump), static_cast<qsizetype>(maxBytes))
-            : waiting.right(std::min<qsizetype>(kNewestKept, static_cast<qsizetype>(maxBytes)));
-    std::memcpy(buffer, kept.constData(), static_cast<std::size_t>(kept.size()));
-    return static_cast<std::size_t>(kept.size());
+    const std::size_t n = ReadDescriptor(buffer, maxBytes);
+    if (n < static_cast<std::size_t>(kInputQueueSize) || !m_bPortOpen ||
+        StartsDumpFrame(m_rxBuffer.data(), m_nRxLength))
+        return n;
+    // More than the old driver's queue: nobody polled for a while, and the oldest bytes would be
+    // replayed as readings stamped with the present time. Take all that waits and keep a dump
+    // that began in it, or else only the newest bytes.
+    std::string waiting(buffer, n);
+    waiting += TakeBacklog(kBacklogLimit);
+    const std::size_t dump = FindDumpStart(waiting.data(), waiting.size());
+    const std::string kept =
+        dump < waiting.size()
+            ? waiting.substr(dump, maxBytes)
+            : waiting.substr(waiting.size() - std::min({kNewestKept, maxBytes, waiting.size()}));
+    std::memcpy(buffer, kept.data(), kept.size());
+    return kept.size();
+}
+
+void CComTK5300::DropBacklogOnResume() {
+    if (!m_bPortOpen || !m_hComm)
+        return;
+    const std::string backlog = TakeBacklog(kBacklogLimit);
+    if (backlog.empty())
+        return; // nothing came while paused: what the buffer holds goes on with the next bytes
+    std::string received(m_rxBuffer.data(), m_nRxLength);
+    received += backlog;
+    const std::size_t dump = FindDumpStart(received.data(), received.size());
+    const std::size_t keep =
+        dump < received.size() ? std::min(received.size() - dump, m_rxBuffer.size()) : 0;
+    ForgetReceived();
+    std::memcpy(m_rxBuffer.data(), received.data() + dump, keep);
+    m_nRxLength = static_cast<std::uint32_t>(keep);
 }

@@ -39,6 +39,13 @@ public:
     // is closed by then; the tick stops the run on it. Cleared by the next OpenPort.
     std::int32_t m_bDeviceLost = 0;
 
+    // What waits to be read, in the port and in the system's queue behind it. Never blocks.
+    std::size_t BytesQueued() const;
+
+    // A paused run goes on. A backlog that piled up meanwhile is no present reading: it goes,
+    // unless a dump began in it, which is kept from its start.
+    void DropBacklogOnResume();
+
     // When set, OpenPort opens this device instead of the one the settings map the port to:
     // the headless logger's --device.
     std::string m_strDeviceOverride;
@@ -50,4 +57,11 @@ protected:
 private:
     bool ConfigurePort();
     void OnDeviceLost();
+    // Bytes are read from the descriptor in the tick; the port's own read notification stays
+    // off, so bytes arriving between ticks wake nobody.
+    void SilenceReadNotification();
+    // Reads what waits without blocking, at most limit bytes; the device going away sets
+    // m_bDeviceLost.
+    std::size_t ReadDescriptor(char* buffer, std::size_t limit);
+    std::string TakeBacklog(std::size_t limit);
 };

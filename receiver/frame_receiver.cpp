@@ -28,6 +28,38 @@ void CFrameReceiver::TakeFrameText() {
     m_strFrame.assign(begin, end ? end : begin + m_rxBuffer.size());
 }
 
+void CFrameReceiver::CountDownTick(SteadyTime now) {
+    m_lastTick = now;
+    if (!m_bClockRunning || IntervalOfTicks(m_nReloadTicks).count() == 0) {
+        --m_nSampleCountdown;
+        return;
+    }
+    if (now >= m_nextDue) {
+        m_nSampleCountdown = 0;
+        return;
+    }
+    // Whole ticks left, rounded up: a sample is never early.
+    const auto left = m_nextDue - now;
+    m_nSampleCountdown =
+        static_cast<std::int32_t>((left + kTickPeriod - SteadyTime::duration(1)) / kTickPeriod);
+}
+
+void CFrameReceiver::ReloadCountdown() {
+    m_nSampleCountdown = m_nReloadTicks;
+    const std::chrono::milliseconds interval = IntervalOfTicks(m_nReloadTicks);
+    if (interval.count() == 0) {
+        m_bClockRunning = false;
+        return;
+    }
+    // The next sample is due an interval after the last was due, so late ticks do not add up.
+    // A sample late by a whole interval (a quiet line, a pause) starts the count anew.
+    if (!m_bClockRunning || m_lastTick - m_nextDue >= interval)
+        m_nextDue = m_lastTick + interval;
+    else
+        m_nextDue += interval;
+    m_bClockRunning = true;
+}
+
 int CFrameReceiver::ReceiveFrame() {
     if (m_nPortIndex < 0)
         return RECV_NO_PORT;
@@ -54,7 +86,7 @@ int CFrameReceiver::ReceiveFrame() {
                     std::min<std::size_t>(m_nRxLength, m_dumpArea.size()));
         m_nRxLength = 0;
         TakeFrameText();
-        m_nSampleCountdown = m_nReloadTicks;
+        ReloadCountdown();
         m_bSampleDue = 1;
         return RECV_READY;
     }
@@ -71,7 +103,7 @@ int CFrameReceiver::ReceiveFrame() {
         DropFront(kFrameLength);
         if (m_nSampleCountdown <= 0) {
             m_bSampleDue = 1;
-            m_nSampleCountdown = m_nReloadTicks;
+            ReloadCountdown();
         }
         // Keep one whole frame for later; a longer backlog is stale. A dump frame that starts
         // in it is not: dropping it would lose the meter's one dump.
@@ -83,7 +115,7 @@ int CFrameReceiver::ReceiveFrame() {
     // Only part of a frame: a due sample takes the last whole frame again, unless the line was
     // quiet since, when that frame may be seconds old; the sample then waits for this one.
     if (m_nSampleCountdown <= 0 && !m_bFrameStale) {
-        m_nSampleCountdown = m_nReloadTicks;
+        ReloadCountdown();
         m_bSampleDue = 1;
     }
     return RECV_READY;

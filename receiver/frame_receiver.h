@@ -1,6 +1,9 @@
 #pragma once
 
+#include "receiver/sampling_interval.h"
+
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +37,11 @@ public:
 
     int ReceiveFrame();
 
+    using SteadyTime = std::chrono::steady_clock::time_point;
+    // One tick of the sampling countdown, at now. The intervals that kSamplingIntervals lists
+    // hold on the clock, without drift; any other count counts ticks.
+    void CountDownTick(SteadyTime now);
+
     std::int32_t m_nPortIndex = 1;
     std::string m_strFrame;
     std::array<char, kDumpAreaSize> m_dumpArea{};
@@ -57,14 +65,22 @@ protected:
         m_nRxLength = 0;
         m_nBytesRead = 0;
         m_bFrameStale = true;
+        m_bClockRunning = false;
     }
 
 private:
     void TakeFrameText();
     void DropFront(std::size_t count);
+    // A sample was taken: the countdown starts again, and the clock's next due time follows.
+    void ReloadCountdown();
     bool DumpFrameAtFront() const;
 
     // No whole frame came since the port opened, or the line fell quiet after m_strFrame was
     // handed over: that frame is not the meter's present reading.
     bool m_bFrameStale = true;
+
+    // The clock's side of the countdown: when the next sample falls due, from the last one.
+    SteadyTime m_lastTick{};
+    SteadyTime m_nextDue{};
+    bool m_bClockRunning = false;
 };

@@ -7,6 +7,7 @@
 #include "headless_log.h"
 #include "resources/ids.h"
 #include "tests/support/frames.h"
+#include "tests/support/link_wait.h"
 #include "tests/support/pty.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QSerialPort>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,15 +43,9 @@ protected:
 
     // The meter sends bytes; they arrive in the port; one tick runs.
     void SendAndTick(const std::string& bytes) {
-        const qint64 before = Port() ? Port()->bytesAvailable() : 0;
+        const std::size_t before = View()->m_com.BytesQueued();
         m_meter->Write(bytes);
-        QElapsedTimer clock;
-        clock.start();
-        while (Port() && Port()->isOpen() &&
-               Port()->bytesAvailable() < before + qint64(bytes.size()) && clock.elapsed() < 2000) {
-            Port()->waitForReadyRead(20);
-            QApplication::processEvents();
-        }
+        WaitForQueued(View()->m_com, before + bytes.size());
         View()->OnTimer();
     }
 
@@ -101,20 +98,55 @@ TEST_F(Acquisition, PauseKeepsThePortAndTheLogAndStopCountsTheLines) {
 
     ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
     // Paused ticks leave the bytes waiting.
-    SendAndTick(MakeFrame('B', " 1.100"));
+    for (int i = 0; i < 30; ++i)
+        SendAndTick(MakeFrame('B', " 1.100"));
     EXPECT_EQ(View()->LogLineCount(), 3);
 
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
     EXPECT_EQ(Port(), port) << "resuming must not reopen the port";
     EXPECT_TRUE(Port()->isOpen());
+    // What the meter said while paused is no present reading: the first line after resuming
+    // is a frame that came after it.
     View()->OnTimer();
+    EXPECT_EQ(View()->LogLineCount(), 3);
+    SendAndTick(MakeFrame('B', " 1.200"));
     EXPECT_EQ(View()->LogLineCount(), 4);
-    EXPECT_EQ(Line(3).substr(15, 6), " 1.100");
+    EXPECT_EQ(Line(3).substr(15, 6), " 1.200");
 
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
     EXPECT_EQ(View()->m_nLogCount, 4);
     EXPECT_FALSE(View()->m_com.m_bPortOpen);
     EXPECT_EQ(View()->LogLineCount(), 4) << "the log survives Stop";
+}
+
+TEST_F(Acquisition, TheFirstLineAfterALongPauseIsThePresentReading) {
+    StartProgram();
+    StartRun();
+    for (const char* v : {" 1.000", " 1.001"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
+    // The meter goes on while paused, until the system's line is full.
+    const int flags = fcntl(m_meter->MasterFd(), F_GETFL);
+    fcntl(m_meter->MasterFd(), F_SETFL, flags | O_NONBLOCK);
+    const std::string old = MakeFrame('B', " 0.500");
+    std::size_t taken = 0;
+    for (ssize_t n = 1; n > 0 && taken < 200000; taken += static_cast<std::size_t>(n))
+        n = ::write(m_meter->MasterFd(), old.data(), old.size());
+    ASSERT_GT(taken, 4096u);
+    for (int i = 0; i < 20; ++i)
+        View()->OnTimer();
+
+    ASSERT_TRUE(Frame()->Route(ID_RUN_START));
+    // The meter finishes the frame it was in, then sends its present reading.
+    std::string present = old.substr(taken % old.size() ? taken % old.size() : old.size());
+    present += MakeFrame('B', " 1.500");
+    const ssize_t sent = ::write(m_meter->MasterFd(), present.data(), present.size());
+    fcntl(m_meter->MasterFd(), F_SETFL, flags);
+    ASSERT_EQ(sent, static_cast<ssize_t>(present.size())) << "the line is still full";
+    WaitForQueued(View()->m_com, present.size());
+    View()->OnTimer();
+    ASSERT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(Line(1).substr(15, 6), " 1.500") << "a reading from before the resume was logged";
 }
 
 TEST_F(Acquisition, TicksBeforeTheFirstStartChangeNothing) {
@@ -302,11 +334,9 @@ TEST_F(Acquisition, HeadlessLoggerLogsWhatTheViewLogs) {
         ASSERT_EQ(headless.m_bRunning, 1);
         headless.m_com.m_nReloadTicks = 1;
         for (const std::string& f : frames) {
-            const qint64 before = headless.m_com.m_hComm->bytesAvailable();
+            const std::size_t before = headless.m_com.BytesQueued();
             m_meter->Write(f);
-            while (headless.m_com.m_hComm->bytesAvailable() < before + qint64(f.size()) &&
-                   headless.m_com.m_hComm->waitForReadyRead(2000)) {
-            }
+            WaitForQueued(headless.m_com, before + f.size());
             headless.OnTimer();
         }
         headless.OnRunStop();

@@ -4,6 +4,7 @@
 
 #include "resources/ids.h"
 #include "tests/support/frames.h"
+#include "tests/support/link_wait.h"
 #include "tests/support/pty.h"
 
 #include <QApplication>
@@ -16,16 +17,9 @@ namespace {
 
 // The meter's bytes reach the view's port before the test ticks it.
 void Deliver(CKeloView* view, TestPty& meter, const std::string& bytes) {
-    QSerialPort* port = view->m_com.m_hComm.get();
-    const qint64 before = port ? port->bytesAvailable() : 0;
+    const std::size_t before = view->m_com.BytesQueued();
     meter.Write(bytes);
-    QElapsedTimer clock;
-    clock.start();
-    while (port && port->isOpen() && port->bytesAvailable() < before + qint64(bytes.size()) &&
-           clock.elapsed() < 2000) {
-        port->waitForReadyRead(20);
-        QApplication::processEvents();
-    }
+    WaitForQueued(view->m_com, before + bytes.size());
 }
 
 class TwoMeters : public AppTest {

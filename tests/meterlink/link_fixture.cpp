@@ -1,5 +1,7 @@
 #include "tests/meterlink/link_fixture.h"
 
+#include "tests/support/link_wait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -22,21 +24,11 @@ void LinkTest::TearDown() {
 }
 
 bool WaitForBytes(CComTK5300& link, std::size_t bytes) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2000) {
-        if (link.m_hComm && static_cast<std::size_t>(link.m_hComm->bytesAvailable()) >= bytes)
-            return true;
-        if (link.m_hComm && link.m_hComm->isOpen())
-            link.m_hComm->waitForReadyRead(20);
-        QCoreApplication::processEvents();
-    }
-    return false;
+    return WaitForQueued(link, bytes);
 }
 
 void LinkTest::Send(const std::string& bytes) {
-    const std::size_t before =
-        m_link.m_hComm ? static_cast<std::size_t>(m_link.m_hComm->bytesAvailable()) : 0;
+    const std::size_t before = m_link.BytesQueued();
     m_pty->Write(bytes);
     ASSERT_TRUE(WaitForBytes(m_link, before + bytes.size())) << "bytes did not arrive";
 }

@@ -1,13 +1,18 @@
 #include "tests/meterlink/link_fixture.h"
 #include "tests/support/frames.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSerialPort>
 
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,12 +137,42 @@ TEST_F(LinkTest, StaleZBehindTheValidBytesIsNoDump) {
     EXPECT_EQ(m_link.m_strFrame.substr(0, 26), kF1);
 }
 
+TEST_F(LinkTest, BytesBetweenPollsWakeNobody) {
+    // A line delivers a few bytes at a time; the program should pay for one read a tick, not a
+    // wakeup for every chunk.
+    int readyReads = 0;
+    QObject::connect(m_link.m_hComm.get(), &QIODevice::readyRead, [&] { ++readyReads; });
+    int wakeups = 0;
+    auto counter = QObject::connect(QAbstractEventDispatcher::instance(),
+                                    &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
+    const std::string frames = kF1 + kF2 + kF3;
+    std::thread meter([&] {
+        for (char byte : frames) {
+            m_pty->Write(std::string(1, byte));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    meter.join();
+    QObject::disconnect(counter);
+    ASSERT_TRUE(WaitForBytes(m_link, frames.size()));
+    EXPECT_EQ(readyReads, 0);
+    EXPECT_LT(wakeups, 10) << "woken for the chunks between polls";
+    EXPECT_EQ(m_link.m_hComm->bytesAvailable(), 0) << "the bytes wait in the line, not in the port";
+    m_link.m_nSampleCountdown = 0;
+    ASSERT_EQ(m_link.ReceiveFrame(), RECV_READY);
+    EXPECT_EQ(m_link.m_strFrame.substr(0, 26), kF1);
+    EXPECT_EQ(m_link.BytesQueued(), 0u) << "one poll reads all that waits";
+}
+
 TEST_F(LinkTest, NoPortIndexLeavesThePortAlone) {
     Send(kF1);
     m_link.m_nPortIndex = -1;
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Tick(), RECV_NO_PORT);
-    EXPECT_EQ(m_link.m_hComm->bytesAvailable(), 26);
+    EXPECT_EQ(m_link.BytesQueued(), 26u);
     EXPECT_EQ(m_link.m_bSampleDue, 0);
 }
 
@@ -182,7 +217,7 @@ TEST_F(LinkTest, BacklogAfterAPauseGivesThePresentReadingWithinAFewPolls) {
     ASSERT_TRUE(WaitForBytes(m_link, 1024));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    EXPECT_LE(m_link.m_hComm->bytesAvailable(), 1024) << "the input queue must stay bounded";
+    EXPECT_EQ(m_link.m_hComm->bytesAvailable(), 0) << "nothing is read while nobody polls";
     // The meter goes on sending its present reading, about a frame and a half per tick.
     int polls = 0;
     while (polls < 12 && m_link.m_strFrame.substr(0, 26) != kF3) {
