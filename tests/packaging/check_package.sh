@@ -10,7 +10,7 @@ build=$1 version=$2 expected=$3 keep=${4:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-out=${keep:-$work/out}
+out=${keep:-$work/package}
 mkdir -p "$out"
 rm -f "$out"/pirandel2_*.deb
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$work/cpack.log" 2>&1 ||

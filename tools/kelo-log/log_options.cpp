@@ -43,7 +43,9 @@ std::optional<int> IntervalTicks(const std::string& name) {
 }
 
 LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& error) {
-    optind = 1;
+    // 0, not 1: glibc then also forgets where it was inside a cluster of short options, which
+    // would point into the arguments of an earlier call.
+    optind = 0;
     opterr = 0;
     bool interval = false, ticks = false;
     int c;

@@ -190,7 +190,9 @@ ReadingSetup setupFor(const Options& o, char function) {
 }
 
 ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
-    optind = 1;
+    // 0, not 1: glibc then also forgets where it was inside a cluster of short options, which
+    // would point into the arguments of an earlier call.
+    optind = 0;
     opterr = 0;
     std::optional<SignalShape> shape;
     std::optional<double> center, amplitude, period, noise;
