@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pirandel 2 set-up: installs what is missing (Debian 12), builds, and then
-#   ./kelo.sh run    starts the program on the built-in demo meter (a simulated meter on a
-#                    pseudo-terminal);
-#   ./kelo.sh test   builds and runs the whole test suite.
+#   ./kelo.sh run    builds the program and the simulator, then starts the program on the
+#                    built-in demo meter (a simulated meter on a pseudo-terminal);
+#   ./kelo.sh test   builds everything and runs the whole test suite.
 # KELO_WERROR=ON makes warnings errors (CI sets it). KELO_BUILD_DIR picks the build folder.
 set -euo pipefail
 
@@ -14,6 +14,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev libsimpleini-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation locales poppler-utils
+    desktop-file-utils appstream dpkg-dev
 )
 
 say() { printf '\n==> %s\n' "$*"; }
@@ -44,11 +45,16 @@ ensure_test_locale() {
     fi
 }
 
+# configure_and_build [TARGET...]: everything, or only the targets named.
 configure_and_build() {
     say "Building in $build"
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKELO_WERROR="${KELO_WERROR:-OFF}" >/dev/null
-    cmake --build "$build"
+    if [ $# -gt 0 ]; then
+        cmake --build "$build" --target "$@"
+    else
+        cmake --build "$build"
+    fi
 }
 
 run_demo() {
@@ -85,7 +91,7 @@ run_tests() {
 case "${1:-}" in
 run)
     install_packages
-    configure_and_build
+    configure_and_build kelo kelo-meter
     run_demo
     ;;
 test)

@@ -4,9 +4,13 @@
 #include "app/doc_template.h"
 #include "app/main_frame.h"
 #include "platform/kelo_settings.h"
+#include "resources/dialog_templates.h"
 #include "resources/ids.h"
 #include "resources/strings.h"
+#include "widgets/dialog_builder.h"
+#include "widgets/resource_images.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageSetupDialog>
@@ -39,6 +43,11 @@ CKeloApp* CKeloApp::Instance() {
 bool CKeloApp::InitInstance() {
     // The command line is not acted on: start-up always opens one new measurement window.
     SetDialogBkColor(QColor(0, 0, 255), QColor(255, 255, 0));
+    // The program's own look wherever it runs: the dialogs' face for menus, status bar and
+    // message boxes too, whatever fontconfig would choose for a plain "sans-serif"; and its
+    // icon on every window, the measurement window and dialogs included.
+    QApplication::setFont(DialogFont(FormTemplate()));
+    QApplication::setWindowIcon(AppIcon());
     LoadStdProfileSettings(4);
 
     m_pDocTemplate = std::make_unique<CKeloDocTemplate>(this);

@@ -1,12 +1,40 @@
+#include "app/command_line.h"
+#include "app/help_window.h"
 #include "app/kelo_app.h"
 #include "app/main_frame.h"
 #include "app/message_sink.h"
+#include "resources/version.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    // --help and --version answer on the terminal, with no display needed.
+    std::string error;
+    switch (ParseKeloCommandLine(argc, argv, error)) {
+    case KeloCommand::Help: {
+        QCoreApplication where(argc, argv);
+        const QString page = CHelpWindow::HelpFilePath(QStringLiteral("kelo.html"));
+        std::fputs(KeloUsageText(page.toStdString(), QFileInfo(page).isReadable()).c_str(), stdout);
+        return 0;
+    }
+    case KeloCommand::Version:
+        std::fputs(VersionText("kelo").c_str(), stdout);
+        return 0;
+    case KeloCommand::Error:
+        std::fprintf(stderr, "kelo: %s\n(kelo --help lists the options)\n", error.c_str());
+        return 2;
+    case KeloCommand::Run:
+        break;
+    }
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pirandel 2"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion()));
+    // Wayland compositors find the menu entry, and with it the icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELO_APP_ID));
     InstallWidgetMessageSink(nullptr);
 
     CKeloApp app;

@@ -70,8 +70,13 @@ TEST(KeloLogOptions, BadOptionsAreRefused) {
     LogOptions o;
     std::string error;
     EXPECT_EQ(Parse({"--help"}, o, error), LogParse::Help);
+    EXPECT_EQ(Parse({"-h"}, o, error), LogParse::Help);
+    EXPECT_EQ(Parse({"--version"}, o, error), LogParse::Version);
+    // The first of them decides, as getopt reads them.
+    EXPECT_EQ(Parse({"--version", "--nope"}, o, error), LogParse::Version);
+    EXPECT_EQ(Parse({"--nope", "--version"}, o, error), LogParse::Error);
     for (const char* name : {"--device", "--port", "--interval", "--ticks", "--samples",
-                             "--seconds", "--csv", "--help", "SIGTERM"})
+                             "--seconds", "--csv", "--help", "--version", "SIGTERM"})
         EXPECT_NE(LogUsageText().find(name), std::string::npos) << name;
 }
 

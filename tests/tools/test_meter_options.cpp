@@ -72,16 +72,45 @@ TEST(MeterOptions, BadOptionsAreRefusedWithAReason) {
     Options o;
     std::string error;
     EXPECT_EQ(Parse({"--help"}, o, error), ParseResult::Help);
+    EXPECT_EQ(Parse({"-h"}, o, error), ParseResult::Help);
+    EXPECT_EQ(Parse({"--version"}, o, error), ParseResult::Version);
+    EXPECT_EQ(Parse({"--version", "--bogus"}, o, error), ParseResult::Version);
+    EXPECT_EQ(Parse({"--bogus", "--version"}, o, error), ParseResult::Error);
+}
+
+// Bytes that nobody read are the cable's business, not a fault: the summary says so, and says
+// nothing of them when there were none.
+TEST(MeterOptions, RunSummaryTellsUnreadBytesApart) {
+    struct Case {
+        long frames;
+        std::size_t sent;
+        std::size_t unread;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1017, 26442, 0, "sent 1017 frames (26442 bytes)"},
+        {1, 26, 0, "sent 1 frame (26 bytes)"},
+        {0, 1, 0, "sent 0 frames (1 byte)"},
+        {1018, 26468, 26453,
+         "sent 1018 frames (26468 bytes); 26453 bytes of them passed while nothing was reading "
+         "the line, as on a real cable"},
+        {2, 52, 1,
+         "sent 2 frames (52 bytes); 1 byte of them passed while nothing was reading the line, as "
+         "on a real cable"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runSummary(c.frames, c.sent, c.unread), c.text);
 }
 
 TEST(MeterOptions, HelpNamesEveryOption) {
     std::string help = usageText();
     for (const char* name :
-         {"--pty",       "--device",     "--function",  "--schedule", "--value",  "--prefix",
-          "--unit",      "--ac",         "--aux",       "--aux-unit", "--aux-ac", "--signal",
-          "--center",    "--amplitude",  "--period",    "--noise",    "--rate",   "--garbage",
-          "--malformed", "--dump-after", "--dump-file", "--script",   "--loop",   "--seconds",
-          "--count",     "--seed",       "--quiet",     "--help",     "SIGUSR1",  "repeat N"})
+         {"--pty",       "--device",     "--function",  "--schedule", "--value",   "--prefix",
+          "--unit",      "--ac",         "--aux",       "--aux-unit", "--aux-ac",  "--signal",
+          "--center",    "--amplitude",  "--period",    "--noise",    "--rate",    "--garbage",
+          "--malformed", "--dump-after", "--dump-file", "--script",   "--loop",    "--seconds",
+          "--count",     "--seed",       "--quiet",     "--help",     "--version", "SIGUSR1",
+          "repeat N"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

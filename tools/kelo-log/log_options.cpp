@@ -14,7 +14,7 @@ template <typename T> bool ParseWhole(const char* text, T low, T high, T& out) {
     return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
 }
 
-enum { kDevice = 1000, kPort, kInterval, kTicks, kSamples, kSeconds, kCsv, kHelp };
+enum { kDevice = 1000, kPort, kInterval, kTicks, kSamples, kSeconds, kCsv, kHelp, kVersion };
 
 const option kOptions[] = {
     {"device", required_argument, nullptr, kDevice},
@@ -25,6 +25,7 @@ const option kOptions[] = {
     {"seconds", required_argument, nullptr, kSeconds},
     {"csv", no_argument, nullptr, kCsv},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -42,7 +43,9 @@ std::optional<int> IntervalTicks(const std::string& name) {
 }
 
 LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& error) {
-    optind = 1;
+    // 0, not 1: glibc then also forgets where it was inside a cluster of short options, which
+    // would point into the arguments of an earlier call.
+    optind = 0;
     opterr = 0;
     bool interval = false, ticks = false;
     int c;
@@ -100,6 +103,8 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         case 'h':
         case kHelp:
             return LogParse::Help;
+        case kVersion:
+            return LogParse::Version;
         default:
             error = std::string("unknown or incomplete option ") +
                     (optind > 0 && optind <= argc ? argv[optind - 1] : "");
@@ -136,7 +141,8 @@ written at once. A change of function or range starts a new log, as in the progr
   --samples N       stop after N logged lines
   --seconds S       stop after S seconds
   --csv             write CSV rather than a log file (see below)
-  --help            this text
+  -h, --help        this text
+  --version         the version of the program
 
 Output (stdout, flushed line by line):
   default  68-byte records, each a 67-character log line and a line feed: stdout is itself a

@@ -16,7 +16,7 @@ struct LogOptions {
     bool csv = false;
 };
 
-enum class LogParse { Run, Help, Error };
+enum class LogParse { Run, Help, Version, Error };
 
 LogParse ParseLogOptions(int argc, char** argv, LogOptions& out, std::string& error);
 

@@ -4,6 +4,7 @@
 
 #include "core/kelo_core.h"
 #include "platform/message_box.h"
+#include "resources/version.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     switch (kelolog::ParseLogOptions(argc, argv, options, error)) {
     case kelolog::LogParse::Help:
         std::fputs(kelolog::LogUsageText().c_str(), stdout);
+        return 0;
+    case kelolog::LogParse::Version:
+        std::fputs(VersionText("kelo-log").c_str(), stdout);
         return 0;
     case kelolog::LogParse::Error:
         std::fprintf(stderr, "kelo-log: %s\n(kelo-log --help lists the options)\n", error.c_str());

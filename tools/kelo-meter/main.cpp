@@ -4,6 +4,8 @@
 #include "meter_script.h"
 #include "meter_sim.h"
 
+#include "resources/version.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -189,6 +191,9 @@ int main(int argc, char** argv) {
     case ParseResult::Help:
         std::fputs(usageText().c_str(), stdout);
         return 0;
+    case ParseResult::Version:
+        std::fputs(VersionText("kelo-meter").c_str(), stdout);
+        return 0;
     case ParseResult::Error:
         std::fprintf(stderr, "kelo-meter: %s\n(kelo-meter --help lists the options)\n",
                      error.c_str());
@@ -314,7 +319,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!o.quiet)
-        std::fprintf(stderr, "kelo-meter: %ld frames, %zu bytes sent, %zu lost unread\n",
-                     player.frames(), line.bytesSent(), line.bytesDropped());
+        std::fprintf(stderr, "kelo-meter: %s\n",
+                     runSummary(player.frames(), line.bytesSent(), line.bytesDropped()).c_str());
     return 0;
 }

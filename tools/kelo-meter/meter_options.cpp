@@ -56,6 +56,7 @@ enum OptionId {
     kSeed,
     kQuiet,
     kHelp,
+    kVersion,
 };
 
 const option kLongOptions[] = {
@@ -88,6 +89,7 @@ const option kLongOptions[] = {
     {"seed", required_argument, nullptr, kSeed},
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -188,7 +190,9 @@ ReadingSetup setupFor(const Options& o, char function) {
 }
 
 ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
-    optind = 1;
+    // 0, not 1: glibc then also forgets where it was inside a cluster of short options, which
+    // would point into the arguments of an earlier call.
+    optind = 0;
     opterr = 0;
     std::optional<SignalShape> shape;
     std::optional<double> center, amplitude, period, noise;
@@ -315,6 +319,8 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         case 'h':
         case kHelp:
             return ParseResult::Help;
+        case kVersion:
+            return ParseResult::Version;
         default:
             return bad(std::string("unknown or incomplete option ") +
                        (optind > 0 && optind <= argc ? argv[optind - 1] : ""));
@@ -356,6 +362,17 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
     buffer << in.rdbuf();
     out = buffer.str();
     return true;
+}
+
+std::string runSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
+    auto count = [](auto n, const char* one) {
+        return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+    };
+    std::string text = "sent " + count(frames, "frame") + " (" + count(bytesSent, "byte") + ")";
+    if (bytesUnread > 0)
+        text += "; " + count(bytesUnread, "byte") +
+                " of them passed while nothing was reading the line, as on a real cable";
+    return text;
 }
 
 std::string dumpFrame(const Options& o) {
@@ -420,7 +437,8 @@ Timing and ending:
   --loop              play the script again and again
   --seed N            seed of the signal and trouble generators (default 1)
   --quiet             no progress messages on stderr
-  --help              this text
+  -h, --help          this text
+  --version           the version of the program
 'q' (terminal), a line "quit", Ctrl+C or SIGTERM stop it. Exit status: 0 done, 1 the line
 could not be opened, 2 bad options or script.
 

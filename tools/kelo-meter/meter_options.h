@@ -41,7 +41,7 @@ struct Options {
     bool quiet = false;
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 ParseResult parseOptions(int argc, char** argv, Options& out, std::string& error);
 
@@ -56,6 +56,10 @@ std::size_t scheduleIndex(const std::vector<ScheduleEntry>& schedule, double t);
 ReadingSetup setupFor(const Options& o, char function);
 
 std::string usageText();
+
+// The last line on stderr. Bytes sent while nothing read the line (no program had the port open,
+// or it left them unread) are gone, as on a real cable; that is not a fault of the simulator.
+std::string runSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread);
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error);
 
