@@ -136,8 +136,13 @@ written at once. A change of function or range starts a new log, as in the progr
   --port N          the COM index 0..3 (0 = COM1) mapped to a device by the settings file
                     ([COMM] Device1..Device4 in $KELO_INI or ~/.config/kelo.ini); the default
                     is the settings file's [COMM] Port
-  --interval I      sampling interval: 250ms, 500ms, 1s, 2s, 5s or 10s (default 1s)
-  --ticks N         sampling interval in 50 ms ticks instead
+  --interval I      sampling interval: 250ms, 500ms, 1s, 2s, 5s or 10s (default 1s), kept
+                    on the PC's clock without drift: --interval 1s --samples 3600 takes an
+                    hour. A sample is taken on the first tick at or after it falls due, so
+                    each line's time is within 50 ms of the interval's mark
+  --ticks N         the settings file's tick count instead: 4, 8, 16, 38, 86 and 172 are the
+                    six intervals above (as the program writes them); any other N is a sample
+                    every N ticks of 50 ms
   --samples N       stop after N logged lines
   --seconds S       stop after S seconds
   --csv             write CSV rather than a log file (see below)
