@@ -1,6 +1,10 @@
 #include "log_options.h"
 
+#include "publish/publish_url.h"
+#include "publish/secret_file.h"
+
 #include <charconv>
+#include <cstdlib>
 #include <getopt.h>
 #include <string_view>
 
@@ -14,7 +18,26 @@ template <typename T> bool ParseWhole(const char* text, T low, T high, T& out) {
     return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
 }
 
-enum { kDevice = 1000, kPort, kInterval, kTicks, kSamples, kSeconds, kCsv, kHelp, kVersion };
+enum {
+    kDevice = 1000,
+    kPort,
+    kInterval,
+    kTicks,
+    kSamples,
+    kSeconds,
+    kCsv,
+    kHelp,
+    kVersion,
+    kMqtt,
+    kMqttUser,
+    kMqttPasswordFile,
+    kMqttCaFile,
+    kInflux,
+    kInfluxTokenFile,
+    kInfluxUser,
+    kInfluxPasswordFile,
+    kQueue,
+};
 
 const option kOptions[] = {
     {"device", required_argument, nullptr, kDevice},
@@ -26,6 +49,15 @@ const option kOptions[] = {
     {"csv", no_argument, nullptr, kCsv},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    {"mqtt", required_argument, nullptr, kMqtt},
+    {"mqtt-user", required_argument, nullptr, kMqttUser},
+    {"mqtt-password-file", required_argument, nullptr, kMqttPasswordFile},
+    {"mqtt-cafile", required_argument, nullptr, kMqttCaFile},
+    {"influx", required_argument, nullptr, kInflux},
+    {"influx-token-file", required_argument, nullptr, kInfluxTokenFile},
+    {"influx-user", required_argument, nullptr, kInfluxUser},
+    {"influx-password-file", required_argument, nullptr, kInfluxPasswordFile},
+    {"queue", required_argument, nullptr, kQueue},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -100,15 +132,61 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         case kCsv:
             o.csv = true;
             break;
+        case kMqtt: {
+            MqttTarget target;
+            std::string why;
+            if (!ParseMqttUrl(optarg, target, why)) {
+                error = "--mqtt: " + why;
+                return LogParse::Error;
+            }
+            o.mqttUrl = optarg;
+            break;
+        }
+        case kMqttUser:
+            o.mqttUser = optarg;
+            break;
+        case kMqttPasswordFile:
+            o.mqttPasswordFile = optarg;
+            break;
+        case kMqttCaFile:
+            o.mqttCaFile = optarg;
+            break;
+        case kInflux: {
+            InfluxTarget target;
+            std::string why;
+            if (!ParseInfluxUrl(optarg, target, why)) {
+                error = "--influx: " + why;
+                return LogParse::Error;
+            }
+            o.influxUrl = optarg;
+            break;
+        }
+        case kInfluxTokenFile:
+            o.influxTokenFile = optarg;
+            break;
+        case kInfluxUser:
+            o.influxUser = optarg;
+            break;
+        case kInfluxPasswordFile:
+            o.influxPasswordFile = optarg;
+            break;
+        case kQueue:
+            if (!ParseWhole(optarg, std::size_t{1}, std::size_t{10000000}, o.queueLimit)) {
+                error = "--queue takes a whole number of readings, 1 to 10000000";
+                return LogParse::Error;
+            }
+            break;
         case 'h':
         case kHelp:
             return LogParse::Help;
         case kVersion:
             return LogParse::Version;
-        default:
-            error = std::string("unknown or incomplete option ") +
-                    (optind > 0 && optind <= argc ? argv[optind - 1] : "");
+        default: {
+            // Only the option's name: whatever follows '=' may be a secret typed by mistake.
+            std::string_view given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+            error = "unknown or incomplete option " + std::string(given.substr(0, given.find('=')));
             return LogParse::Error;
+        }
         }
     }
     if (optind < argc) {
@@ -123,7 +201,67 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         error = "--interval and --ticks exclude each other";
         return LogParse::Error;
     }
+    const bool mqttExtras = !o.mqttUser.empty() || !o.mqttPasswordFile.empty() ||
+                            !o.mqttCaFile.empty();
+    if (mqttExtras && o.mqttUrl.empty()) {
+        error = "--mqtt-user, --mqtt-password-file and --mqtt-cafile go with --mqtt";
+        return LogParse::Error;
+    }
+    const bool influxExtras = !o.influxTokenFile.empty() || !o.influxUser.empty() ||
+                              !o.influxPasswordFile.empty();
+    if (influxExtras && o.influxUrl.empty()) {
+        error = "--influx-token-file, --influx-user and --influx-password-file go with --influx";
+        return LogParse::Error;
+    }
+    if (!o.influxTokenFile.empty() && (!o.influxUser.empty() || !o.influxPasswordFile.empty())) {
+        error = "--influx-token-file excludes --influx-user and --influx-password-file";
+        return LogParse::Error;
+    }
     return LogParse::Run;
+}
+
+namespace {
+
+// The file when one is named, else the environment variable; empty when neither is there.
+bool ReadSecret(const std::string& file, const char* variable, std::string& secret,
+                std::string& error, std::vector<std::string>& warnings) {
+    if (!file.empty()) {
+        std::string warning;
+        if (!ReadSecretFile(file, secret, error, warning))
+            return false;
+        if (!warning.empty())
+            warnings.push_back(warning);
+        return true;
+    }
+    const char* env = std::getenv(variable);
+    secret = env ? env : "";
+    return true;
+}
+
+} // namespace
+
+bool ReadLogSecrets(const LogOptions& o, LogSecrets& s, std::string& error,
+                    std::vector<std::string>& warnings) {
+    s = LogSecrets();
+    if (!o.mqttUrl.empty() &&
+        !ReadSecret(o.mqttPasswordFile, "KELO_MQTT_PASSWORD", s.mqttPassword, error, warnings))
+        return false;
+    if (!o.influxUrl.empty()) {
+        if (!ReadSecret(o.influxTokenFile, "KELO_INFLUX_TOKEN", s.influxToken, error, warnings))
+            return false;
+        if (!o.influxUser.empty() && !ReadSecret(o.influxPasswordFile, "KELO_INFLUX_PASSWORD",
+                                                 s.influxPassword, error, warnings))
+            return false;
+        if (o.influxUser.empty() && !o.influxPasswordFile.empty()) {
+            error = "--influx-password-file needs --influx-user";
+            return false;
+        }
+    }
+    if (!s.mqttPassword.empty() && o.mqttUser.empty()) {
+        error = "an MQTT password needs --mqtt-user";
+        return false;
+    }
+    return true;
 }
 
 std::string LogUsageText() {
@@ -149,6 +287,31 @@ written at once. A change of function or range starts a new log, as in the progr
   -h, --help        this text
   --version         the version of the program
 
+Publishing (with or without --csv; each server has its own queue, and nothing waits for it):
+  --mqtt URL        publish every reading to an MQTT broker: mqtt://host[:port][/prefix]
+                    (port 1883) or mqtts://host[:port][/prefix] with TLS (port 8883), the
+                    prefix "kelo" by default. JSON on <prefix>/reading (QoS 1), the newest
+                    also retained on <prefix>/last; <prefix>/status is "online" while the
+                    logger runs and "offline" after it (the broker's will if it dies)
+  --mqtt-user NAME  the broker's user name
+  --mqtt-password-file FILE
+                    the user's password, the file's one line; else $KELO_MQTT_PASSWORD
+  --mqtt-cafile FILE
+                    with mqtts://, trust this CA file instead of the system's store
+  --influx URL      write every reading to InfluxDB in line protocol: 1.x as
+                    http://host:8086/?db=NAME[&rp=POLICY], 2.x as
+                    http://host:8086/?org=ORG&bucket=BUCKET (https:// for TLS)
+  --influx-token-file FILE
+                    the API token (2.x), the file's one line; else $KELO_INFLUX_TOKEN
+  --influx-user NAME
+                    1.x: the user name for basic authentication
+  --influx-password-file FILE
+                    1.x: the user's password; else $KELO_INFLUX_PASSWORD
+  --queue N         readings each server's queue holds while it is away (default 10000);
+                    beyond that the oldest are dropped, counted and said on stderr
+  A password or token is never taken on the command line (every user sees it in ps) and
+  never printed.
+
 Output (stdout, flushed line by line):
   default  68-byte records, each a 67-character log line and a line feed: stdout is itself a
            .kvd log file that Pirandel 2 opens. Its bytes are 8-bit (0xB5 micro, 0xB0 degree).
@@ -156,8 +319,15 @@ Output (stdout, flushed line by line):
            time,value,unit,aux_value,aux_unit,function,over_range
            time is the PC's local ISO 8601 date-time, value a plain number with a decimal
            point (empty when over range), units in UTF-8, over_range 1 or 0.
-Messages go to stderr: each time the log is emptied (range or function change), and when the
-device goes away. Ctrl+C or SIGTERM stop cleanly.
+  MQTT message: {"time":"2026-03-14T09:26:53.589+01:00","device":"/dev/ttyUSB0","seq":1,
+           "value":-1.234,"unit":"Vdc","aux_value":null,"aux_unit":"","function":"DCV",
+           "over_range":false,"line":"<the 67-character log line>"}; value is null over
+           range, seq counts the readings from 1 so that a gap shows.
+  InfluxDB point: measurement dmm, tags device, function, unit (and aux_unit), fields value,
+           aux (when the auxiliary display holds a number) and over_range; no value field
+           over range; the time in ns.
+Messages go to stderr: each time the log is emptied (range or function change), when the
+device goes away, when a server goes away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
 Exit status: 0 done, 1 the port cannot be opened or the device went away, 2 bad options,
 3 the meter sent a memory dump (which ends a run, as in the program), 4 the output cannot be
 written (a closed pipe, a full disk).

@@ -2,8 +2,10 @@
 
 // kelo-log's command line.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelolog {
 
@@ -14,7 +16,30 @@ struct LogOptions {
     long samples = 0;        // stop after this many appended lines; 0: no limit
     double seconds = 0;      // stop after this long; 0: no limit
     bool csv = false;
+
+    // Publishing: addresses and the files that hold secrets, never a secret itself.
+    std::string mqttUrl;            // --mqtt mqtt://host:port/prefix
+    std::string mqttUser;           // --mqtt-user NAME
+    std::string mqttPasswordFile;   // --mqtt-password-file FILE, else $KELO_MQTT_PASSWORD
+    std::string mqttCaFile;         // --mqtt-cafile FILE
+    std::string influxUrl;          // --influx http://host:8086/?db=NAME
+    std::string influxTokenFile;    // --influx-token-file FILE, else $KELO_INFLUX_TOKEN
+    std::string influxUser;         // --influx-user NAME (1.x)
+    std::string influxPasswordFile; // --influx-password-file FILE, else $KELO_INFLUX_PASSWORD
+    std::size_t queueLimit = 10000; // --queue N: readings each server's queue holds
 };
+
+// The secrets the options point at.
+struct LogSecrets {
+    std::string mqttPassword;
+    std::string influxToken;
+    std::string influxPassword;
+};
+
+// Reads the files named in the options, else the environment variables. False with a reason
+// that never holds a secret; warnings say of secret files that others can read.
+bool ReadLogSecrets(const LogOptions& options, LogSecrets& secrets, std::string& error,
+                    std::vector<std::string>& warnings);
 
 enum class LogParse { Run, Help, Version, Error };
 

@@ -4,6 +4,8 @@
 
 #include "core/kelo_core.h"
 #include "platform/message_box.h"
+#include "publish/influx_writer.h"
+#include "publish/mqtt_publisher.h"
 #include "resources/version.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,66 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) {
     g_stop = 1;
 }
+
+void SayLine(const std::string& text) {
+    std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// The publishers the options ask for; the secrets go into them and nowhere else.
+std::vector<std::unique_ptr<CPublisher>> MakePublishers(const kelolog::LogOptions& o,
+                                                        kelolog::LogSecrets& secrets) {
+    std::vector<std::unique_ptr<CPublisher>> out;
+    std::string ignored;
+    if (!o.mqttUrl.empty()) {
+        MqttOptions m;
+        ParseMqttUrl(o.mqttUrl, m.target, ignored);
+        m.user = o.mqttUser;
+        m.password = std::move(secrets.mqttPassword);
+        m.caFile = o.mqttCaFile;
+        m.queueLimit = o.queueLimit;
+        out.push_back(std::make_unique<CMqttPublisher>(std::move(m), SayLine));
+    }
+    if (!o.influxUrl.empty()) {
+        InfluxOptions i;
+        ParseInfluxUrl(o.influxUrl, i.target, ignored);
+        i.token = std::move(secrets.influxToken);
+        i.user = o.influxUser;
+        i.password = std::move(secrets.influxPassword);
+        i.queueLimit = o.queueLimit;
+        out.push_back(std::make_unique<CInfluxWriter>(std::move(i), SayLine));
+    }
+    return out;
+}
+
+const char* PublisherName(const CPublisher& p) {
+    return dynamic_cast<const CMqttPublisher*>(&p) ? "mqtt" : "influx";
+}
+
+// What the full queues pushed out since the last word, said at most every few seconds.
+class CDropReport {
+public:
+    void Check(const std::vector<std::unique_ptr<CPublisher>>& publishers, bool now = false) {
+        const auto t = std::chrono::steady_clock::now();
+        if (!now && t < m_next)
+            return;
+        m_said.resize(publishers.size(), 0);
+        for (std::size_t i = 0; i < publishers.size(); ++i) {
+            const std::uint64_t dropped = publishers[i]->Dropped();
+            if (dropped == m_said[i])
+                continue;
+            std::fprintf(stderr, "kelo-log: %s: %llu readings dropped so far (the queue was full)\n",
+                         PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped));
+            std::fflush(stderr);
+            m_said[i] = dropped;
+            m_next = t + std::chrono::seconds(5);
+        }
+    }
+
+private:
+    std::vector<std::uint64_t> m_said;
+    std::chrono::steady_clock::time_point m_next;
+};
 
 } // namespace
 
@@ -40,6 +104,15 @@ int main(int argc, char** argv) {
         break;
     }
 
+    kelolog::LogSecrets secrets;
+    std::vector<std::string> warnings;
+    if (!kelolog::ReadLogSecrets(options, secrets, error, warnings)) {
+        std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+        return 2;
+    }
+    for (const std::string& w : warnings)
+        SayLine(w);
+
     QCoreApplication app(argc, argv);
     SetMessageSink([](const std::string& text) {
         std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
@@ -52,6 +125,10 @@ int main(int argc, char** argv) {
     CHeadlessLog writer(stdout, stderr, options.csv);
     CKeloCore log;
     log.AddSampleListener(&writer);
+    std::vector<std::unique_ptr<CPublisher>> publishers = MakePublishers(options, secrets);
+    for (auto& p : publishers)
+        log.AddSampleListener(p.get());
+    CDropReport drops;
     log.OnCreateState();
     // A named device opens whatever the settings file says of COM ports.
     if (options.port || !options.device.empty())
@@ -68,6 +145,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelo-log: cannot open the meter's port (COM%d, %s)\n",
                          log.m_portParams.m_nPort + 1,
                          device.empty() ? "no device" : device.c_str());
+        for (auto& p : publishers)
+            p->Stop(0);
         return 1;
     }
     std::fprintf(stderr, "kelo-log: logging %s, a sample every %d ticks of 50 ms\n", device.c_str(),
@@ -80,6 +159,7 @@ int main(int argc, char** argv) {
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         log.OnTimer();
+        drops.Check(publishers);
         if (log.m_bRunning == 0) {
             if (log.m_nViewMode == 2) {
                 std::fprintf(stderr,
@@ -101,6 +181,15 @@ int main(int argc, char** argv) {
     app.exec();
     log.OnRunStop();
     std::fflush(stdout);
+    // What still waits gets a few seconds to reach its server.
+    for (auto& p : publishers)
+        p->Stop(5000);
+    drops.Check(publishers, true);
     std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
+    for (auto& p : publishers)
+        std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu dropped\n",
+                     PublisherName(*p), static_cast<unsigned long long>(p->Delivered()),
+                     static_cast<unsigned long long>(p->Offered()),
+                     static_cast<unsigned long long>(p->Dropped()));
     return status;
 }

@@ -1,0 +1,61 @@
+#include "publish/influx_writer.h"
+
+#include "publish/influx_worker.h"
+#include "publish/reading_text.h"
+
+#include <QAbstractEventDispatcher>
+#include <QMetaObject>
+
+CInfluxWriter::CInfluxWriter(InfluxOptions options, PublishMessageFn message)
+    : m_options(std::move(options)), m_queue(m_options.queueLimit) {
+    m_message = std::move(message);
+    if (m_options.batchPoints == 0)
+        m_options.batchPoints = 1;
+    m_worker = new CInfluxWorker(this);
+    m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.setObjectName("influx");
+    m_thread.start();
+    QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Start, Qt::QueuedConnection);
+}
+
+CInfluxWriter::~CInfluxWriter() {
+    Stop(0);
+}
+
+void CInfluxWriter::Offer(const LoggedSample& sample, std::string_view device) {
+    std::string point = ReadingPoint(sample, device);
+    bool ask = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::uint64_t before = m_queue.Dropped();
+        m_queue.Push(std::move(point));
+        m_nDropped += m_queue.Dropped() - before;
+        if (m_queue.Size() >= m_options.batchPoints && !m_bFlushAsked && !m_bBusy) {
+            m_bFlushAsked = true;
+            ask = true;
+        }
+    }
+    ++m_nOffered;
+    if (ask) // posts an event; the request is made on the writer's thread
+        QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Flush, Qt::QueuedConnection);
+}
+
+void CInfluxWriter::Stop(int drainMs) {
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_thread.isRunning())
+            return;
+        m_bStopping = true;
+        m_drainUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs);
+    }
+    QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Flush, Qt::QueuedConnection);
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_until(lock, m_drainUntil,
+                             [this] { return m_queue.Empty() && !m_bBusy; });
+    }
+    QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Finish, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}

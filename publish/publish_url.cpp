@@ -1,0 +1,152 @@
+#include "publish/publish_url.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+bool ParsePort(std::string_view text, int& port) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return ec == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+// A name as one query value: '&', '=' and '+' in it stay part of it.
+QString Encoded(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error) {
+    std::string_view rest(url);
+    out = MqttTarget();
+    if (rest.starts_with("mqtts://")) {
+        out.bTls = true;
+        out.port = 8883;
+        rest.remove_prefix(8);
+    } else if (rest.starts_with("mqtt://")) {
+        rest.remove_prefix(7);
+    } else {
+        error = "the broker address starts with mqtt:// or mqtts://";
+        return false;
+    }
+    const std::size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    std::string_view path = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
+    if (authority.find('@') != std::string_view::npos) {
+        error = "the broker address cannot hold a user or password (they would show in the "
+                "process list): use the user and password options";
+        return false;
+    }
+    if (rest.find_first_of("?#") != std::string_view::npos) {
+        error = "the broker address takes no query or fragment";
+        return false;
+    }
+    std::string_view portText;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) {
+            error = "the broker's IPv6 address lacks its ']'";
+            return false;
+        }
+        out.host = std::string(authority.substr(1, close - 1));
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') {
+                error = "the broker address has text after its host";
+                return false;
+            }
+            portText = after.substr(1);
+        }
+    } else {
+        const std::size_t colon = authority.rfind(':');
+        out.host = std::string(authority.substr(0, colon));
+        if (colon != std::string_view::npos)
+            portText = authority.substr(colon + 1);
+        if (colon != std::string_view::npos && portText.empty()) {
+            error = "the broker's port is missing after ':'";
+            return false;
+        }
+    }
+    if (out.host.empty()) {
+        error = "the broker address names no host";
+        return false;
+    }
+    if (!portText.empty() && !ParsePort(portText, out.port)) {
+        error = "the broker's port is a number 1 to 65535";
+        return false;
+    }
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    if (!path.empty()) {
+        if (path.find_first_of("+#") != std::string_view::npos ||
+            path.find('\0') != std::string_view::npos || path.find("//") != path.npos) {
+            error = "the topic prefix cannot hold '+', '#' or an empty level";
+            return false;
+        }
+        out.prefix = std::string(path);
+    }
+    return true;
+}
+
+bool ParseInfluxUrl(const std::string& url, InfluxTarget& out, std::string& error) {
+    out = InfluxTarget();
+    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+    if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https") || u.host().isEmpty()) {
+        error = "the InfluxDB address is http://host:port/?db=NAME or "
+                "http://host:port/?org=ORG&bucket=BUCKET (https:// for TLS)";
+        return false;
+    }
+    if (!u.userInfo().isEmpty()) {
+        error = "the InfluxDB address cannot hold a user or password (they would show in the "
+                "process list): use the token, user and password options";
+        return false;
+    }
+    const QUrlQuery query(u);
+    for (const char* secret : {"p", "u", "token", "password"}) {
+        if (query.hasQueryItem(secret)) {
+            error = std::string("the InfluxDB address cannot hold '") + secret +
+                    "=' (it would show in the process list): use the token, user and password "
+                    "options";
+            return false;
+        }
+    }
+    const QString db = query.queryItemValue("db", QUrl::FullyDecoded);
+    const QString org = query.queryItemValue("org", QUrl::FullyDecoded);
+    const QString bucket = query.queryItemValue("bucket", QUrl::FullyDecoded);
+    const QString rp = query.queryItemValue("rp", QUrl::FullyDecoded);
+    if (db.isEmpty() == (org.isEmpty() && bucket.isEmpty()) || (org.isEmpty() != bucket.isEmpty())) {
+        error = "the InfluxDB address names either a database (?db=NAME, InfluxDB 1.x) or an "
+                "organisation and a bucket (?org=ORG&bucket=BUCKET, InfluxDB 2.x)";
+        return false;
+    }
+    QUrl write(u);
+    QString path = u.path();
+    while (path.endsWith('/'))
+        path.chop(1);
+    QUrlQuery writeQuery;
+    out.bV2 = db.isEmpty();
+    if (out.bV2) {
+        path += "/api/v2/write";
+        writeQuery.addQueryItem("org", Encoded(org));
+        writeQuery.addQueryItem("bucket", Encoded(bucket));
+    } else {
+        path += "/write";
+        writeQuery.addQueryItem("db", Encoded(db));
+        if (!rp.isEmpty())
+            writeQuery.addQueryItem("rp", Encoded(rp));
+    }
+    writeQuery.addQueryItem("precision", "ns");
+    write.setPath(path);
+    write.setQuery(writeQuery);
+    write.setFragment(QString());
+    out.writeUrl = write.toString(QUrl::FullyEncoded).toStdString();
+    const int port = u.port(u.scheme() == "https" ? 443 : 80);
+    out.place = (u.host() + ":" + QString::number(port)).toStdString() +
+                (out.bV2 ? ", bucket " + bucket.toStdString() + " of " + org.toStdString()
+                         : ", database " + db.toStdString());
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The servers' addresses as the user writes them. Neither form carries a secret: a password or
+// token in the address would show in every listing of the command line, so it is refused.
+
+#include <string>
+
+struct MqttTarget {
+    bool bTls = false;
+    std::string host;
+    int port = 1883;
+    std::string prefix = "kelo"; // topics <prefix>/reading, <prefix>/last, <prefix>/status
+};
+
+// mqtt://host[:port][/prefix] or mqtts://...; 1883 and 8883 are the default ports. False with a
+// reason that does not repeat the address.
+bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error);
+
+struct InfluxTarget {
+    bool bV2 = false;
+    std::string writeUrl; // the whole write address, query included
+    std::string place;    // "host:port, database NAME" or "host:port, bucket B of O"
+};
+
+// http(s)://host[:port][/path]/?db=NAME[&rp=POLICY] for InfluxDB 1.x, or
+// ...?org=ORG&bucket=BUCKET for 2.x.
+bool ParseInfluxUrl(const std::string& url, InfluxTarget& out, std::string& error);
