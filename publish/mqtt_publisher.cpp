@@ -4,6 +4,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -111,7 +112,9 @@ void CMqttPublisher::Run() {
             return;
         }
     }
-    mosquitto_reconnect_delay_set(mosq, 1, 30, true);
+    mosquitto_reconnect_delay_set(mosq, 1,
+                                  static_cast<unsigned>(std::max(1, m_options.reconnectMaxSeconds)),
+                                  m_options.reconnectMaxSeconds > 1);
     mosquitto_max_inflight_messages_set(mosq, static_cast<unsigned>(kWindow) + 4);
     mosquitto_connect_callback_set(mosq, &CMqttPublisher::OnConnect);
     mosquitto_disconnect_callback_set(mosq, &CMqttPublisher::OnDisconnect);
@@ -211,8 +214,8 @@ void CMqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
         {
             std::lock_guard lock(p->m_mutex);
             if (rc != p->m_nLastRefusal)
-                say = "mqtt: the broker " + p->Place() + " refused the connection: " +
-                      mosquitto_connack_string(rc) + "; trying again";
+                say = "mqtt: the broker " + p->Place() + " refused the connection (" +
+                      mosquitto_connack_string(rc) + "); trying again";
             p->m_nLastRefusal = rc;
         }
         if (!say.empty())

@@ -26,6 +26,7 @@ struct MqttOptions {
     std::string caFile;   // TLS: a CA file instead of the system's store
     std::size_t queueLimit = 10000;
     std::string clientId; // empty: kelo-HOST-PID-N
+    int reconnectMaxSeconds = 30; // the delay between tries grows from 1 s to this
 };
 
 class CMqttPublisher : public CPublisher {

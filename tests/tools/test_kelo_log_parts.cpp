@@ -225,3 +225,69 @@ TEST(KeloLogMessages, TheCountStopsAtTheLogsSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KeloLogOptions, PublishingOptionsAndTheirRefusals) {
+    LogOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--mqtt", "mqtts://broker/lab/b3", "--mqtt-user", "bench", "--influx",
+                     "http://db:8086/?db=lab", "--queue", "50", "--csv"},
+                    o, error),
+              LogParse::Run)
+        << error;
+    EXPECT_EQ(o.mqttUrl, "mqtts://broker/lab/b3");
+    EXPECT_EQ(o.mqttUser, "bench");
+    EXPECT_EQ(o.influxUrl, "http://db:8086/?db=lab");
+    EXPECT_EQ(o.queueLimit, 50u);
+    EXPECT_TRUE(o.csv);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--mqtt", "mqtt://bob:Secret-1@broker"},
+        {"--mqtt", "http://broker"},
+        {"--influx", "http://db/?db=x&p=Secret-1"},
+        {"--mqtt-user", "bob"},
+        {"--influx-token-file", "/t"},
+        {"--influx", "http://db/?db=x", "--influx-token-file", "/t", "--influx-user", "u"},
+        {"--queue", "0"},
+        {"--mqtt-password=Secret-1"},
+        {"--mqtt-pass", "Secret-1"},
+        {"--influx-token=Secret-1"},
+    };
+    for (const auto& args : bad) {
+        LogOptions b;
+        EXPECT_EQ(Parse(args, b, error), LogParse::Error) << args[0];
+        EXPECT_EQ(error.find("Secret-1"), std::string::npos) << error;
+    }
+    for (const char* name : {"--mqtt", "--mqtt-user", "--mqtt-password-file", "--mqtt-cafile",
+                             "--influx", "--influx-token-file", "--influx-user",
+                             "--influx-password-file", "--queue", "KELO_MQTT_PASSWORD",
+                             "KELO_INFLUX_TOKEN", "KELO_INFLUX_PASSWORD"})
+        EXPECT_NE(LogUsageText().find(name), std::string::npos) << name;
+}
+
+TEST(KeloLogOptions, SecretsFromTheEnvironmentWhenNoFileIsNamed) {
+    LogOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--mqtt", "mqtt://b", "--mqtt-user", "u", "--influx", "http://d/?org=o&bucket=b"},
+                    o, error),
+              LogParse::Run);
+    setenv("KELO_MQTT_PASSWORD", "from-env-1", 1);
+    setenv("KELO_INFLUX_TOKEN", "from-env-2", 1);
+    LogSecrets s;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(ReadLogSecrets(o, s, error, warnings)) << error;
+    EXPECT_EQ(s.mqttPassword, "from-env-1");
+    EXPECT_EQ(s.influxToken, "from-env-2");
+    o.mqttUser.clear(); // a password without a user is a mistake worth saying
+    EXPECT_FALSE(ReadLogSecrets(o, s, error, warnings));
+    EXPECT_EQ(error.find("from-env"), std::string::npos);
+    o.mqttUser = "u";
+    o.influxTokenFile = "/nonexistent/token";
+    EXPECT_FALSE(ReadLogSecrets(o, s, error, warnings));
+    EXPECT_NE(error.find("/nonexistent/token"), std::string::npos);
+    unsetenv("KELO_MQTT_PASSWORD");
+    unsetenv("KELO_INFLUX_TOKEN");
+}
+
+} // namespace

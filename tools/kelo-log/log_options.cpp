@@ -3,6 +3,7 @@
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <getopt.h>
@@ -81,7 +82,23 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     opterr = 0;
     bool interval = false, ticks = false;
     int c;
-    while ((c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1) {
+    int at = optind;
+    int index = -1;
+    // "+": the element at `at` is the option itself, as nothing is permuted.
+    while ((c = getopt_long(argc, argv, "+h", kOptions, &index)) != -1) {
+        // Abbreviations are refused: "--mqtt-password=..." must not pass for
+        // --mqtt-password-file and have its secret taken for a file name.
+        if (c >= kDevice && index >= 0 && at < argc) {
+            std::string_view given(argv[at]);
+            given.remove_prefix(std::min<std::size_t>(2, given.size()));
+            given = given.substr(0, given.find('='));
+            if (given != kOptions[index].name) {
+                error = "unknown option --" + std::string(given) + " (options are written in full)";
+                return LogParse::Error;
+            }
+        }
+        at = optind;
+        index = -1;
         int n = 0;
         switch (c) {
         case kDevice:

@@ -72,7 +72,7 @@ public:
             const std::uint64_t dropped = publishers[i]->Dropped();
             if (dropped == m_said[i])
                 continue;
-            std::fprintf(stderr, "kelo-log: %s: %llu readings dropped so far (the queue was full)\n",
+            std::fprintf(stderr, "kelo-log: %s: %llu readings dropped so far\n",
                          PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped));
             std::fflush(stderr);
             m_said[i] = dropped;

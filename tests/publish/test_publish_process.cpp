@@ -1,0 +1,231 @@
+// kelo-log publishing as a lab runs it: against kelo-meter on a pty, a real mosquitto and a
+// real influxd.
+#include "tests/publish/servers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class PublishingLogger : public testing::Test {
+protected:
+    void SetUp() override {
+        m_meter.start(KELO_METER_EXE, {"--function", "B", "--value", "-1.234", "--quiet"});
+        ASSERT_TRUE(m_meter.waitForStarted(5000));
+        while (!m_meter.canReadLine() && m_meter.waitForReadyRead(5000)) {
+        }
+        m_path = QString::fromUtf8(m_meter.readLine().trimmed());
+        ASSERT_TRUE(m_path.startsWith("/dev/pts/")) << m_path.toStdString();
+    }
+    void TearDown() override {
+        m_meter.terminate();
+        m_meter.waitForFinished(5000);
+    }
+    QString Mqtt(int port, const char* prefix) const {
+        return QString("mqtt://127.0.0.1:%1/%2").arg(port).arg(prefix);
+    }
+    QProcess m_meter;
+    QString m_path;
+};
+
+std::vector<int> Seqs(const std::vector<MqttMessage>& messages, const std::string& topic) {
+    std::vector<int> out;
+    for (const MqttMessage& m : messages)
+        if (m.topic == topic)
+            out.push_back(
+                QJsonDocument::fromJson(QByteArray::fromStdString(m.payload))["seq"].toInt());
+    return out;
+}
+
+// "kelo-log: mqtt: D of N readings delivered, K dropped"
+bool Summary(const QByteArray& err, const char* name, long& delivered, long& offered,
+             long& dropped) {
+    const QByteArray key = QByteArray("kelo-log: ") + name + ": ";
+    for (const QByteArray& line : err.split('\n')) {
+        if (!line.startsWith(key) || !line.contains("readings delivered"))
+            continue;
+        const QList<QByteArray> w = line.mid(key.size()).split(' ');
+        delivered = w.value(0).toLong();
+        offered = w.value(2).toLong();
+        dropped = w.value(5).toLong();
+        return true;
+    }
+    return false;
+}
+
+TEST_F(PublishingLogger, CsvMqttAndInfluxTogetherCarryTheSameReadings) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    InfluxServer influx;
+    ASSERT_TRUE(influx.Start());
+    ASSERT_EQ(influx.Query("CREATE DATABASE bench").status, 200);
+    TestSubscriber sub(broker.Port(), "lab/b1/#");
+    ASSERT_TRUE(sub.Subscribed());
+    QProcess log;
+    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--samples", "20", "--csv",
+                             "--mqtt", Mqtt(broker.Port(), "lab/b1"), "--influx",
+                             QString("http://127.0.0.1:%1/?db=bench").arg(influx.Port())});
+    ASSERT_TRUE(log.waitForFinished(30000));
+    const QByteArray err = log.readAllStandardError();
+    ASSERT_EQ(log.exitCode(), 0) << err.toStdString();
+    const QList<QByteArray> rows = log.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 21) << err.toStdString();
+
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 42; }, 10s));
+    const std::vector<MqttMessage> messages = sub.Messages();
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i)
+        expected[static_cast<std::size_t>(i)] = i + 1;
+    EXPECT_EQ(Seqs(messages, "lab/b1/reading"), expected);
+    for (const MqttMessage& m : messages) {
+        if (m.topic != "lab/b1/reading")
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+        const QList<QByteArray> cells = rows[o["seq"].toInt()].split(',');
+        EXPECT_EQ(o["value"].toDouble(), cells[1].toDouble());
+        EXPECT_EQ(o["device"].toString(), m_path);
+        EXPECT_EQ(o["line"].toString().size(), 67);
+        // The CSV's local time to the second is the start of the message's.
+        EXPECT_TRUE(o["time"].toString().startsWith(QString::fromUtf8(cells[0].left(19))))
+            << o["time"].toString().toStdString() << " " << cells[0].toStdString();
+    }
+    const HttpAnswer count = influx.Query("SELECT count(value) FROM dmm", "bench");
+    EXPECT_NE(count.body.indexOf(",20]"), -1) << count.body.toStdString();
+    long d = 0, n = 0, k = 0;
+    ASSERT_TRUE(Summary(err, "mqtt", d, n, k)) << err.toStdString();
+    EXPECT_EQ(d, 20);
+    EXPECT_EQ(k, 0);
+    ASSERT_TRUE(Summary(err, "influx", d, n, k)) << err.toStdString();
+    EXPECT_EQ(d, 20);
+}
+
+TEST_F(PublishingLogger, BrokerRestartMidRunLosesNothingBeyondTheQueueAndNoLine) {
+    MosquittoServer broker(true);
+    ASSERT_TRUE(broker.Start());
+    const int port = broker.Port();
+    TestSubscriber sub(port, "restart/reading", "kelo-test-restart");
+    ASSERT_TRUE(sub.Subscribed());
+    QProcess log;
+    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--seconds", "9", "--queue",
+                             "10", "--mqtt", Mqtt(port, "restart")});
+    ASSERT_TRUE(log.waitForStarted(5000));
+    while (log.bytesAvailable() < 20 * 68 && log.waitForReadyRead(5000)) {
+    }
+    broker.Stop();
+    std::this_thread::sleep_for(3s); // about 30 readings while the broker is away
+    ASSERT_TRUE(broker.Start(port));
+    ASSERT_TRUE(log.waitForFinished(30000));
+    const QByteArray out = log.readAllStandardOutput();
+    const QByteArray err = log.readAllStandardError();
+    ASSERT_EQ(log.exitCode(), 0) << err.toStdString();
+
+    // Acquisition went on as if nothing happened: a line every 100 ms, no second missing.
+    ASSERT_EQ(out.size() % 68, 0);
+    const int lines = static_cast<int>(out.size() / 68);
+    EXPECT_GE(lines, 85) << err.toStdString();
+    EXPECT_LE(lines, 91);
+    auto seconds = [&](int i) {
+        const QByteArray t = out.mid(i * 68 + 1, 8);
+        return t.mid(0, 2).toInt() * 3600 + t.mid(3, 2).toInt() * 60 + t.mid(6, 2).toInt();
+    };
+    for (int i = 1; i < lines; ++i) {
+        const int step = (seconds(i) - seconds(i - 1) + 86400) % 86400;
+        EXPECT_LE(step, 1) << "a gap in the log after line " << i;
+    }
+
+    long delivered = 0, offered = 0, dropped = 0;
+    ASSERT_TRUE(Summary(err, "mqtt", delivered, offered, dropped)) << err.toStdString();
+    EXPECT_EQ(offered, lines);
+    EXPECT_GT(dropped, 0) << err.toStdString();
+    EXPECT_EQ(delivered + dropped, offered);
+    EXPECT_NE(err.indexOf("readings dropped so far"), -1) << err.toStdString();
+
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const auto& m) {
+            const std::vector<int> s = Seqs(m, "restart/reading");
+            return !s.empty() && s.back() == offered;
+        },
+        15s));
+    std::vector<int> unique;
+    for (int s : Seqs(sub.Messages(), "restart/reading"))
+        if (unique.empty() || s > unique.back())
+            unique.push_back(s);
+    EXPECT_EQ(static_cast<long>(unique.size()), delivered);
+    // What is missing is one stretch: the oldest of the time away. Everything logged before
+    // the broker went arrived, and so did a whole queue's worth after the stretch.
+    int gaps = 0;
+    std::size_t gapAt = 0;
+    for (std::size_t i = 1; i < unique.size(); ++i)
+        if (unique[i] != unique[i - 1] + 1) {
+            ++gaps;
+            gapAt = i;
+        }
+    EXPECT_EQ(gaps, 1);
+    EXPECT_EQ(unique.front(), 1);
+    EXPECT_GE(gapAt, 20u);
+    EXPECT_GE(unique.size() - gapAt, 10u);
+}
+
+TEST_F(PublishingLogger, TheBrokersWillSaysOfflineWhenTheLoggerIsKilled) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub(broker.Port(), "will/status");
+    QProcess log;
+    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--mqtt",
+                             Mqtt(broker.Port(), "will")});
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return !m.empty(); }, 10s));
+    EXPECT_EQ(sub.Messages().front().payload, "online");
+    ::kill(static_cast<pid_t>(log.processId()), SIGKILL);
+    ASSERT_TRUE(log.waitForFinished(5000));
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 2; }, 10s));
+    EXPECT_EQ(sub.Messages()[1].payload, "offline");
+}
+
+TEST_F(PublishingLogger, SecretsComeFromFilesOrTheEnvironmentAndAreNeverPrinted) {
+    MosquittoServer broker(false, {"bench:Pw-right-77"});
+    ASSERT_TRUE(broker.Start());
+    QTemporaryDir dir;
+    const std::string wrong = dir.filePath("wrong").toStdString();
+    std::ofstream(wrong) << "Pw-wrong-88\n";
+    chmod(wrong.c_str(), 0600);
+    auto run = [&](const QStringList& extra, const QProcessEnvironment& env, QByteArray& err) {
+        QProcess log;
+        log.setProcessEnvironment(env);
+        QStringList args = {"--device", m_path, "--ticks", "2", "--samples", "3", "--mqtt",
+                            Mqtt(broker.Port(), "sec"), "--mqtt-user", "bench"};
+        log.start(KELO_LOG_EXE, args + extra);
+        EXPECT_TRUE(log.waitForFinished(30000));
+        err = log.readAllStandardError();
+        return log.exitCode();
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("KELO_MQTT_PASSWORD");
+    QByteArray err;
+    EXPECT_EQ(run({"--mqtt-password-file", QString::fromStdString(wrong)}, env, err), 0);
+    EXPECT_NE(err.indexOf("refused"), -1) << err.toStdString();
+    EXPECT_NE(err.indexOf("0 of 3 readings delivered, 3 dropped"), -1) << err.toStdString();
+    EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
+
+    env.insert("KELO_MQTT_PASSWORD", "Pw-right-77");
+    EXPECT_EQ(run({}, env, err), 0);
+    EXPECT_NE(err.indexOf("3 of 3 readings delivered, 0 dropped"), -1) << err.toStdString();
+    EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
+
+    // A secret typed on the command line by mistake is refused without being repeated.
+    EXPECT_EQ(run({"--mqtt-password=Pw-typed-99"}, env, err), 2);
+    EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
+    EXPECT_NE(err.indexOf("--mqtt-password"), -1) << err.toStdString();
+}
+
+} // namespace

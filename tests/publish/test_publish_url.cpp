@@ -1,0 +1,125 @@
+// The servers' addresses as users write them, and the secrets they must not hold.
+#include "publish/publish_url.h"
+#include "publish/secret_file.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+TEST(MqttUrl, HostsPortsPrefixesAndTls) {
+    struct Case {
+        const char* url;
+        bool tls;
+        const char* host;
+        int port;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"mqtt://broker", false, "broker", 1883, "kelo"},
+        {"mqtt://127.0.0.1:1884/lab/bench3", false, "127.0.0.1", 1884, "lab/bench3"},
+        {"mqtts://broker.lab/bench3/", true, "broker.lab", 8883, "bench3"},
+        {"mqtts://broker.lab:443", true, "broker.lab", 443, "kelo"},
+        {"mqtt://[::1]:1999/x", false, "::1", 1999, "x"},
+    };
+    for (const Case& c : cases) {
+        MqttTarget t;
+        std::string error;
+        ASSERT_TRUE(ParseMqttUrl(c.url, t, error)) << c.url << ": " << error;
+        EXPECT_EQ(t.bTls, c.tls) << c.url;
+        EXPECT_EQ(t.host, c.host) << c.url;
+        EXPECT_EQ(t.port, c.port) << c.url;
+        EXPECT_EQ(t.prefix, c.prefix) << c.url;
+    }
+}
+
+TEST(MqttUrl, RefusalsNeverRepeatTheSecret) {
+    const char* bad[] = {"broker",          "http://broker",          "mqtt://",
+                         "mqtt://:1883",    "mqtt://broker:0",        "mqtt://broker:70000",
+                         "mqtt://broker:",  "mqtt://broker/a/+/b",    "mqtt://broker/#",
+                         "mqtt://b/a//c",   "mqtt://broker/x?retain", "mqtt://[::1",
+                         "mqtt://bob:hunter2@broker/x"};
+    for (const char* url : bad) {
+        MqttTarget t;
+        std::string error;
+        EXPECT_FALSE(ParseMqttUrl(url, t, error)) << url;
+        EXPECT_FALSE(error.empty()) << url;
+        EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+    }
+}
+
+TEST(InfluxUrl, VersionOneAndTwoWriteAddresses) {
+    struct Case {
+        const char* url;
+        bool v2;
+        const char* write;
+    };
+    const Case cases[] = {
+        {"http://db:8086/?db=lab", false, "http://db:8086/write?db=lab&precision=ns"},
+        {"http://db:8086?db=lab&rp=week", false,
+         "http://db:8086/write?db=lab&rp=week&precision=ns"},
+        {"https://db.lab/influx/?db=a%26b", false,
+         "https://db.lab/influx/write?db=a%26b&precision=ns"},
+        {"http://db:8086/?org=my%20org&bucket=bench", true,
+         "http://db:8086/api/v2/write?org=my%20org&bucket=bench&precision=ns"},
+    };
+    for (const Case& c : cases) {
+        InfluxTarget t;
+        std::string error;
+        ASSERT_TRUE(ParseInfluxUrl(c.url, t, error)) << c.url << ": " << error;
+        EXPECT_EQ(t.bV2, c.v2) << c.url;
+        EXPECT_EQ(t.writeUrl, c.write) << c.url;
+    }
+}
+
+TEST(InfluxUrl, RefusalsNeverRepeatTheSecret) {
+    const char* bad[] = {"db:8086/?db=lab",
+                         "ftp://db/?db=lab",
+                         "http:///?db=lab",
+                         "http://db:8086/",
+                         "http://db:8086/?org=o",
+                         "http://db:8086/?db=lab&org=o&bucket=b",
+                         "http://u:hunter2@db:8086/?db=lab",
+                         "http://db:8086/?db=lab&u=me&p=hunter2",
+                         "http://db:8086/?org=o&bucket=b&token=hunter2"};
+    for (const char* url : bad) {
+        InfluxTarget t;
+        std::string error;
+        EXPECT_FALSE(ParseInfluxUrl(url, t, error)) << url;
+        EXPECT_FALSE(error.empty()) << url;
+        EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+    }
+}
+
+TEST(SecretFile, OneLineReadAndTheFileModeChecked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const char* name, const std::string& text, mode_t mode) {
+        const std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary) << text;
+        chmod(path.c_str(), mode);
+        return path;
+    };
+    std::string secret, error, warning;
+    ASSERT_TRUE(ReadSecretFile(write("a", "s3cret\n", 0600), secret, error, warning)) << error;
+    EXPECT_EQ(secret, "s3cret");
+    EXPECT_TRUE(warning.empty());
+    ASSERT_TRUE(ReadSecretFile(write("b", "with blank \r\n", 0644), secret, error, warning));
+    EXPECT_EQ(secret, "with blank ");
+    EXPECT_NE(warning.find("chmod 600"), std::string::npos);
+    for (const std::string& text : {std::string(), std::string("\n"), std::string("a\nb\n"),
+                                    std::string(5000, 'x')}) {
+        EXPECT_FALSE(ReadSecretFile(write("c", text, 0600), secret, error, warning)) << text;
+        EXPECT_TRUE(secret.empty());
+        EXPECT_EQ(error.find("xxxx"), std::string::npos);
+    }
+    EXPECT_FALSE(ReadSecretFile(dir.filePath("none").toStdString(), secret, error, warning));
+    EXPECT_NE(error.find("none"), std::string::npos);
+    EXPECT_FALSE(ReadSecretFile(dir.path().toStdString(), secret, error, warning));
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// The texts a published reading is made of: JSON, line protocol, numbers and escapes.
+#include "publish/bounded_queue.h"
+#include "publish/reading_text.h"
+#include "tests/publish/sample_maker.h"
+#include "tests/support/comma_locale.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+class UtcZone : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        m_hadTz = tz != nullptr;
+        if (tz)
+            m_tz = tz;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (m_hadTz)
+            setenv("TZ", m_tz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        std::setlocale(LC_ALL, "C");
+    }
+    bool m_hadTz = false;
+    std::string m_tz;
+};
+
+TEST(MeterNumber, ValueTextsOfTheMeter) {
+    struct Case {
+        const char* text;
+        bool number;
+        double value;
+    };
+    const Case cases[] = {
+        {"-1.234", true, -1.234}, {" 1.234", true, 1.234}, {"-.050", true, -0.05},
+        {"+12", true, 12},        {"0.", true, 0},         {"  .5  ", true, 0.5},
+        {"", false, 0},           {"      ", false, 0},    {" OVER ", false, 0},
+        {"-----", false, 0},      {"1.2.3", false, 0},     {"1e3", false, 0},
+        {"inf", false, 0},        {"--1", false, 0},       {".", false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> got = MeterNumber(c.text);
+        EXPECT_EQ(got.has_value(), c.number) << "[" << c.text << "]";
+        if (got && c.number) {
+            EXPECT_DOUBLE_EQ(*got, c.value) << c.text;
+        }
+    }
+}
+
+TEST(NumberText, ShortestWithAPointWhateverTheLocale) {
+    UseDecimalCommaLocale();
+    EXPECT_EQ(NumberText(-1.234), "-1.234");
+    EXPECT_EQ(NumberText(0.5), "0.5");
+    EXPECT_EQ(NumberText(1e-6), "1e-06");
+    EXPECT_EQ(NumberText(1000), "1000");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(EscapeTag, LineProtocolRules) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"DCV", "DCV"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"a b", "a\\ b"},
+        {"a,b=c", "a\\,b\\=c"},
+        {"bench 3, left", "bench\\ 3\\,\\ left"},
+        {"two\nlines", "two\\ lines"},
+        {"ends\\", "ends\\\\"},
+        {"ends\\\\", "ends\\\\"},
+        {"\xC2\xB0" "C", "\xC2\xB0" "C"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(EscapeTag(in), out) << in;
+}
+
+TEST(JsonString, EscapesQuotesBackslashesAndControls) {
+    EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(JsonString(std::string("x\x01y\n", 4)), "\"x\\u0001y\\n\"");
+    EXPECT_EQ(JsonString("\xC2\xB5V"), "\"\xC2\xB5V\"");
+}
+
+TEST_F(UtcZone, JsonOfADcvReading) {
+    UseDecimalCommaLocale();
+    const MadeSample s = DcvSample("-1.234", 1767225600123); // 2026-01-01T00:00:00.123Z
+    const std::string json = ReadingJson(s.sample(), "/dev/ttyUSB0", 7);
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_EQ(o["time"].toString(), "2026-01-01T00:00:00.123+00:00");
+    EXPECT_EQ(o["device"].toString(), "/dev/ttyUSB0");
+    EXPECT_EQ(o["seq"].toInt(), 7);
+    EXPECT_TRUE(o["value"].isDouble());
+    EXPECT_DOUBLE_EQ(o["value"].toDouble(), -1.234);
+    EXPECT_EQ(o["unit"].toString(), "Vdc");
+    EXPECT_TRUE(o["aux_value"].isNull());
+    EXPECT_EQ(o["aux_unit"].toString(), "");
+    EXPECT_EQ(o["function"].toString(), "DCV");
+    EXPECT_EQ(o["over_range"].toBool(true), false);
+    EXPECT_EQ(o["line"].toString().toStdString(), s.line);
+    EXPECT_EQ(json.find("-1,234"), std::string::npos) << json;
+}
+
+TEST_F(UtcZone, OverRangeGivesANullValueAndNoValueField) {
+    const MadeSample s = DcvSample("3.999", 0);
+    ASSERT_TRUE(s.sample().bOverRange);
+    const QJsonObject o =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadingJson(s.sample(), "d", 1))).object();
+    EXPECT_TRUE(o.contains("value"));
+    EXPECT_TRUE(o["value"].isNull());
+    EXPECT_TRUE(o["over_range"].toBool());
+    const std::string point = ReadingPoint(s.sample(), "d");
+    EXPECT_EQ(point, "dmm,device=d,function=DCV,unit=Vdc over_range=true 0");
+}
+
+TEST_F(UtcZone, UnitsAndAuxiliaryValuesInUtf8) {
+    MadeSample t;
+    MakeSample(t, MakeFrame('O', "  23.5", ' ', "C  ", "  74.3", " F  "),
+               std::chrono::system_clock::time_point(std::chrono::seconds(2)));
+    ASSERT_NE(t.line.find('\xB0'), std::string::npos);
+    const QJsonObject o =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadingJson(t.sample(), "d", 1))).object();
+    EXPECT_DOUBLE_EQ(o["value"].toDouble(), 23.5);
+    EXPECT_EQ(o["unit"].toString(), QString::fromUtf8("\xC2\xB0" "C"));
+    EXPECT_DOUBLE_EQ(o["aux_value"].toDouble(), 74.3);
+    EXPECT_EQ(o["aux_unit"].toString(), QString::fromUtf8("\xC2\xB0" "F"));
+    EXPECT_EQ(ReadingPoint(t.sample(), "bench 2"),
+              "dmm,device=bench\\ 2,function=TEMPERATURE\\ /\\ AUX,unit=\xC2\xB0" "C,aux_unit=\xC2\xB0"
+              "F value=23.5,aux=74.3,over_range=false 2000000000");
+}
+
+TEST(ReadingPoint, NanosecondTimeAndPlainNumbersUnderACommaLocale) {
+    UseDecimalCommaLocale();
+    const MadeSample s = DcvSample("-.050", 1767225600123);
+    EXPECT_EQ(ReadingPoint(s.sample(), "/dev/pts/3"),
+              "dmm,device=/dev/pts/3,function=DCV,unit=Vdc value=-0.05,over_range=false "
+              "1767225600123000000");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(BoundedQueue, KeepsTheNewestAndCountsWhatWentOut) {
+    BoundedQueue<int> q(3);
+    for (int i = 1; i <= 5; ++i)
+        q.Push(i);
+    EXPECT_EQ(q.Size(), 3u);
+    EXPECT_EQ(q.Dropped(), 2u);
+    std::vector<int> taken = q.Take(2);
+    EXPECT_EQ(taken, (std::vector<int>{3, 4}));
+    q.Push(6);
+    q.Push(7); // 5 6 7
+    q.PutBack(taken); // 3 4 5 6 7: the two oldest go
+    EXPECT_EQ(q.Dropped(), 4u);
+    EXPECT_EQ(q.Take(10), (std::vector<int>{5, 6, 7}));
+    EXPECT_TRUE(q.Empty());
+    BoundedQueue<int> z(0); // a limit of none still holds the newest
+    z.Push(1);
+    z.Push(2);
+    EXPECT_EQ(z.Take(5), std::vector<int>{2});
+}
+
+} // namespace
