@@ -1,5 +1,7 @@
 #include "app/kelo_view.h"
 
+#include "app/publish_hub.h"
+
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
@@ -8,6 +10,7 @@
 #include "app/kelo_doc.h"
 #include "app/log_list_model.h"
 #include "app/main_frame.h"
+#include "app/publish_hub.h"
 #include "app/sample_range_dlg.h"
 #include "app/view_fonts.h"
 #include "platform/message_box.h"
@@ -48,6 +51,8 @@ CKeloView::CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent)
 }
 
 CKeloView::~CKeloView() {
+    if (m_frame && m_frame->Publishing())
+        m_frame->Publishing()->Detach(this);
     // First of all: the program ends with its measurement window.
     if (QPointer<CMainFrame> frame = m_frame) {
         QMetaObject::invokeMethod(
@@ -73,6 +78,8 @@ CKeloView::~CKeloView() {
 
 bool CKeloView::Create() {
     OnCreateState();
+    if (m_frame && m_frame->Publishing())
+        m_frame->Publishing()->Attach(this);
 
     m_form = new QWidget();
     m_form->setObjectName(QStringLiteral("form103"));

@@ -5,6 +5,7 @@
 #include "app/kelo_app.h"
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
+#include "app/publish_hub.h"
 #include "resources/ids.h"
 #include "resources/strings.h"
 #include "resources/toolbar.h"
@@ -118,8 +119,12 @@ bool CMainFrame::LoadFrame() {
     // Ticks of its own carry no work; they drive the update pass at least once a second.
     m_statusTimer = new QTimer(m_wndStatusBar);
     m_statusTimer->setInterval(1000);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] { RunUpdatePass(); });
+    connect(m_statusTimer, &QTimer::timeout, this, [this] {
+        RunUpdatePass();
+        ShowPublishNote();
+    });
     m_statusTimer->start();
+    m_publish = std::make_unique<CPublishHub>();
 
     setWindowTitle(Resource(IDR_MAINFRAME));
     return true;
@@ -189,8 +194,17 @@ QString CMainFrame::PromptText() const {
 }
 
 void CMainFrame::ShowIdlePrompt() {
-    if (m_promptPane)
-        m_promptPane->setText(Resource(AFX_IDS_IDLEMESSAGE));
+    if (!m_promptPane)
+        return;
+    const std::string note = m_publish ? m_publish->Note() : std::string();
+    m_promptPane->setText(note.empty() ? Resource(AFX_IDS_IDLEMESSAGE)
+                                       : Resource(AFX_IDS_IDLEMESSAGE) + "    " +
+                                             QString::fromStdString(note));
+}
+
+void CMainFrame::ShowPublishNote() {
+    if (m_promptPane && m_promptPane->text().startsWith(Resource(AFX_IDS_IDLEMESSAGE)))
+        ShowIdlePrompt();
 }
 
 void CMainFrame::ShowMenu(int resourceId) {
@@ -378,6 +392,8 @@ bool CMainFrame::OnUpdateCommand(int id, CCmdUI& ui) const {
     case ID_VIEW_STATUS_BAR:
         ui.SetCheck(m_wndStatusBar && m_wndStatusBar->isVisible());
         return true;
+    case ID_SETUP_PUBLISH:
+        return m_publish != nullptr;
     default:
         return false;
     }
@@ -401,6 +417,10 @@ bool CMainFrame::OnCommand(int id) {
     case ID_VIEW_STATUS_BAR:
         if (m_wndStatusBar)
             m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
+        return true;
+    case ID_SETUP_PUBLISH:
+        if (m_publish)
+            m_publish->OnSetupPublish(this);
         return true;
     default:
         return false;

@@ -5,12 +5,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "app/help_window.h"
 class CKeloApp;
 class CKeloView;
+class CPublishHub;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -67,6 +69,9 @@ public:
     // A measurement window came or went: the menu follows.
     void OnChildrenChanged();
 
+    // Where every measurement window's samples are published; none before LoadFrame.
+    CPublishHub* Publishing() const { return m_publish.get(); }
+
 signals:
     // A routed command passed its rule and was carried out.
     void CommandExecuted(int id);
@@ -87,6 +92,8 @@ private:
     void HookMenu(QMenu* menu);
     void UpdateRecentFileItems(QMenu* menu);
     void ShowIdlePrompt();
+    // The idle prompt with what publishing had to drop, while no menu prompt is shown.
+    void ShowPublishNote();
     QLabel* Pane(int indicatorId) const;
 
     CKeloApp* m_app;
@@ -100,4 +107,5 @@ private:
     std::vector<QMenu*> m_menus;
     int m_nMenuShown = 0;
     bool m_bUpdating = false;
+    std::unique_ptr<CPublishHub> m_publish;
 };

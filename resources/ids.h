@@ -86,6 +86,8 @@ inline constexpr int ID_SAMPLING_1TICK = 32800; // no menu item, button or key
 inline constexpr int ID_SAMPLE_RANGE = 32801;   // no menu item, button or key
 inline constexpr int ID_VIEW_TEXT = 32803;
 inline constexpr int ID_RUN_PAUSE = 32804;
+// Commands added since, from 32830 on
+inline constexpr int ID_SETUP_PUBLISH = 32830;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_PORT = 59143;

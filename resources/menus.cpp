@@ -83,6 +83,7 @@ constexpr MenuEntry kDocSetup[] = {
     Popup("Sampling &Time", kDocSampling),
     Separator(),
     Item("Comm &Port", ID_COMM_PORT),
+    Item("P&ublish...", ID_SETUP_PUBLISH),
 };
 constexpr MenuEntry kDocHelp[] = {
     Item("&Read Me", ID_HELP_INDEX),

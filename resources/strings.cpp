@@ -28,6 +28,7 @@ constexpr Entry kPrompts[] = {
     {ID_HELP_USING, "Display instructions about how to use help"},
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+    {ID_SETUP_PUBLISH, "Publish every logged reading to an MQTT broker or InfluxDB"},
 };
 
 constexpr const char* kDocumentString =

@@ -100,6 +100,7 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&Setup/Sampling &Time/", "10 SEC", 32782, 0},
         {"&Setup/", "-", 0, 0},
         {"&Setup/", "Comm &Port", 32778, 0},
+        {"&Setup/", "P&ublish...", 32830, 0},
         {"&Help/", "&Read Me", 57666, 0},
         {"&Help/", "&Using Help", 57668, 0},
         {"&Help/", "-", 0, 0},

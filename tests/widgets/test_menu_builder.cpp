@@ -32,8 +32,9 @@ TEST(MenuBuilder, ActionsCarryLabelsIdsAndStoredStates) {
         EXPECT_EQ(top[i]->text(), titles[i]);
         EXPECT_EQ(CommandId(top[i]), 0);
     }
-    // 8 file entries minus 2 separators, 3 run, 3 view, 15 dB, 6 sampling, 1 port, 3 help.
-    EXPECT_EQ(CommandActions(bar.get()).size(), 6 + 3 + 3 + 15 + 6 + 1 + 3);
+    // 8 file entries minus 2 separators, 3 run, 3 view, 15 dB, 6 sampling, port and publish,
+    // 3 help.
+    EXPECT_EQ(CommandActions(bar.get()).size(), 6 + 3 + 3 + 15 + 6 + 2 + 3);
 
     const struct {
         int id;

@@ -1,0 +1,8 @@
+#pragma once
+
+struct PublishSettings;
+class QWidget;
+
+// The Publish dialog on settings: broker address and topic prefix, the broker's user and
+// password, the InfluxDB address and token. True with the fields taken at OK.
+bool RunPublishDialog(QWidget* parent, PublishSettings& settings);

@@ -1,0 +1,182 @@
+#include "app/publish_hub.h"
+
+#include "app/publish_dlg.h"
+#include "core/kelo_core.h"
+#include "platform/kelo_settings.h"
+#include "platform/message_box.h"
+#include "publish/influx_writer.h"
+#include "publish/mqtt_publisher.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char kSection[] = "Publish";
+constexpr int kStopDrainMs = 500;
+
+} // namespace
+
+PublishSettings PublishSettings::Load() {
+    PublishSettings s;
+    s.broker = Profile::GetString(kSection, "Broker", "");
+    s.topic = Profile::GetString(kSection, "Topic", "kelo");
+    s.user = Profile::GetString(kSection, "User", "");
+    s.password = Profile::GetString(kSection, "Password", "");
+    s.influx = Profile::GetString(kSection, "Influx", "");
+    s.token = Profile::GetString(kSection, "Token", "");
+    s.queueLimit = std::max(1, Profile::GetInt(kSection, "Queue", 10000));
+    return s;
+}
+
+bool PublishSettings::Save() const {
+    bool ok = Profile::WriteString(kSection, "Broker", broker);
+    ok = Profile::WriteString(kSection, "Topic", topic) && ok;
+    ok = Profile::WriteString(kSection, "User", user) && ok;
+    ok = Profile::WriteString(kSection, "Password", password) && ok;
+    ok = Profile::WriteString(kSection, "Influx", influx) && ok;
+    ok = Profile::WriteString(kSection, "Token", token) && ok;
+    // The writer keeps a file's mode, so once set this stays.
+    if (ok && (!password.empty() || !token.empty()))
+        ok = ::chmod(Profile::FilePath().c_str(), S_IRUSR | S_IWUSR) == 0;
+    return ok;
+}
+
+std::string PublishSettings::MqttUrl() const {
+    std::string url = broker;
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    std::string prefix = topic;
+    while (!prefix.empty() && prefix.front() == '/')
+        prefix.erase(prefix.begin());
+    return prefix.empty() ? url : url + "/" + prefix;
+}
+
+// Remembers the device of its window's run.
+class CPublishHub::CTap : public CSampleListener {
+public:
+    CTap(CPublishHub* hub, CKeloCore* core) : m_hub(hub), m_core(core) {}
+    void OnRunStarted(const RunStart& run) override { m_device = run.device; }
+    void OnSampleLogged(const LoggedSample& sample) override { m_hub->Offer(sample, m_device); }
+    CKeloCore* Core() const { return m_core; }
+
+private:
+    CPublishHub* m_hub;
+    CKeloCore* m_core;
+    std::string m_device;
+};
+
+CPublishHub::CPublishHub() {
+    std::string error;
+    const PublishSettings settings = PublishSettings::Load();
+    if (!Apply(settings, error))
+        KeloMessageBox("Publishing is off: " + error);
+}
+
+CPublishHub::~CPublishHub() {
+    for (auto& tap : m_taps)
+        tap->Core()->RemoveSampleListener(tap.get());
+    StopAll();
+}
+
+void CPublishHub::StopAll() {
+    // Each may wait a moment for what is queued: the caller's window can spare it.
+    if (m_mqtt) {
+        m_mqtt->Stop(kStopDrainMs);
+        m_nDroppedBefore += m_mqtt->Dropped();
+        m_mqtt.reset();
+    }
+    if (m_influx) {
+        m_influx->Stop(kStopDrainMs);
+        m_nDroppedBefore += m_influx->Dropped();
+        m_influx.reset();
+    }
+}
+
+bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
+    StopAll();
+    MqttOptions m;
+    InfluxOptions i;
+    if (!s.broker.empty()) {
+        std::string why;
+        if (!ParseMqttUrl(s.MqttUrl(), m.target, why)) {
+            error = "MQTT: " + why;
+            return false;
+        }
+        if (!s.password.empty() && s.user.empty()) {
+            error = "MQTT: a password needs a user";
+            return false;
+        }
+    }
+    if (!s.influx.empty()) {
+        std::string why;
+        if (!ParseInfluxUrl(s.influx, i.target, why)) {
+            error = "InfluxDB: " + why;
+            return false;
+        }
+    }
+    const auto limit = static_cast<std::size_t>(std::max(1, s.queueLimit));
+    if (!s.broker.empty()) {
+        m.user = s.user;
+        m.password = s.password;
+        m.queueLimit = limit;
+        m_mqtt = std::make_unique<CMqttPublisher>(std::move(m), nullptr);
+    }
+    if (!s.influx.empty()) {
+        i.token = s.token;
+        i.queueLimit = limit;
+        m_influx = std::make_unique<CInfluxWriter>(std::move(i), nullptr);
+    }
+    return true;
+}
+
+void CPublishHub::Attach(CKeloCore* core) {
+    auto tap = std::make_unique<CTap>(this, core);
+    core->AddSampleListener(tap.get());
+    m_taps.push_back(std::move(tap));
+}
+
+void CPublishHub::Detach(CKeloCore* core) {
+    std::erase_if(m_taps, [core](const std::unique_ptr<CTap>& tap) {
+        if (tap->Core() != core)
+            return false;
+        core->RemoveSampleListener(tap.get());
+        return true;
+    });
+}
+
+void CPublishHub::Offer(const LoggedSample& sample, const std::string& device) {
+    if (m_mqtt)
+        m_mqtt->Offer(sample, device);
+    if (m_influx)
+        m_influx->Offer(sample, device);
+}
+
+std::uint64_t CPublishHub::Dropped() const {
+    return m_nDroppedBefore + (m_mqtt ? m_mqtt->Dropped() : 0) +
+           (m_influx ? m_influx->Dropped() : 0);
+}
+
+std::string CPublishHub::Note() const {
+    const std::uint64_t dropped = Dropped();
+    if (dropped == 0)
+        return {};
+    return "Publishing: " + std::to_string(dropped) +
+           (dropped == 1 ? " reading dropped" : " readings dropped");
+}
+
+void CPublishHub::OnSetupPublish(QWidget* parent) {
+    PublishSettings s = PublishSettings::Load();
+    for (;;) {
+        if (!RunPublishDialog(parent, s))
+            return;
+        std::string error;
+        if (Apply(s, error)) {
+            if (!s.Save())
+                KeloMessageBox("The publishing settings could not be written to " +
+                               Profile::FilePath());
+            return;
+        }
+        KeloMessageBox(error); // the dialog again, with what was typed
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The window's publishing: one MQTT publisher and one InfluxDB writer for the program, fed by
+// every measurement window, set from the settings file's [Publish] section.
+
+#include "acquisition/logged_sample.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKeloCore;
+class CMqttPublisher;
+class CInfluxWriter;
+class QWidget;
+
+struct PublishSettings {
+    std::string broker;   // mqtt://host:port or mqtts://host:port; empty: no MQTT
+    std::string topic;    // the topic prefix
+    std::string user;     // the broker's user
+    std::string password; // kept in the settings file only when the user types one
+    std::string influx;   // http://host:8086/?db=NAME or ...?org=..&bucket=..; empty: none
+    std::string token;    // InfluxDB 2.x token
+    int queueLimit = 10000;
+
+    static PublishSettings Load();
+    // Writes the section; a file that holds a secret is made readable by its owner only.
+    bool Save() const;
+    // The broker address with the prefix, as kelo-log takes it.
+    std::string MqttUrl() const;
+};
+
+class CPublishHub {
+public:
+    CPublishHub();
+    ~CPublishHub();
+    CPublishHub(const CPublishHub&) = delete;
+    CPublishHub& operator=(const CPublishHub&) = delete;
+
+    // Replaces the publishers by those of the settings; false with a reason for settings that
+    // cannot be used (the publishers then are off).
+    bool Apply(const PublishSettings& settings, std::string& error);
+    bool Active() const { return m_mqtt || m_influx; }
+
+    // Each measurement window's samples go out while it exists.
+    void Attach(CKeloCore* core);
+    void Detach(CKeloCore* core);
+
+    // Readings dropped since the program started, over all publishers it had.
+    std::uint64_t Dropped() const;
+    // For the status bar: empty while nothing was dropped.
+    std::string Note() const;
+
+    CMqttPublisher* Mqtt() const { return m_mqtt.get(); }
+    CInfluxWriter* Influx() const { return m_influx.get(); }
+
+    // Setup > Publish...: the dialog, and the settings it gives.
+    void OnSetupPublish(QWidget* parent);
+
+private:
+    class CTap;
+    void Offer(const LoggedSample& sample, const std::string& device);
+    void StopAll();
+
+    std::vector<std::unique_ptr<CTap>> m_taps;
+    std::unique_ptr<CMqttPublisher> m_mqtt;
+    std::unique_ptr<CInfluxWriter> m_influx;
+    std::uint64_t m_nDroppedBefore = 0;
+};
