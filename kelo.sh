@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation locales poppler-utils
     desktop-file-utils appstream dpkg-dev
+    libmosquitto-dev mosquitto mosquitto-clients influxdb
 )
 
 say() { printf '\n==> %s\n' "$*"; }
