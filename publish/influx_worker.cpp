@@ -22,7 +22,8 @@ CInfluxWorker::CInfluxWorker(CInfluxWriter* writer) : m_writer(writer) {
     if (!o.token.empty())
         m_authorization = "Token " + QByteArray::fromStdString(o.token);
     else if (!o.user.empty())
-        m_authorization = "Basic " + QByteArray::fromStdString(o.user + ":" + o.password).toBase64();
+        m_authorization =
+            "Basic " + QByteArray::fromStdString(o.user + ":" + o.password).toBase64();
 }
 
 void CInfluxWorker::Start() {
@@ -84,14 +85,13 @@ void CInfluxWorker::OnReply(QNetworkReply* reply) {
         w.m_nDropped += n;
         m_batch.clear();
         say = "influx: " + w.m_options.target.place + " refused " + std::to_string(n) +
-              " points (HTTP " + std::to_string(status) + "): " +
-              reply->readAll().left(200).toStdString();
+              " points (HTTP " + std::to_string(status) +
+              "): " + reply->readAll().left(200).toStdString();
         again = true;
     } else {
-        const std::string why =
-            status != 0 ? "HTTP " + std::to_string(status) + " " +
-                              reply->readAll().left(200).trimmed().toStdString()
-                        : reply->errorString().toStdString();
+        const std::string why = status != 0 ? "HTTP " + std::to_string(status) + " " +
+                                                  reply->readAll().left(200).trimmed().toStdString()
+                                            : reply->errorString().toStdString();
         {
             std::lock_guard lock(w.m_mutex);
             const std::uint64_t before = w.m_queue.Dropped();

@@ -52,8 +52,7 @@ void CInfluxWriter::Stop(int drainMs) {
     QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Flush, Qt::QueuedConnection);
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_until(lock, m_drainUntil,
-                             [this] { return m_queue.Empty() && !m_bBusy; });
+        m_changed.wait_until(lock, m_drainUntil, [this] { return m_queue.Empty() && !m_bBusy; });
     }
     QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Finish, Qt::BlockingQueuedConnection);
     m_thread.quit();

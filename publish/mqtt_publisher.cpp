@@ -123,8 +123,7 @@ void CMqttPublisher::Run() {
     const int rc = mosquitto_connect_async(mosq, m_options.target.host.c_str(),
                                            m_options.target.port, kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS)
-        Say("mqtt: cannot reach the broker " + Place() + " (" + ErrorText(rc) +
-            "); trying again");
+        Say("mqtt: cannot reach the broker " + Place() + " (" + ErrorText(rc) + "); trying again");
     if (mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS) {
         Say("mqtt: cannot start the network thread");
         mosquitto_destroy(mosq);
@@ -150,12 +149,12 @@ void CMqttPublisher::Run() {
         const bool newest = m_queue.Empty();
         lock.unlock();
         int mid = 0;
-        const int prc = mosquitto_publish(mosq, &mid, m_readingTopic.c_str(),
-                                          static_cast<int>(item[0].size()), item[0].data(), 1,
-                                          false);
+        const int prc =
+            mosquitto_publish(mosq, &mid, m_readingTopic.c_str(), static_cast<int>(item[0].size()),
+                              item[0].data(), 1, false);
         if (prc == MOSQ_ERR_SUCCESS && newest)
-            mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(),
-                              static_cast<int>(item[0].size()), item[0].data(), 1, true);
+            mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(), static_cast<int>(item[0].size()),
+                              item[0].data(), 1, true);
         lock.lock();
         if (prc == MOSQ_ERR_SUCCESS) {
             // The acknowledgement may have come before we took the lock again.

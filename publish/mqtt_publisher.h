@@ -25,7 +25,7 @@ struct MqttOptions {
     std::string password; // never said
     std::string caFile;   // TLS: a CA file instead of the system's store
     std::size_t queueLimit = 10000;
-    std::string clientId; // empty: kelo-HOST-PID-N
+    std::string clientId;         // empty: kelo-HOST-PID-N
     int reconnectMaxSeconds = 30; // the delay between tries grows from 1 s to this
 };
 

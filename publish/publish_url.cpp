@@ -118,7 +118,8 @@ bool ParseInfluxUrl(const std::string& url, InfluxTarget& out, std::string& erro
     const QString org = query.queryItemValue("org", QUrl::FullyDecoded);
     const QString bucket = query.queryItemValue("bucket", QUrl::FullyDecoded);
     const QString rp = query.queryItemValue("rp", QUrl::FullyDecoded);
-    if (db.isEmpty() == (org.isEmpty() && bucket.isEmpty()) || (org.isEmpty() != bucket.isEmpty())) {
+    if (db.isEmpty() == (org.isEmpty() && bucket.isEmpty()) ||
+        (org.isEmpty() != bucket.isEmpty())) {
         error = "the InfluxDB address names either a database (?db=NAME, InfluxDB 1.x) or an "
                 "organisation and a bucket (?org=ORG&bucket=BUCKET, InfluxDB 2.x)";
         return false;

@@ -40,8 +40,8 @@ std::optional<double> MeterNumber(std::string_view text) {
     if (!digit)
         return std::nullopt;
     double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                     std::chars_format::fixed);
+    auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (ec != std::errc() || end != text.data() + text.size())
         return std::nullopt; // "1.2.3"
     return negative ? -value : value;

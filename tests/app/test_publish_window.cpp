@@ -44,7 +44,8 @@ protected:
             m_meter->Write(frame);
             QElapsedTimer clock;
             clock.start();
-            while (port && port->bytesAvailable() < qint64(frame.size()) && clock.elapsed() < 2000) {
+            while (port && port->bytesAvailable() < qint64(frame.size()) &&
+                   clock.elapsed() < 2000) {
                 port->waitForReadyRead(20);
                 QApplication::processEvents();
             }
@@ -71,15 +72,17 @@ TEST_F(PublishWindow, EveryLoggedSampleOfTheWindowIsPublished) {
     LogSamples(5);
     ASSERT_TRUE(sub.WaitFor(
         [](const auto& m) {
-            return std::count_if(m.begin(), m.end(),
-                                 [](const MqttMessage& x) { return x.topic == "win/reading"; }) == 5;
+            return std::count_if(m.begin(), m.end(), [](const MqttMessage& x) {
+                       return x.topic == "win/reading";
+                   }) == 5;
         },
         10s));
     int seq = 0;
     for (const MqttMessage& m : sub.Messages()) {
         if (m.topic != "win/reading")
             continue;
-        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
         EXPECT_EQ(o["seq"].toInt(), ++seq);
         EXPECT_EQ(o["device"].toString().toStdString(), m_meter->SlavePath());
         EXPECT_EQ(o["line"].toString().toStdString(), View()->LogLineText(seq - 1));
@@ -121,7 +124,8 @@ TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {
         ++shown;
         EXPECT_EQ(Edit(dlg, "password")->echoMode(), QLineEdit::Password);
         EXPECT_EQ(Edit(dlg, "token")->echoMode(), QLineEdit::Password);
-        Edit(dlg, "broker")->setText(shown == 1 ? "mqtt://bob:pw@127.0.0.1:1" : "mqtt://127.0.0.1:1");
+        Edit(dlg, "broker")
+            ->setText(shown == 1 ? "mqtt://bob:pw@127.0.0.1:1" : "mqtt://127.0.0.1:1");
         Edit(dlg, "topic")->setText("lab/b4");
         Edit(dlg, "user")->setText("bench");
         Edit(dlg, "password")->setText("s3cret pw");

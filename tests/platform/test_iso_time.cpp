@@ -26,8 +26,7 @@ TEST(IsoLocalTimeMs, MillisecondsAndTheOffsetOfTheZone) {
     for (const Case& c : cases) {
         setenv("TZ", c.tz, 1);
         tzset();
-        const auto when =
-            std::chrono::system_clock::time_point(std::chrono::milliseconds(c.ms));
+        const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(c.ms));
         EXPECT_EQ(IsoLocalTimeMs(when), c.text) << c.tz << " " << c.ms;
     }
     if (old)

@@ -155,12 +155,19 @@ bool InfluxServer::Start(int port) {
     const int rpc = FreeLoopbackPort();
     const QByteArray d = m_dir.path().toUtf8();
     const QByteArray text = "reporting-disabled = true\n"
-                            "bind-address = \"127.0.0.1:" + QByteArray::number(rpc) + "\"\n"
-                            "[meta]\n  dir = \"" + d + "/meta\"\n"
-                            "[data]\n  dir = \"" + d + "/data\"\n  wal-dir = \"" + d + "/wal\"\n"
+                            "bind-address = \"127.0.0.1:" +
+                            QByteArray::number(rpc) +
+                            "\"\n"
+                            "[meta]\n  dir = \"" +
+                            d +
+                            "/meta\"\n"
+                            "[data]\n  dir = \"" +
+                            d + "/data\"\n  wal-dir = \"" + d +
+                            "/wal\"\n"
                             "  query-log-enabled = false\n"
                             "[monitor]\n  store-enabled = false\n"
-                            "[http]\n  bind-address = \"127.0.0.1:" + QByteArray::number(m_port) +
+                            "[http]\n  bind-address = \"127.0.0.1:" +
+                            QByteArray::number(m_port) +
                             "\"\n  log-enabled = false\n"
                             "[logging]\n  level = \"warn\"\n";
     const QString conf = m_dir.filePath("influxdb.conf");
@@ -246,8 +253,7 @@ bool TestSubscriber::WaitFor(const std::function<bool(const std::vector<MqttMess
 
 void TestSubscriber::OnConnect(mosquitto* mosq, void* self, int rc) {
     if (rc == 0)
-        mosquitto_subscribe(mosq, nullptr, static_cast<TestSubscriber*>(self)->m_filter.c_str(),
-                            1);
+        mosquitto_subscribe(mosq, nullptr, static_cast<TestSubscriber*>(self)->m_filter.c_str(), 1);
 }
 
 void TestSubscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
@@ -259,10 +265,10 @@ void TestSubscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
 void TestSubscriber::OnMessage(mosquitto*, void* self, const mosquitto_message* m) {
     auto* s = static_cast<TestSubscriber*>(self);
     std::lock_guard lock(s->m_mutex);
-    s->m_messages.push_back({m->topic,
-                             std::string(static_cast<const char*>(m->payload),
-                                         static_cast<std::size_t>(m->payloadlen)),
-                             m->retain});
+    s->m_messages.push_back(
+        {m->topic,
+         std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)),
+         m->retain});
 }
 
 std::string HttpSeen::Header(const std::string& lowerName) const {

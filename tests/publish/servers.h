@@ -27,8 +27,7 @@ struct HttpAnswer {
 };
 // One blocking HTTP/1.0 request to 127.0.0.1:port.
 HttpAnswer HttpRequest(int port, const std::string& method, const std::string& target,
-                       const QByteArray& body = {},
-                       const std::vector<std::string>& headers = {});
+                       const QByteArray& body = {}, const std::vector<std::string>& headers = {});
 
 class MosquittoServer {
 public:

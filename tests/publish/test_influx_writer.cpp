@@ -78,8 +78,10 @@ constexpr long long kT0 = 1767225600000LL; // ms
 MadeSample Sample(int i) {
     if (i % 7 == 0) { // a temperature with its Fahrenheit figure
         MadeSample t;
-        MakeSample(t, MakeFrame('O', "  " + std::to_string(20 + i % 10) + ".5", ' ', "C  ", "  74.3", " F  "),
-                   std::chrono::system_clock::time_point(std::chrono::milliseconds(kT0 + i)));
+        MakeSample(
+            t,
+            MakeFrame('O', "  " + std::to_string(20 + i % 10) + ".5", ' ', "C  ", "  74.3", " F  "),
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(kT0 + i)));
         return t;
     }
     return DcvSample(i % 10 == 0 ? "3.999" : "-" + std::to_string(i % 9) + ".125", kT0 + i);
@@ -119,9 +121,11 @@ TEST(InfluxWriter, InfluxdAnswersAQueryWithTheSamePoints) {
         EXPECT_EQ(r[5].toBool(), s.sample().bOverRange) << i;
         if (i % 7 == 0) {
             EXPECT_DOUBLE_EQ(r[1].toDouble(), 74.3) << i;
-            EXPECT_EQ(r[2].toString(), QString::fromUtf8("\xC2\xB0" "F"));
+            EXPECT_EQ(r[2].toString(), QString::fromUtf8("\xC2\xB0"
+                                                         "F"));
             EXPECT_EQ(r[4].toString(), "TEMPERATURE / AUX");
-            EXPECT_EQ(r[6].toString(), QString::fromUtf8("\xC2\xB0" "C"));
+            EXPECT_EQ(r[6].toString(), QString::fromUtf8("\xC2\xB0"
+                                                         "C"));
             EXPECT_DOUBLE_EQ(r[7].toDouble(), 20 + i % 10 + 0.5);
         } else {
             EXPECT_TRUE(r[1].isNull()) << i;
@@ -144,8 +148,8 @@ TEST(InfluxWriter, ServerAwayKeepsTheNewestPointsUntilItComes) {
     CInfluxWriter writer(o, said.Fn());
     for (int i = 1; i <= 50; ++i)
         writer.Offer(Sample(i).sample(), "d");
-    ASSERT_TRUE(WaitUntil([&] { return said.Text().find("cannot write") != std::string::npos; },
-                          10s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return said.Text().find("cannot write") != std::string::npos; }, 10s));
     EXPECT_EQ(writer.Dropped(), 30u);
     EXPECT_EQ(writer.Delivered(), 0u);
 

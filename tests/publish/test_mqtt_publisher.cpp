@@ -167,8 +167,9 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     // At least once: a message in flight when the broker went may come twice.
     ASSERT_TRUE(sub.WaitFor(
         [](const auto& m) {
-            return !m.empty() && QJsonDocument::fromJson(QByteArray::fromStdString(
-                                     m.back().payload))["seq"].toInt() == 180;
+            return !m.empty() &&
+                   QJsonDocument::fromJson(QByteArray::fromStdString(m.back().payload))["seq"]
+                           .toInt() == 180;
         },
         15s));
     std::vector<int> seqs;
@@ -199,8 +200,7 @@ TEST(MqttPublisher, UserAndPasswordAndARefusalThatNeverShowsThePassword) {
         o.user = "bench";
         o.password = "wrong-pass-2";
         CMqttPublisher publisher(o, said.Fn());
-        ASSERT_TRUE(WaitUntil([&] { return said.All().find("refused") != std::string::npos; },
-                              10s))
+        ASSERT_TRUE(WaitUntil([&] { return said.All().find("refused") != std::string::npos; }, 10s))
             << said.All();
         publisher.Offer(Sample(1).sample(), "d");
         EXPECT_FALSE(publisher.Connected());
@@ -227,8 +227,8 @@ TEST(MqttPublisher, NoBrokerAtAllNeverHoldsTheCaller) {
         publisher.Offer(Sample(i).sample(), "d");
     EXPECT_EQ(publisher.Offered(), 12u);
     EXPECT_EQ(publisher.Dropped(), 7u);
-    ASSERT_TRUE(WaitUntil([&] { return said.All().find("trying again") != std::string::npos; },
-                          10s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return said.All().find("trying again") != std::string::npos; }, 10s))
         << said.All();
     publisher.Stop(200);
     EXPECT_EQ(publisher.Dropped(), 12u);

@@ -91,7 +91,8 @@ TEST_F(PublishingLogger, CsvMqttAndInfluxTogetherCarryTheSameReadings) {
     for (const MqttMessage& m : messages) {
         if (m.topic != "lab/b1/reading")
             continue;
-        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
         const QList<QByteArray> cells = rows[o["seq"].toInt()].split(',');
         EXPECT_EQ(o["value"].toDouble(), cells[1].toDouble());
         EXPECT_EQ(o["device"].toString(), m_path);
@@ -117,8 +118,8 @@ TEST_F(PublishingLogger, BrokerRestartMidRunLosesNothingBeyondTheQueueAndNoLine)
     TestSubscriber sub(port, "restart/reading", "kelo-test-restart");
     ASSERT_TRUE(sub.Subscribed());
     QProcess log;
-    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--seconds", "9", "--queue",
-                             "10", "--mqtt", Mqtt(port, "restart")});
+    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--seconds", "9", "--queue", "10",
+                             "--mqtt", Mqtt(port, "restart")});
     ASSERT_TRUE(log.waitForStarted(5000));
     while (log.bytesAvailable() < 20 * 68 && log.waitForReadyRead(5000)) {
     }
@@ -182,8 +183,8 @@ TEST_F(PublishingLogger, TheBrokersWillSaysOfflineWhenTheLoggerIsKilled) {
     ASSERT_TRUE(broker.Start());
     TestSubscriber sub(broker.Port(), "will/status");
     QProcess log;
-    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--mqtt",
-                             Mqtt(broker.Port(), "will")});
+    log.start(KELO_LOG_EXE,
+              {"--device", m_path, "--ticks", "2", "--mqtt", Mqtt(broker.Port(), "will")});
     ASSERT_TRUE(sub.WaitFor([](const auto& m) { return !m.empty(); }, 10s));
     EXPECT_EQ(sub.Messages().front().payload, "online");
     ::kill(static_cast<pid_t>(log.processId()), SIGKILL);
@@ -202,8 +203,9 @@ TEST_F(PublishingLogger, SecretsComeFromFilesOrTheEnvironmentAndAreNeverPrinted)
     auto run = [&](const QStringList& extra, const QProcessEnvironment& env, QByteArray& err) {
         QProcess log;
         log.setProcessEnvironment(env);
-        QStringList args = {"--device", m_path, "--ticks", "2", "--samples", "3", "--mqtt",
-                            Mqtt(broker.Port(), "sec"), "--mqtt-user", "bench"};
+        QStringList args = {"--device",    m_path, "--ticks", "2",
+                            "--samples",   "3",    "--mqtt",  Mqtt(broker.Port(), "sec"),
+                            "--mqtt-user", "bench"};
         log.start(KELO_LOG_EXE, args + extra);
         EXPECT_TRUE(log.waitForFinished(30000));
         err = log.readAllStandardError();

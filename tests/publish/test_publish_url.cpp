@@ -38,10 +38,18 @@ TEST(MqttUrl, HostsPortsPrefixesAndTls) {
 }
 
 TEST(MqttUrl, RefusalsNeverRepeatTheSecret) {
-    const char* bad[] = {"broker",          "http://broker",          "mqtt://",
-                         "mqtt://:1883",    "mqtt://broker:0",        "mqtt://broker:70000",
-                         "mqtt://broker:",  "mqtt://broker/a/+/b",    "mqtt://broker/#",
-                         "mqtt://b/a//c",   "mqtt://broker/x?retain", "mqtt://[::1",
+    const char* bad[] = {"broker",
+                         "http://broker",
+                         "mqtt://",
+                         "mqtt://:1883",
+                         "mqtt://broker:0",
+                         "mqtt://broker:70000",
+                         "mqtt://broker:",
+                         "mqtt://broker/a/+/b",
+                         "mqtt://broker/#",
+                         "mqtt://b/a//c",
+                         "mqtt://broker/x?retain",
+                         "mqtt://[::1",
                          "mqtt://bob:hunter2@broker/x"};
     for (const char* url : bad) {
         MqttTarget t;
@@ -111,8 +119,8 @@ TEST(SecretFile, OneLineReadAndTheFileModeChecked) {
     ASSERT_TRUE(ReadSecretFile(write("b", "with blank \r\n", 0644), secret, error, warning));
     EXPECT_EQ(secret, "with blank ");
     EXPECT_NE(warning.find("chmod 600"), std::string::npos);
-    for (const std::string& text : {std::string(), std::string("\n"), std::string("a\nb\n"),
-                                    std::string(5000, 'x')}) {
+    for (const std::string& text :
+         {std::string(), std::string("\n"), std::string("a\nb\n"), std::string(5000, 'x')}) {
         EXPECT_FALSE(ReadSecretFile(write("c", text, 0600), secret, error, warning)) << text;
         EXPECT_TRUE(secret.empty());
         EXPECT_EQ(error.find("xxxx"), std::string::npos);

@@ -78,7 +78,10 @@ TEST(EscapeTag, LineProtocolRules) {
         {"two\nlines", "two\\ lines"},
         {"ends\\", "ends\\\\"},
         {"ends\\\\", "ends\\\\"},
-        {"\xC2\xB0" "C", "\xC2\xB0" "C"},
+        {"\xC2\xB0"
+         "C",
+         "\xC2\xB0"
+         "C"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(EscapeTag(in), out) << in;
@@ -115,7 +118,8 @@ TEST_F(UtcZone, OverRangeGivesANullValueAndNoValueField) {
     const MadeSample s = DcvSample("3.999", 0);
     ASSERT_TRUE(s.sample().bOverRange);
     const QJsonObject o =
-        QJsonDocument::fromJson(QByteArray::fromStdString(ReadingJson(s.sample(), "d", 1))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadingJson(s.sample(), "d", 1)))
+            .object();
     EXPECT_TRUE(o.contains("value"));
     EXPECT_TRUE(o["value"].isNull());
     EXPECT_TRUE(o["over_range"].toBool());
@@ -129,13 +133,17 @@ TEST_F(UtcZone, UnitsAndAuxiliaryValuesInUtf8) {
                std::chrono::system_clock::time_point(std::chrono::seconds(2)));
     ASSERT_NE(t.line.find('\xB0'), std::string::npos);
     const QJsonObject o =
-        QJsonDocument::fromJson(QByteArray::fromStdString(ReadingJson(t.sample(), "d", 1))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadingJson(t.sample(), "d", 1)))
+            .object();
     EXPECT_DOUBLE_EQ(o["value"].toDouble(), 23.5);
-    EXPECT_EQ(o["unit"].toString(), QString::fromUtf8("\xC2\xB0" "C"));
+    EXPECT_EQ(o["unit"].toString(), QString::fromUtf8("\xC2\xB0"
+                                                      "C"));
     EXPECT_DOUBLE_EQ(o["aux_value"].toDouble(), 74.3);
-    EXPECT_EQ(o["aux_unit"].toString(), QString::fromUtf8("\xC2\xB0" "F"));
+    EXPECT_EQ(o["aux_unit"].toString(), QString::fromUtf8("\xC2\xB0"
+                                                          "F"));
     EXPECT_EQ(ReadingPoint(t.sample(), "bench 2"),
-              "dmm,device=bench\\ 2,function=TEMPERATURE\\ /\\ AUX,unit=\xC2\xB0" "C,aux_unit=\xC2\xB0"
+              "dmm,device=bench\\ 2,function=TEMPERATURE\\ /\\ AUX,unit=\xC2\xB0"
+              "C,aux_unit=\xC2\xB0"
               "F value=23.5,aux=74.3,over_range=false 2000000000");
 }
 
@@ -157,7 +165,7 @@ TEST(BoundedQueue, KeepsTheNewestAndCountsWhatWentOut) {
     std::vector<int> taken = q.Take(2);
     EXPECT_EQ(taken, (std::vector<int>{3, 4}));
     q.Push(6);
-    q.Push(7); // 5 6 7
+    q.Push(7);        // 5 6 7
     q.PutBack(taken); // 3 4 5 6 7: the two oldest go
     EXPECT_EQ(q.Dropped(), 4u);
     EXPECT_EQ(q.Take(10), (std::vector<int>{5, 6, 7}));

@@ -259,19 +259,20 @@ TEST(KeloLogOptions, PublishingOptionsAndTheirRefusals) {
         EXPECT_EQ(Parse(args, b, error), LogParse::Error) << args[0];
         EXPECT_EQ(error.find("Secret-1"), std::string::npos) << error;
     }
-    for (const char* name : {"--mqtt", "--mqtt-user", "--mqtt-password-file", "--mqtt-cafile",
-                             "--influx", "--influx-token-file", "--influx-user",
-                             "--influx-password-file", "--queue", "KELO_MQTT_PASSWORD",
-                             "KELO_INFLUX_TOKEN", "KELO_INFLUX_PASSWORD"})
+    for (const char* name :
+         {"--mqtt", "--mqtt-user", "--mqtt-password-file", "--mqtt-cafile", "--influx",
+          "--influx-token-file", "--influx-user", "--influx-password-file", "--queue",
+          "KELO_MQTT_PASSWORD", "KELO_INFLUX_TOKEN", "KELO_INFLUX_PASSWORD"})
         EXPECT_NE(LogUsageText().find(name), std::string::npos) << name;
 }
 
 TEST(KeloLogOptions, SecretsFromTheEnvironmentWhenNoFileIsNamed) {
     LogOptions o;
     std::string error;
-    ASSERT_EQ(Parse({"--mqtt", "mqtt://b", "--mqtt-user", "u", "--influx", "http://d/?org=o&bucket=b"},
-                    o, error),
-              LogParse::Run);
+    ASSERT_EQ(
+        Parse({"--mqtt", "mqtt://b", "--mqtt-user", "u", "--influx", "http://d/?org=o&bucket=b"}, o,
+              error),
+        LogParse::Run);
     setenv("KELO_MQTT_PASSWORD", "from-env-1", 1);
     setenv("KELO_INFLUX_TOKEN", "from-env-2", 1);
     LogSecrets s;

@@ -82,7 +82,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     opterr = 0;
     bool interval = false, ticks = false;
     int c;
-    int at = optind;
+    int at = 1; // the element that the next option starts at
     int index = -1;
     // "+": the element at `at` is the option itself, as nothing is permuted.
     while ((c = getopt_long(argc, argv, "+h", kOptions, &index)) != -1) {
@@ -218,14 +218,14 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         error = "--interval and --ticks exclude each other";
         return LogParse::Error;
     }
-    const bool mqttExtras = !o.mqttUser.empty() || !o.mqttPasswordFile.empty() ||
-                            !o.mqttCaFile.empty();
+    const bool mqttExtras =
+        !o.mqttUser.empty() || !o.mqttPasswordFile.empty() || !o.mqttCaFile.empty();
     if (mqttExtras && o.mqttUrl.empty()) {
         error = "--mqtt-user, --mqtt-password-file and --mqtt-cafile go with --mqtt";
         return LogParse::Error;
     }
-    const bool influxExtras = !o.influxTokenFile.empty() || !o.influxUser.empty() ||
-                              !o.influxPasswordFile.empty();
+    const bool influxExtras =
+        !o.influxTokenFile.empty() || !o.influxUser.empty() || !o.influxPasswordFile.empty();
     if (influxExtras && o.influxUrl.empty()) {
         error = "--influx-token-file, --influx-user and --influx-password-file go with --influx";
         return LogParse::Error;
