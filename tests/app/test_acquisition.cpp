@@ -1,6 +1,6 @@
 // A run as the user makes it: Start on a meter line, readings, Pause, Stop, a dump, a pulled
 // cable. The test writes the meter's bytes and runs each tick itself.
-#include "tests/app/app_fixture.h"
+#include "tests/app/run_fixture.h"
 
 #include "app/graph_area.h"
 #include "app/log_list_model.h"
@@ -21,40 +21,7 @@
 
 namespace {
 
-class Acquisition : public AppTest {
-protected:
-    void StartProgram() {
-        m_meter = std::make_unique<TestPty>();
-        Start("[COMM]\nPort=1\nDevice2=" + m_meter->SlavePath() + "\n");
-        // The test runs the ticks; the view's own timer would take frames behind its back.
-        View()->killTimer(View()->TickTimerId());
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        m_meter.reset();
-    }
-
-    // Start, with a sample due on every frame.
-    void StartRun() {
-        ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-        ASSERT_EQ(View()->m_bRunning, 1);
-        View()->m_com.m_nReloadTicks = 1;
-    }
-
-    // The meter sends bytes; they arrive in the port; one tick runs.
-    void SendAndTick(const std::string& bytes) {
-        const std::size_t before = View()->m_com.BytesQueued();
-        m_meter->Write(bytes);
-        WaitForQueued(View()->m_com, before + bytes.size());
-        View()->OnTimer();
-    }
-
-    QSerialPort* Port() const { return View()->m_com.m_hComm.get(); }
-    std::string Line(int i) const { return View()->LogLineText(i); }
-    const QImage& Graph() const { return View()->GraphArea()->Image(); }
-
-    std::unique_ptr<TestPty> m_meter;
-};
+class Acquisition : public RunTest {};
 
 TEST_F(Acquisition, FirstSampleStartsTheLogAndWaitShowsUntilTheSecond) {
     StartProgram();
