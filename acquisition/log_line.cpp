@@ -90,6 +90,18 @@ LogLineFields ReadLogLine(std::string_view line) {
     return f;
 }
 
+bool IsLogLine(std::string_view line) {
+    constexpr std::string_view kShape = " 00:00:00"; // 0 stands for any digit
+    if (line.size() < kShape.size())
+        return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (kShape[i] == '0' ? !digit : line[i] != kShape[i])
+            return false;
+    }
+    return true;
+}
+
 bool LastLogged::StartsNewLog(const MeterReading& r, int nRangeCode) {
     if (nRangeCode == m_nLastRangeCode && r.m_chFunction == m_chLastFunction &&
         r.m_szUnit[0] == m_chLastPrefix && r.m_szUnit[1] == m_chLastUnit)

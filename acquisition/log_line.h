@@ -34,6 +34,8 @@ struct LogLineFields {
     std::string_view valueText; // the value as the meter sent it, never " OVER "
 };
 LogLineFields ReadLogLine(std::string_view line);
+// True when the line begins as every LogLine does: a blank and the time, "HH:MM:SS" in digits.
+bool IsLogLine(std::string_view line);
 
 // "HH:MM:SS", 24-hour, whatever the locale; fields outside 0..99 are clamped.
 std::string ClockText(const std::tm& time);

@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
-#include "app/data_file_dialogs.h"
 #include "app/graph_area.h"
 #include "app/kelo_doc.h"
 #include "app/log_list_model.h"
@@ -20,8 +19,10 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
@@ -118,7 +119,8 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
         m_list->setLineWidth(1);
         // The scroll bar is always there, disabled while not needed.
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The list font fits the whole line; should a font come out wider, it scrolls.
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_list->setUniformItemSizes(true);
         // A list box scrolls by whole lines: the top line is never cut.
         m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -231,9 +233,15 @@ bool CKeloView::eventFilter(QObject* watched, QEvent* event) {
         OnDraw();
         m_bPainting = false;
     }
-    // The measurement window closes its view on its way; that close is the one taken.
-    if (watched == parentWidget() && event->type() == QEvent::Close)
+    // The measurement window closes its view on its way; that close is the one taken. Closing
+    // it ends the program, so every window's unsaved log is asked about first.
+    if (watched == parentWidget() && event->type() == QEvent::Close && !m_bFrameClosing) {
+        if (m_frame && !m_frame->SaveAllModified(this)) {
+            event->ignore();
+            return true;
+        }
         m_bFrameClosing = true;
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -301,20 +309,17 @@ void CKeloView::FitValueText() {
 }
 
 void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {
-    if (m_frame)
-        m_frame->SetStatusPaneText(indicatorId, text);
-}
-
-void CKeloView::OnFileOpen() {
-    const QString path = ChooseFileToOpen(this);
-    if (!path.isEmpty())
-        OpenDataFile(QFile::encodeName(path).toStdString());
-}
-
-void CKeloView::OnFileSave() {
-    const QString path = ChooseFileToSave(this);
-    if (!path.isEmpty())
-        SaveDataFile(QFile::encodeName(path).toStdString());
+    if (!m_frame)
+        return;
+    m_frame->SetStatusPaneText(indicatorId, text);
+    // The pane has room for a short name only; its tip tells the whole name and the folder.
+    if (indicatorId == ID_INDICATOR_FILE)
+        m_frame->SetStatusPaneTip(
+            indicatorId,
+            m_strFilePath.empty()
+                ? QString()
+                : QDir::toNativeSeparators(
+                      QFileInfo(QFile::decodeName(m_strFilePath.c_str())).absoluteFilePath()));
 }
 
 void CKeloView::InvalidateView() {

@@ -79,6 +79,14 @@ public:
     // Lines that a job begun now reports on: what its page count is made from.
     int PrintedLineCount() const;
 
+    // Before the window closes: unsaved lines or a dump are saved, dropped or kept on the
+    // user's word (Save, Discard, Cancel). False keeps the window and everything in it.
+    bool SaveModified();
+    // A close that the user answered was called off after all: ask again next time.
+    void ForgetCloseAnswer() { m_bCloseAnswered = false; }
+    // The Save dialog, then the file; false when cancelled or not written.
+    bool SaveWithDialog();
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     // Only the measurement window closes; a close sent to the view itself is ignored.
@@ -108,7 +116,8 @@ private:
     CLogListModel* m_logModel = nullptr;
     int m_nTimerId = 0;
     bool m_bFrameClosing = false;
-    bool m_bPainting = false; // inside the form's repaint
+    bool m_bCloseAnswered = false; // Save or Discard, for the close under way
+    bool m_bPainting = false;      // inside the form's repaint
     QColor m_crCtlBk;
     QFont m_valueFont; // the big figure's font before any fitting
 

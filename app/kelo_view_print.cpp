@@ -6,11 +6,14 @@
 #include "printing/print_pages.h"
 #include "widgets/surface.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cstring>
@@ -127,6 +130,29 @@ void CKeloView::OnFilePrint() {
     PrintPages(JobPrinter(), info);
 }
 
+namespace {
+
+// At its own default size the preview hides Print behind the toolbar's overflow arrow: it opens
+// as wide as its whole toolbar and, for a page to read, most of the screen's height.
+void FitPreviewToItsToolbar(QDialog& dialog) {
+    QSize size = dialog.sizeHint();
+    if (const auto* bar = dialog.findChild<QToolBar*>()) {
+        const QMargins margins =
+            dialog.contentsMargins() +
+            (dialog.layout() ? dialog.layout()->contentsMargins() : QMargins());
+        size.setWidth(
+            std::max(size.width(), bar->sizeHint().width() + margins.left() + margins.right()));
+    }
+    if (const QScreen* screen = dialog.screen()) {
+        const QRect room = screen->availableGeometry();
+        size.setHeight(std::max(size.height(), room.height() * 4 / 5));
+        size = size.boundedTo(room.size());
+    }
+    dialog.resize(size);
+}
+
+} // namespace
+
 void CKeloView::OnFilePrintPreview() {
     CPrintInfo info;
     info.m_bPreview = true;
@@ -134,6 +160,7 @@ void CKeloView::OnFilePrintPreview() {
         return;
     QPrintPreviewDialog dialog(&JobPrinter(), this);
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
+    FitPreviewToItsToolbar(dialog);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, info](QPrinter* printer) {
         CPrintInfo job = info;
         PrintPages(*printer, job);

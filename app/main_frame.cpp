@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -187,6 +188,11 @@ bool CMainFrame::SetStatusPaneText(int indicatorId, std::string_view text) {
 QString CMainFrame::StatusPaneText(int indicatorId) const {
     const QLabel* pane = Pane(indicatorId);
     return pane ? pane->text() : QString();
+}
+
+void CMainFrame::SetStatusPaneTip(int indicatorId, const QString& tip) {
+    if (QLabel* pane = Pane(indicatorId))
+        pane->setToolTip(tip);
 }
 
 QString CMainFrame::PromptText() const {
@@ -462,7 +468,29 @@ void CMainFrame::FitFrameToOuterSize() {
     CentreOnScreen(this);
 }
 
+bool CMainFrame::SaveAllModified(CKeloView* first) {
+    std::vector<QPointer<CKeloView>> views;
+    if (first)
+        views.emplace_back(first);
+    for (CKeloView* view : Views())
+        if (view != first)
+            views.emplace_back(view);
+    for (const QPointer<CKeloView>& view : views) {
+        if (view && !view->SaveModified()) {
+            for (const QPointer<CKeloView>& v : views)
+                if (v)
+                    v->ForgetCloseAnswer();
+            return false;
+        }
+    }
+    return true;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!SaveAllModified(ActiveView())) {
+        event->ignore();
+        return;
+    }
     if (m_helpWindow)
         m_helpWindow->close();
     QMainWindow::closeEvent(event);

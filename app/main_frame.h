@@ -44,6 +44,7 @@ public:
     // The shared way to write status panes 59143..59146; false for an unknown indicator.
     bool SetStatusPaneText(int indicatorId, std::string_view text);
     QString StatusPaneText(int indicatorId) const;
+    void SetStatusPaneTip(int indicatorId, const QString& tip);
     QString PromptText() const;
 
     // Menu 2 while no measurement window exists, menu 3 while one does.
@@ -71,6 +72,10 @@ public:
 
     // Where every measurement window's samples are published; none before LoadFrame.
     CPublishHub* Publishing() const { return m_publish.get(); }
+
+    // Closing any measurement window ends the program: each window, first the one named, asks
+    // about its unsaved log. False when the user kept one, and then no window is to close.
+    bool SaveAllModified(CKeloView* first = nullptr);
 
 signals:
     // A routed command passed its rule and was carried out.

@@ -16,5 +16,5 @@ GdiFont MakeViewFont(KeloFont font) {
     case KeloFont::List:
         break;
     }
-    return MakeGdiFont(14, 10, 0, 600, false, kGreekCharset, face);
+    return MakeGdiFont(14, 8, 0, 600, false, kGreekCharset, face);
 }

@@ -63,8 +63,15 @@ Exchange ExchangeFields(std::string_view startText, std::string_view endText) {
         x.failed = Field::End;
         return x;
     }
-    if (!TakeField(startText, kStartMin, kStartMax, x.nStart, x.message))
+    if (!TakeField(startText, kStartMin, kStartMax, x.nStart, x.message)) {
         x.failed = Field::Start;
+        return x;
+    }
+    // The chart shows lines START to END - 1: a range without a line would show none.
+    if (x.nStart >= x.nEnd) {
+        x.failed = Field::Start;
+        x.message = kStartNotBeforeEndMessage;
+    }
     return x;
 }
 

@@ -7,7 +7,8 @@
 
 // The sample range dialog's data exchange: the texts of its START and END edits become the
 // chart range, END first, each read as an unsigned decimal number and then checked against
-// its limits. The first field that fails stops the exchange with the message the user sees.
+// its limits, then START against END. The first field that fails stops the exchange with the
+// message the user sees.
 namespace samplerange {
 constexpr std::uint32_t kStartMin = 0;
 constexpr std::uint32_t kStartMax = 500;
@@ -15,6 +16,7 @@ constexpr std::uint32_t kEndMin = 1;
 constexpr std::uint32_t kEndMax = 500;
 
 inline constexpr char kNotUnsignedMessage[] = "Please enter a positive integer.";
+inline constexpr char kStartNotBeforeEndMessage[] = "START must be less than END.";
 // "Please enter an integer between lo and hi."
 std::string RangeMessage(std::uint32_t lo, std::uint32_t hi);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -185,6 +186,43 @@ int SampleX(int i) {
     return kAxisX + 4 * i / 5;
 }
 
+int RangeOffset(int i, const SampleRange& range, int length) {
+    if (range.IsEmpty())
+        return 0;
+    const long long span = range.nEnd - range.nStart;
+    const long long offset = static_cast<long long>(i - range.nStart) * length;
+    // Floor, also for a line before START.
+    return static_cast<int>(offset >= 0 ? offset / span : -((-offset + span - 1) / span));
+}
+
+int SampleX(int i, const SampleRange& range) {
+    return kAxisX + RangeOffset(i, range, kAxisRight - kAxisX);
+}
+
+SampleAxis SampleAxisOf(const SampleRange& range) {
+    SampleAxis axis;
+    if (range.IsDefault() || range.IsEmpty()) {
+        for (int k = 0; k <= 5; ++k)
+            axis.ticks.push_back({100 * k, std::string(1, static_cast<char>('0' + k))});
+        axis.caption = "100 Samples / Div";
+        return axis;
+    }
+    constexpr int kSteps[] = {1, 2, 5, 10, 20, 25, 50, 100};
+    constexpr int kMaxDivisions = 6;
+    const int span = range.nEnd - range.nStart;
+    int step = kSteps[std::size(kSteps) - 1];
+    for (int s : kSteps) {
+        if (span <= kMaxDivisions * s) {
+            step = s;
+            break;
+        }
+    }
+    for (int line = (range.nStart + step - 1) / step * step; line <= range.nEnd; line += step)
+        axis.ticks.push_back({line, std::to_string(line)});
+    axis.caption = std::to_string(step) + (step == 1 ? " Sample / Div" : " Samples / Div");
+    return axis;
+}
+
 int ValueY(float fMax, float fMin, float v) {
     const double unit = (static_cast<double>(fMax) - static_cast<double>(fMin)) * (1.0 / 129);
     const double off = (static_cast<double>(v) - static_cast<double>(fMin)) / unit;
@@ -230,42 +268,59 @@ TextPrimitive Text(int x, int y, std::string text, std::optional<KeloFont> font 
     return t;
 }
 
-void DrawFrameAndAxes(DrawList& out) {
+// Labels of the sample axis stand centred under their tick, as far as the area's right edge
+// lets them; a digit of the default font is some 8 pixels wide.
+constexpr int kHalfDigit = 4;
+constexpr int kDigitRoom = 9;
+
+void DrawFrameAndAxes(DrawList& out, const SampleRange& range) {
     out.push_back(RectanglePrimitive{0, 0, kWidth, kHeight, kGraphGreen, kBlack});
     out.push_back(Line(kAxisX, kAxisTop, kAxisX, kAxisY));
     out.push_back(Line(kAxisX, kAxisY, kAxisRight, kAxisY));
-    out.push_back(Text(41, 138, "0"));
-    for (int k = 1; k <= 5; ++k) {
-        out.push_back(Line(kAxisX + 80 * k, 132, kAxisX + 80 * k, 138));
-        out.push_back(Text(41 + 80 * k, 138, std::string(1, static_cast<char>('0' + k))));
+    const SampleAxis axis = SampleAxisOf(range);
+    const SampleRange spread = range.IsEmpty() ? SampleRange{} : range;
+    for (const SampleAxis::Tick& tick : axis.ticks) {
+        const int x = SampleX(tick.nLine, spread);
+        if (x != kAxisX)
+            out.push_back(Line(x, 132, x, 138));
+        const int width = static_cast<int>(tick.label.size());
+        out.push_back(Text(std::min(x - kHalfDigit * width, kWidth - 1 - kDigitRoom * width), 138,
+                           tick.label));
     }
-    out.push_back(Text(185, 152, "100 Samples / Div"));
+    out.push_back(Text(185, 152, axis.caption));
 }
 
 } // namespace
 
-TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, int rangeEnd,
+DrawList EmptyTrendChart(const SampleRange& range) {
+    DrawList out;
+    DrawFrameAndAxes(out, range);
+    return out;
+}
+
+TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, const SampleRange& range,
                             std::span<float, kMaxSamples> values) {
     TrendChart chart;
     if (log.Empty())
         return chart;
-    const int n = SampleCount(log.Count(), rangeEnd);
-    chart.nSamples = n;
-    for (int i = 0; i < n; ++i)
+    const int n = range.IsEmpty() ? 0 : SampleCount(log.Count(), range.nEnd);
+    const int first = std::clamp(range.nStart, 0, n);
+    chart.nSamples = n - first;
+    for (int i = first; i < n; ++i)
         values[i] = SampleValue(ReadLogLine(log.Line(i)).valueText, 0);
 
     DrawList& out = chart.primitives;
-    DrawFrameAndAxes(out);
+    DrawFrameAndAxes(out, range);
 
     const std::string_view scaleLine = log.Line(ScaleLineIndex(log.Count()));
     Scale s = SelectScale(scaleLine);
     if (s.kind == ScaleKind::Diode) {
-        for (int i = 0; i < n; ++i) {
+        for (int i = first; i < n; ++i) {
             values[i] = SampleValue(ReadLogLine(log.Line(i)).auxValue, 0);
             Widen(s, values[i]);
         }
     } else if (s.kind == ScaleKind::Logic) {
-        for (int i = 0; i < n; ++i)
+        for (int i = first; i < n; ++i)
             Widen(s, SampleValue(ReadLogLine(log.Line(i)).valueText, 0));
     }
     out.insert(out.end(), s.labels.begin(), s.labels.end());
@@ -288,16 +343,22 @@ TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, int rangeEnd,
         return logic ? LogicLevelY(values[i]) : ValueY(s.fMax, s.fMin, values[i]);
     };
     if (plot == Plot::Bars) {
-        for (int i = 0; i < n; ++i) {
-            const int x = SampleX(i);
-            out.push_back(Pixel(x, s.nBaseline, kCellBlue));
-            out.push_back(Line(x, s.nBaseline, x, yOf(i)));
+        for (int i = first; i < n; ++i) {
+            // A bar is a pixel wide, or as wide as a zoomed range leaves room for, less a gap.
+            const int x = SampleX(i, range);
+            int width = SampleX(i + 1, range) - x;
+            if (width >= 3)
+                --width;
+            for (int column = x; column < x + std::max(width, 1); ++column) {
+                out.push_back(Pixel(column, s.nBaseline, kCellBlue));
+                out.push_back(Line(column, s.nBaseline, column, yOf(i)));
+            }
         }
-    } else if (plot == Plot::Line && n > 0) {
+    } else if (plot == Plot::Line && n > first) {
         int x = kAxisX;
-        int y = ValueY(s.fMax, s.fMin, values[0]);
-        for (int i = 0; i < n; ++i) {
-            const int xi = SampleX(i);
+        int y = ValueY(s.fMax, s.fMin, values[first]);
+        for (int i = first; i < n; ++i) {
+            const int xi = SampleX(i, range);
             const int yi = yOf(i);
             out.push_back(Line(x, y, xi, yi));
             x = xi;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,10 +50,42 @@ std::size_t ScaleLineIndex(std::size_t lineCount);
 // The scale of the function label and the decimal point of the value text of that line.
 Scale SelectScale(std::string_view scaleLine);
 
+// The log lines a chart spreads across its width: START to END - 1, as the sample range dialog
+// chose them. The default, 0 and 500, puts 500 samples 0.8 pixel apart.
+struct SampleRange {
+    int nStart = 0;
+    int nEnd = kMaxSamples;
+    bool operator==(const SampleRange&) const = default;
+    bool IsDefault() const { return nStart == 0 && nEnd == kMaxSamples; }
+    // START past END, or either end outside 0..500: no line is charted.
+    bool IsEmpty() const { return nStart < 0 || nEnd > kMaxSamples || nEnd <= nStart; }
+};
+
+// Where line i stands on an axis of length units that the range spans from START to END:
+// floor((i - START) x length / (END - START)); 0 for an empty range.
+int RangeOffset(int i, const SampleRange& range, int length);
+
+// The sample axis under a chart: a tick at each line with its label, and the caption. The
+// default range counts hundreds ("0" to "5", "100 Samples / Div"); any other gives the line
+// numbers themselves, on a tick step of 1, 2 or 5 times a power of ten (or 25) that leaves at
+// most six divisions. An empty range has the default axis.
+struct SampleAxis {
+    struct Tick {
+        int nLine = 0;
+        std::string label;
+        bool operator==(const Tick&) const = default;
+    };
+    std::vector<Tick> ticks;
+    std::string caption;
+};
+SampleAxis SampleAxisOf(const SampleRange& range);
+
 // The samples charted of a log of lineCount lines: no more than rangeEnd, and at most 500.
 int SampleCount(std::size_t lineCount, int rangeEnd);
 // x of sample i: 45 + floor(4i / 5).
 int SampleX(int i);
+// x of line i when the range spans the axis: 45 + RangeOffset(i, range, 400).
+int SampleX(int i, const SampleRange& range);
 // y of v on the scale, stuck to y 6 above max and to y 135 below min.
 int ValueY(float fMax, float fMin, float v);
 // Whole steps of an offset counted in steps, kept within 0..maxSteps. NaN (a scale without
@@ -70,8 +103,13 @@ struct TrendChart {
     int nSamples = 0;
 };
 
-// The chart of the first SampleCount(log.Count(), rangeEnd) lines of a non-empty log: the
-// background, axes, labels, axis title, then the plot. Writes the sample value of every charted
-// line i into values[i] (for the diode function its voltage). An empty log draws nothing.
-TrendChart LayoutTrendChart(const CReadingLog& log, chart::Plot plot, int rangeEnd,
+// The chart of the lines of a non-empty log within the range, START to END - 1 and at most the
+// first 500, spread across the axis: the background, axes, labels, axis title, then the plot.
+// Writes the sample value of every charted line i into values[i] (for the diode function its
+// voltage). An empty log draws nothing.
+TrendChart LayoutTrendChart(const CReadingLog& log, chart::Plot plot,
+                            const chart::SampleRange& range,
                             std::span<float, chart::kMaxSamples> values);
+
+// The chart with no log to show: the background, the axes and the sample axis of the range.
+DrawList EmptyTrendChart(const chart::SampleRange& range);

@@ -31,8 +31,7 @@ void CKeloCore::ResetState() {
     m_com.m_bSampleDue = 0;
     SetViewMode(0);
     m_nLinesPerPage = 45;
-    m_nRangeStart = 0;
-    m_nRangeEnd = 500;
+    ResetSampleRange();
 }
 
 bool CKeloCore::OnUpdateCommand(int id, CCmdUI& ui) const {

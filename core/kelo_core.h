@@ -86,13 +86,17 @@ public:
     void OnLogicDump();
     // The dump display of m_dump in view mode 2; it empties the log list.
     void DrawLogicDump();
-    // The trend chart of the log in the graph area: a line in view mode 3, bars in view mode 4
-    // (kelo_core_chart.cpp). It rewrites m_fChartValues and m_szAxisTitle and sets the range back
-    // to 0..500. An empty log draws nothing and says "Data not exist !" once, until a chart is
-    // drawn again or Line or Bar is chosen.
+    // The trend chart of lines m_nRangeStart..m_nRangeEnd - 1 of the log in the graph area: a
+    // line in view mode 3, bars in view mode 4 (kelo_core_chart.cpp). It rewrites those entries
+    // of m_fChartValues, and m_szAxisTitle. An empty log during a run draws the empty chart;
+    // otherwise it draws nothing and says "Data not exist !" once, until a chart is drawn again
+    // or Line or Bar is chosen (which says it during a run too).
     virtual void DrawTrendChart();
-    // Command 32801: the sample range dialog on m_nRangeStart and m_nRangeEnd.
+    // Command 32801, View > Sample Range: the sample range dialog on m_nRangeStart and
+    // m_nRangeEnd. The range holds for the screen and the printed chart until another is chosen
+    // or a new log begins (Start, Open).
     void OnSampleRange();
+    void ResetSampleRange();
 
     // Sampling interval and dB reference.
     void OnSampling(int id);
@@ -106,8 +110,13 @@ public:
     virtual void OnFileSave();
     // Open and Save once a file has been chosen (kelo_core_files.cpp). False when nothing
     // changed: the file could not be read, or not written.
+    // Opening while a run is paused stops the run first, so the log never holds a file's
+    // lines and live readings together. A file in which no record is a log line is refused.
     bool OpenDataFile(const std::string& path);
     bool SaveDataFile(const std::string& path);
+    // Lines logged, or a dump received, that Save would write and that were never saved nor
+    // came from a file as they are: closing now would lose them.
+    bool HasUnsavedData() const;
     virtual void OnFilePrint();
     virtual void OnFilePrintPreview();
 
@@ -177,6 +186,11 @@ public:
     // "Data not exist !" has been shown for the present empty log.
     std::int32_t m_bNoDataShown = 0;
     std::array<char, 100> m_szFileName{};
+    // The file m_szFileName names, with its folder; empty while that is "NONAME".
+    std::string m_strFilePath;
+    // The log has lines logged since it was last saved or opened; a dump came that was not.
+    std::int32_t m_bLogUnsaved = 0;
+    std::int32_t m_bDumpUnsaved = 0;
     std::uint32_t m_nLinesPerPage = 0;
 
     // Settings in force (the port and the tick count are in m_portParams).
@@ -218,6 +232,11 @@ private:
     void SetDbCheck(std::int32_t CKeloCore::*flag);
     void ShowFileName(const std::string& path);
     void EndRun();
+    // Line or Bar chosen by the user: an empty log is told even during a run.
+    void DrawChosenChart();
+    // After a run ends, the big display no longer says it waits for a reading.
+    void EndWaiting();
+    bool m_bChartChosen = false;
     template <typename Call> void TellListeners(Call call);
 
     std::vector<CSampleListener*> m_sampleListeners;

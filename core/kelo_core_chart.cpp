@@ -10,13 +10,19 @@ void CKeloCore::OnViewLine() {
     // Asked for by the user: an empty log is reported again.
     m_bNoDataShown = 0;
     SetViewMode(3);
-    DrawTrendChart();
+    DrawChosenChart();
 }
 
 void CKeloCore::OnViewBar() {
     m_bNoDataShown = 0;
     SetViewMode(4);
+    DrawChosenChart();
+}
+
+void CKeloCore::DrawChosenChart() {
+    m_bChartChosen = true;
     DrawTrendChart();
+    m_bChartChosen = false;
 }
 
 void CKeloCore::ShowNoDataMessage() {
@@ -24,7 +30,15 @@ void CKeloCore::ShowNoDataMessage() {
 }
 
 void CKeloCore::DrawTrendChart() {
+    const chart::SampleRange range{m_nRangeStart, m_nRangeEnd};
     if (m_log.Empty()) {
+        // A run empties its log at a change of function or range and fills it again at the
+        // next sample; until then the chart stands empty, whatever repaints it.
+        if (m_bRunning != 0) {
+            PaintGraphArea(EmptyTrendChart(range));
+            if (!m_bChartChosen)
+                return;
+        }
         // Repaints and idle ticks draw again, also while the message is open: once is enough.
         if (m_bNoDataShown == 0) {
             m_bNoDataShown = 1;
@@ -33,15 +47,11 @@ void CKeloCore::DrawTrendChart() {
         return;
     }
     m_bNoDataShown = 0;
-    m_nRangeStart = 0;
-    m_nRangeEnd = 500;
     const chart::Plot plot = m_nViewMode == 4   ? chart::Plot::Bars
                              : m_nViewMode == 3 ? chart::Plot::Line
                                                 : chart::Plot::None;
-    const TrendChart drawn = LayoutTrendChart(m_log, plot, m_nRangeEnd, m_fChartValues);
+    const TrendChart drawn = LayoutTrendChart(m_log, plot, range, m_fChartValues);
     m_szAxisTitle = drawn.szAxisTitle;
-    m_nRangeStart = 0;
-    m_nRangeEnd = 500;
     PaintGraphArea(drawn.primitives);
 }
 
@@ -52,4 +62,12 @@ void CKeloCore::OnSampleRange() {
         return;
     m_nRangeStart = nStart;
     m_nRangeEnd = nEnd;
+    // The chart on the screen follows at once.
+    if (m_nViewMode == 3 || m_nViewMode == 4)
+        DrawTrendChart();
+}
+
+void CKeloCore::ResetSampleRange() {
+    m_nRangeStart = 0;
+    m_nRangeEnd = kChartValueCount;
 }

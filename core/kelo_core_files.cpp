@@ -10,11 +10,20 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+constexpr char kNotALogFileMessage[] =
+    "This is not a log file: none of its records is a log line, and it is no dump file either. "
+    "Nothing was opened.";
+
+} // namespace
+
 // Without a window there is no file dialog to choose a file in.
 void CKeloCore::OnFileOpen() {}
 void CKeloCore::OnFileSave() {}
 
 void CKeloCore::ShowFileName(const std::string& path) {
+    m_strFilePath = path;
     const std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // The name is cut to the buffer, never inside a UTF-8 character.
@@ -37,8 +46,20 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
         KeloMessageBox("Cannot open the file: " + error);
         return false;
     }
+    const bool dump = datafiles::IsDumpFile(bytes);
+    // An empty file is an empty log, as Save writes one; damaged files open with what they hold.
+    if (!dump && !bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
+        std::fprintf(stderr, "not a log file: %s\n", path.c_str());
+        KeloMessageBox(kNotALogFileMessage);
+        return false;
+    }
+    if (m_bRunning != 0)
+        OnRunStop();
     ShowFileName(path);
-    if (datafiles::IsDumpFile(bytes)) {
+    m_bLogUnsaved = 0;
+    m_bDumpUnsaved = 0;
+    ResetSampleRange();
+    if (dump) {
         m_bDumpShown = 1;
         const datafiles::DumpFileValues values = datafiles::ParseDumpFile(bytes);
         m_dump = values.bytes;
@@ -77,6 +98,13 @@ bool CKeloCore::SaveDataFile(const std::string& path) {
     }
     m_nLogCount = dump ? 0 : LogLineCount();
     m_bSaveEnabled = 0;
+    (dump ? m_bDumpUnsaved : m_bLogUnsaved) = 0;
     ShowFileName(path);
     return true;
+}
+
+bool CKeloCore::HasUnsavedData() const {
+    if (m_nViewMode == 2)
+        return m_bDumpUnsaved != 0;
+    return m_bLogUnsaved != 0 && !m_log.Empty();
 }

@@ -83,6 +83,7 @@ void CKeloCore::TakeDump() {
     m_com.m_strFrame.assign(1, ' ');
     OnDraw();
     ClearLogList();
+    m_bDumpUnsaved = 1;
     EndRun();
 }
 
@@ -107,6 +108,7 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
         return;
     }
     m_log.AppendSample(line);
+    m_bLogUnsaved = 1;
     SelectLogLine(LogLineCount() - 1);
     LoggedSample sample;
     sample.line = line;
@@ -143,6 +145,7 @@ void CKeloCore::OnDeviceLost() {
     m_bIdle = 1;
     m_bSaveEnabled = 1;
     m_nLogCount = LogLineCount();
+    EndWaiting();
     EndRun();
     // The state is settled before the message box, whose modal loop goes on ticking.
     KeloMessageBox(kDeviceLostMessage);
@@ -172,6 +175,9 @@ void CKeloCore::OnRunStart() {
     m_szAuxUnit.fill(' ');
     m_szAuxAcMark.fill(' ');
     ClearLogList();
+    m_bLogUnsaved = 0;
+    m_bDumpUnsaved = 0;
+    ResetSampleRange();
     m_chLastFunction = 0;
     InvalidateView();
     ClearGraphArea();
@@ -181,6 +187,7 @@ void CKeloCore::OnRunStart() {
     SetItemText(IDC_VALUE, "WAIT");
     m_szFileName.fill(0);
     std::memcpy(m_szFileName.data(), "NONAME", 6);
+    m_strFilePath.clear();
     SetStatusPaneText(ID_INDICATOR_FILE, "NONAME");
     RunStart run;
     run.time = std::chrono::system_clock::now();
@@ -196,8 +203,15 @@ void CKeloCore::OnRunStop() {
     m_bSaveEnabled = 1;
     m_com.ClosePort();
     m_nLogCount = LogLineCount();
-    if (wasRunning)
+    if (wasRunning) {
+        EndWaiting();
         EndRun();
+    }
+}
+
+void CKeloCore::EndWaiting() {
+    if (ItemText(IDC_VALUE) == "WAIT")
+        SetItemText(IDC_VALUE, " ");
 }
 
 void CKeloCore::OnRunPause() {

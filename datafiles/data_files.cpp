@@ -1,5 +1,7 @@
 #include "datafiles/data_files.h"
 
+#include "acquisition/log_line.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -70,6 +72,11 @@ std::vector<std::string_view> SplitLogFile(std::string_view file) {
         lines.push_back(line);
     }
     return lines;
+}
+
+bool HoldsLogLine(std::string_view file) {
+    const std::vector<std::string_view> lines = SplitLogFile(file);
+    return std::any_of(lines.begin(), lines.end(), IsLogLine);
 }
 
 } // namespace datafiles

@@ -41,5 +41,8 @@ std::string ComposeLogFile(const CReadingLog& log);
 // line feed that ends the line. A last record cut short still gives its line. The views point
 // into file.
 std::vector<std::string_view> SplitLogFile(std::string_view file);
+// True when a record of the file is a LogLine, as every record of a log file is and those of
+// a damaged one mostly are; a file of another kind holds none.
+bool HoldsLogLine(std::string_view file);
 
 } // namespace datafiles

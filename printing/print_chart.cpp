@@ -124,21 +124,30 @@ DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
     title += ']';
     out.push_back(Text(kChartX, -4000, title));
 
-    constexpr int kAxisNumberX[] = {1800, 3500, 5400, 7300, 9200, 11100};
-    for (int n = 0; n < 6; ++n)
-        out.push_back(Text(kAxisNumberX[n], -13100, std::to_string(n)));
-    out.push_back(Text(5400, -13500, "100 Samples / Div"));
+    const chart::SampleRange range = pass.range.IsEmpty() ? chart::SampleRange{} : pass.range;
+    const auto x0 = [&](int i) { return kPlotLeft + chart::RangeOffset(i, range, kPlotWidth); };
+    const chart::SampleAxis axis = chart::SampleAxisOf(range);
+    if (range.IsDefault()) {
+        constexpr int kAxisNumberX[] = {1800, 3500, 5400, 7300, 9200, 11100};
+        for (int n = 0; n < 6; ++n)
+            out.push_back(Text(kAxisNumberX[n], -13100, axis.ticks[n].label));
+    } else {
+        // Line numbers, centred under where their lines stand.
+        for (const chart::SampleAxis::Tick& tick : axis.ticks)
+            out.push_back(Text(x0(tick.nLine) - kHalfDigit * static_cast<int>(tick.label.size()),
+                               -13100, tick.label));
+    }
+    out.push_back(Text(5400, -13500, axis.caption));
 
-    if (pass.Samples() <= 0)
+    if (pass.Samples() <= 0 || pass.range.IsEmpty())
         return out; // an empty range has nothing to plot
-    const auto x0 = [&](int i) { return kPlotLeft + kSampleWidth * (i - pass.nFirst); };
     const auto y = [&](int i) {
         return PlotY(p.fTop, p.fBottom, values[static_cast<std::size_t>(i)]);
     };
     if (bars) {
+        // Each bar fills the width its sample has: 19 twips for the default 500.
         for (int i = pass.nFirst; i < pass.nEnd; ++i)
-            for (int j = 0; j < kSampleWidth; ++j) {
-                const int x = x0(i) + j;
+            for (int x = x0(i); x < std::max(x0(i + 1), x0(i) + 1); ++x) {
                 out.push_back(PixelPrimitive{x, p.nBaseline, kBaselineGrey});
                 out.push_back(LinePrimitive{x, p.nBaseline, x, y(i), kBlack});
             }

@@ -3,6 +3,7 @@
 #include "acquisition/reading_log.h"
 #include "charts/draw_primitives.h"
 #include "charts/dump_layout.h"
+#include "charts/trend_chart.h"
 
 #include <cstdint>
 #include <span>
@@ -37,6 +38,8 @@ struct LogPass {
     int nEnd = 0;
     float fMax = -4000.0f;
     float fMin = 4000.0f;
+    // A chart job's range as chosen, which the chart spreads across its width.
+    chart::SampleRange range;
     int Samples() const { return nEnd - nFirst; }
 };
 

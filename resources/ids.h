@@ -83,7 +83,7 @@ inline constexpr int ID_DB_900OHM = 32796;
 inline constexpr int ID_DB_1000OHM = 32797;
 inline constexpr int ID_LOGIC_DUMP = 32798;     // no menu item, button or key
 inline constexpr int ID_SAMPLING_1TICK = 32800; // no menu item, button or key
-inline constexpr int ID_SAMPLE_RANGE = 32801;   // no menu item, button or key
+inline constexpr int ID_SAMPLE_RANGE = 32801;   // View > Sample Range...
 inline constexpr int ID_VIEW_TEXT = 32803;
 inline constexpr int ID_RUN_PAUSE = 32804;
 // Commands added since, from 32830 on

@@ -65,6 +65,8 @@ constexpr MenuEntry kDocView[] = {
     Item("&Bar", ID_VIEW_BAR),
     Item("&Line", ID_VIEW_LINE),
     Item("&Text", ID_VIEW_TEXT),
+    Separator(),
+    Item("Sample &Range...", ID_SAMPLE_RANGE),
 };
 constexpr MenuEntry kDocDb[] = {
     Item("2 Ohm", ID_DB_2OHM),     Item("4 Ohm", ID_DB_4OHM),     Item("8 Ohm", ID_DB_8OHM),

@@ -29,6 +29,7 @@ constexpr Entry kPrompts[] = {
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
     {ID_SETUP_PUBLISH, "Publish every logged reading to an MQTT broker or InfluxDB"},
+    {ID_SAMPLE_RANGE, "Choose the log lines that the chart shows and prints"},
 };
 
 constexpr const char* kDocumentString =

@@ -85,6 +85,20 @@ TEST(LogLine, FieldsStandAtTheirColumns) {
     EXPECT_EQ(line.substr(logline::kValueText, 6), "  FORW");
 }
 
+TEST(LogLine, ALineBeginsWithABlankAndItsClock) {
+    LabelledReading l = Labelled(MakeFrame('B', " 1.234"));
+    EXPECT_TRUE(IsLogLine(ComposeLogLine(l.reading, l.function, l.extras, "23:59:09")));
+    const std::pair<const char*, bool> cases[] = {
+        {" 00:00:00", true},           {" 12:34:56 anything", true},
+        {" 99:99:99", true},           {"12:34:56 ", false},
+        {" 12:34:5", false},           {" 12-34-56", false},
+        {" 1a:34:56", false},          {"", false},
+        {"\x89PNG\r\n\x1a\n ", false},
+    };
+    for (const auto& [line, is] : cases)
+        EXPECT_EQ(IsLogLine(line), is) << line;
+}
+
 TEST(LogLine, ShortFrameKeepsTheColumns) {
     LabelledReading l;
     l.reading.m_szFrame.fill(' ');

@@ -41,8 +41,14 @@ void AppTest::Start(const std::string& ini) {
 void AppTest::Stop() {
     if (!m_app)
         return;
-    if (Frame())
+    if (Frame()) {
+        // What a test left unsaved goes without the question, which nobody would answer.
+        for (CKeloView* view : Frame()->Views()) {
+            view->m_bLogUnsaved = 0;
+            view->m_bDumpUnsaved = 0;
+        }
         Frame()->close();
+    }
     ProcessEvents();
     m_app->ExitInstance();
     m_app.reset();

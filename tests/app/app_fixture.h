@@ -26,7 +26,8 @@ protected:
 
     // Starts the program; the settings file holds ini. Fails the test when start-up fails.
     void Start(const std::string& ini = {});
-    // Ends the program as Exit does and starts it again on the same settings file.
+    // Ends the program as Exit does and starts it again on the same settings file. Whatever the
+    // windows hold unsaved is dropped without asking.
     void Restart();
     void Stop();
 

@@ -6,17 +6,23 @@
 #include "app/log_list_model.h"
 #include "headless_log.h"
 #include "resources/ids.h"
+#include "tests/charts/chart_lines.h"
 #include "tests/support/frames.h"
 #include "tests/support/link_wait.h"
 #include "tests/support/pty.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QListView>
+#include <QMessageBox>
 #include <QSerialPort>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -416,6 +422,166 @@ TEST_F(Acquisition, AChartDuringARunFollowsEverySample) {
     EXPECT_EQ(Graph().pixelColor(46, 103), QColor(0, 255, 0));
     EXPECT_EQ(Graph().pixelColor(46, 72), QColor(0, 255, 0));
     EXPECT_TRUE(m_messages.empty());
+}
+
+// Open while a run is paused: the user is asked, and a Yes stops the run before the file comes
+// in, so the log never holds the file's lines and the meter's together.
+TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
+    StartProgram();
+    StartRun();
+    for (const char* v : {" 1.000", " 1.001", " 1.002"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_EQ(View()->LogLineCount(), 2);
+    ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
+
+    // A log of another function.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("acv.kvd");
+    {
+        std::ofstream out(file.toStdString(), std::ios::binary);
+        for (const char* v : {" 230.1", " 230.2", " 230.3"})
+            out << ChartLine(LabelOf('A'), v, " Vac") << '\n';
+    }
+    // Answers the question, if there is one, and picks the file in the dialog after it.
+    const auto open = [&](QMessageBox::StandardButton answer) {
+        QString asked;
+        OnModal([&asked, answer, file](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            asked = box->windowTitle() + ": " + box->text();
+            if (answer == QMessageBox::Yes)
+                OnModal([file](QWidget* next) {
+                    if (auto* dialog = qobject_cast<QFileDialog*>(next)) {
+                        dialog->selectFile(file);
+                        static_cast<QDialog*>(dialog)->accept();
+                    } else {
+                        next->close();
+                    }
+                });
+            box->button(answer)->click();
+        });
+        Frame()->Route(ID_FILE_OPEN);
+        ProcessEvents();
+        return asked;
+    };
+
+    // No keeps everything: the paused run, its port and its log.
+    const QString asked = open(QMessageBox::No);
+    EXPECT_TRUE(asked.startsWith("Pirandel 2: The run is paused.")) << asked.toStdString();
+    EXPECT_EQ(View()->m_bRunning, 1);
+    EXPECT_EQ(View()->m_bPauseEnabled, 0);
+    EXPECT_TRUE(View()->m_com.m_bPortOpen);
+    EXPECT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+
+    // Yes stops the run, and the file is what the log holds.
+    EXPECT_FALSE(open(QMessageBox::Yes).isEmpty());
+    EXPECT_EQ(View()->m_bRunning, 0);
+    EXPECT_FALSE(View()->m_com.m_bPortOpen);
+    ASSERT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(Line(0).substr(41, 3), "ACV");
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "acv.kvd");
+
+    // Start is a new run: a log of the meter's readings only, under no name.
+    ASSERT_TRUE(Frame()->Route(ID_RUN_START));
+    View()->m_com.m_nReloadTicks = 1;
+    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+    for (const char* v : {" 1.000", " 1.001", " 1.002"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(Line(0).substr(41, 3), "DCV");
+    EXPECT_EQ(Line(1).substr(41, 3), "DCV");
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A change of function empties the log until the next sample; meanwhile repaints in Line or
+// Bar mode draw the empty chart and say nothing. Choosing Line still tells of the empty log.
+TEST_F(Acquisition, AnEmptyLogDuringARunDrawsTheEmptyChartWithoutAWord) {
+    StartProgram();
+    Frame()->show();
+    StartRun();
+    for (int i = 0; i < 6; ++i)
+        SendAndTick(MakeFrame('B', " 2.000"));
+    ASSERT_TRUE(Frame()->Route(ID_VIEW_LINE));
+    EXPECT_EQ(Graph().pixelColor(46, 39), QColor(0, 0, 0)) << "the line of 2.000";
+
+    for (int mode : {ID_VIEW_LINE, ID_VIEW_BAR}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(Frame()->Route(mode));
+        // The meter changes function: the log is emptied until its next sample.
+        SendAndTick(MakeFrame(mode == ID_VIEW_LINE ? 'A' : 'B', " 2.000", ' ',
+                              mode == ID_VIEW_LINE ? "VAC" : "VDC"));
+        ASSERT_EQ(View()->LogLineCount(), 0);
+        // Repaints: a window passing over, a resize; the tick goes on without bytes.
+        View()->Form()->repaint();
+        View()->resize(View()->size() + QSize(10, 10));
+        ProcessEvents();
+        View()->OnTimer();
+        ProcessEvents();
+        EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+        const QImage& g = Graph();
+        EXPECT_EQ(g.pixelColor(45, 100), QColor(0, 0, 0)) << "the axes stand";
+        EXPECT_EQ(g.pixelColor(300, 135), QColor(0, 0, 0));
+        for (int y = 6; y < 135; ++y)
+            EXPECT_EQ(g.pixelColor(46, y), QColor(0, 255, 0)) << "no plot at " << y;
+        // The next sample charts again.
+        SendAndTick(MakeFrame(mode == ID_VIEW_LINE ? 'A' : 'B', " 2.000", ' ',
+                              mode == ID_VIEW_LINE ? "VAC" : "VDC"));
+        ASSERT_EQ(View()->LogLineCount(), 1);
+    }
+
+    // Paused, the run goes on: the idle tick's redraws say nothing either.
+    SendAndTick(MakeFrame('A', " 2.000", ' ', "VAC"));
+    ASSERT_EQ(View()->LogLineCount(), 0);
+    ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
+    View()->Form()->repaint();
+    for (int i = 0; i < 3; ++i)
+        View()->OnTimer();
+    ProcessEvents();
+    EXPECT_TRUE(m_messages.empty());
+
+    // Asking for a chart of the empty log is told, once.
+    ASSERT_TRUE(Frame()->Route(ID_VIEW_LINE));
+    ProcessEvents();
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Data not exist !"});
+}
+
+TEST_F(Acquisition, StopBeforeTheFirstReadingLeavesNoWait) {
+    StartProgram();
+    StartRun();
+    SendAndTick(MakeFrame('B', " 1.234")); // the first sample only starts the log
+    ASSERT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    EXPECT_NE(View()->ItemText(IDC_VALUE), "WAIT");
+
+    // Paused and then stopped, or stopped by a pulled cable: the same.
+    StartRun();
+    ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
+    ASSERT_EQ(View()->ItemText(IDC_VALUE), "WAIT") << "a paused run still waits";
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    EXPECT_NE(View()->ItemText(IDC_VALUE), "WAIT");
+
+    StartRun();
+    m_meter->CloseMaster();
+    for (int i = 0; i < 20 && View()->m_bRunning; ++i) {
+        QApplication::processEvents();
+        View()->OnTimer();
+    }
+    ASSERT_EQ(View()->m_bRunning, 0);
+    EXPECT_NE(View()->ItemText(IDC_VALUE), "WAIT");
+
+    // A run that showed readings keeps its last one.
+    m_meter = std::make_unique<TestPty>();
+    m_settings->Write("[COMM]\nPort=1\nDevice2=" + m_meter->SlavePath() + "\n");
+    StartRun();
+    SendAndTick(MakeFrame('B', " 1.234"));
+    SendAndTick(MakeFrame('B', " 1.235"));
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), " 1.235");
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include "app/data_file_dialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QImage>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -324,6 +328,63 @@ TEST_F(DataFiles, WhatEachCommandLeavesAsItWas) {
         EXPECT_EQ(View()->m_bSaveEnabled, 0) << mode;
         EXPECT_EQ(View()->m_nLogCount, 0) << mode;
     }
+}
+
+// A picture is no log: nothing of it is charted, and what the window held stays.
+TEST_F(DataFiles, AFileWithoutALogLineIsRefusedAndChangesNothing) {
+    Start();
+    FillLog(3);
+    View()->SetViewMode(1);
+    const QString png = m_dir.filePath("bench.png");
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const QString text = m_dir.filePath("notes.txt");
+    WriteFile(text, std::string(300, 'x') + "\n");
+
+    for (const QString& path : {png, text}) {
+        SCOPED_TRACE(path.toStdString());
+        m_messages.clear();
+        Choose(ID_FILE_OPEN, path);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find("not a log file"), std::string::npos) << m_messages[0];
+        EXPECT_EQ(View()->LogLineCount(), 3);
+        EXPECT_EQ(View()->m_log.Line(2), Line(2));
+        EXPECT_EQ(View()->m_nViewMode, 1);
+        EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+    }
+
+    // One log line among damaged records is a damaged log: it opens with all it holds.
+    m_messages.clear();
+    const QString damaged = m_dir.filePath("damaged.kvd");
+    WriteFile(damaged, std::string(67, '#') + "\n" + Line(4) + "\n");
+    Choose(ID_FILE_OPEN, damaged);
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(View()->m_log.Line(1), Line(4));
+}
+
+TEST_F(DataFiles, TheFilePaneTellsTheWholeNameAndFolderInItsTip) {
+    Start();
+    FillLog(2);
+    QLabel* pane = nullptr;
+    for (QLabel* label : Frame()->StatusBar()->findChildren<QLabel*>())
+        if (label->property("indicatorId").toInt() == ID_INDICATOR_FILE)
+            pane = label;
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->toolTip().isEmpty()) << "NONAME names no file";
+
+    const QString path = m_dir.filePath("bench-run-2024-06-01-afternoon.kvd");
+    Choose(ID_FILE_SAVE, path);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench-run-2024-06-01-afternoon.kvd");
+    EXPECT_GT(pane->fontMetrics().horizontalAdvance(pane->text()), pane->contentsRect().width())
+        << "the pane itself clips the name";
+    EXPECT_EQ(pane->toolTip(), QDir::toNativeSeparators(path));
+
+    const QString other = m_dir.filePath("other.kvd");
+    WriteFile(other, Line(1) + "\n");
+    Choose(ID_FILE_OPEN, other);
+    EXPECT_EQ(pane->toolTip(), QDir::toNativeSeparators(other));
 }
 
 } // namespace

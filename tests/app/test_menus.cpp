@@ -188,7 +188,7 @@ TEST_F(Menus, BarLineAndTextAreEnabledInEveryState) {
                         View()->m_bSaveEnabled = save;
                         View()->m_nViewMode = mode;
                         Frame()->RunUpdatePass();
-                        for (int id : {ID_VIEW_BAR, ID_VIEW_LINE, ID_VIEW_TEXT}) {
+                        for (int id : {ID_VIEW_BAR, ID_VIEW_LINE, ID_VIEW_TEXT, ID_SAMPLE_RANGE}) {
                             EXPECT_TRUE(MenuAction(id)->isEnabled()) << id;
                             EXPECT_FALSE(MenuAction(id)->isChecked()) << id;
                         }
@@ -208,6 +208,7 @@ TEST_F(Menus, HighlightedItemShowsItsPromptAndIdleTextAfterwards) {
         {ID_APP_EXIT, "Quit the application; prompts to save documents"},
         {ID_HELP_USING, "Display instructions about how to use help"},
         {ID_APP_ABOUT, "Display program information, version number and copyright"},
+        {ID_SAMPLE_RANGE, "Choose the log lines that the chart shows and prints"},
         {ID_RUN_START, ""},
         {ID_DB_600OHM, ""},
         {ID_COMM_PORT, ""},

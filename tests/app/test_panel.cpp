@@ -184,6 +184,25 @@ TEST_F(Panel, StatusPanesShowTheirTextsAtFixedWidths) {
                                        ID_INDICATOR_PORT}));
 }
 
+// The log list shows a line from its clock to the value as the meter sent it, at columns
+// 61 to 66, without scrolling.
+TEST_F(Panel, TheLogListShowsTheWholeLine) {
+    Start();
+    Frame()->show();
+    QListView* list = View()->LogList();
+    std::string line(67, ' ');
+    line.replace(61, 6, "-1.234");
+    View()->AppendLogLine(line);
+    ProcessEvents();
+    const QImage shown = list->viewport()->grab().toImage();
+    EXPECT_TRUE(Contains(shown, kBlackColour)) << "the last column is visible";
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const int needed = QFontMetrics(list->font()).horizontalAdvance(QString(67, 'W'));
+    EXPECT_LE(needed, list->viewport()->width()) << "all 67 columns fit the list";
+    EXPECT_GE(row.width(), needed);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "no scrolling needed";
+}
+
 TEST_F(Panel, FormScrollsWhenTheWindowIsSmaller) {
     Start();
     const QSize form = View()->Form()->size();

@@ -7,12 +7,16 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -166,6 +170,39 @@ TEST_F(PrintView, ChartJobIntoPdf) {
     EXPECT_EQ(View()->m_nLogCount, 100);
 }
 
+// The range chosen in View > Sample Range is what the printed chart shows across its width,
+// with the numbers of its lines on the axis.
+TEST_F(PrintView, ChartJobOfTheChosenRange) {
+    Fill(300);
+    Frame()->Route(ID_VIEW_LINE);
+    OnModal([](QWidget* modal) {
+        auto edits = modal->findChildren<QLineEdit*>();
+        if (edits.size() == 2) {
+            // START, then END.
+            std::sort(edits.begin(), edits.end(),
+                      [](QLineEdit* a, QLineEdit* b) { return a->y() < b->y(); });
+            edits[0]->setText("100");
+            edits[1]->setText("200");
+            static_cast<QDialog*>(modal)->accept();
+        } else {
+            modal->close();
+        }
+    });
+    ASSERT_NE(MenuAction(ID_SAMPLE_RANGE), nullptr);
+    MenuAction(ID_SAMPLE_RANGE)->trigger();
+    View()->Form()->repaint(); // the screen chart does not undo the choice
+    ProcessEvents();
+    const QString file = PdfPath("range.pdf");
+    PrintToPdf(file);
+    ASSERT_EQ(PdfPages(file), 4) << "the chart page and 100 lines";
+    const std::string page1 = PdfText(file, 1);
+    for (const char* text :
+         {"Number of Samples : 100", "100 120 140 160 180 200", "20 Samples / Div"})
+        EXPECT_NE(page1.find(text), std::string::npos) << text << " in\n" << page1;
+    EXPECT_EQ(page1.find("100 Samples / Div"), std::string::npos) << page1;
+    EXPECT_EQ(View()->m_nLogCount, 100);
+}
+
 TEST_F(PrintView, EmptyLogTellsTheUserAndPrintsABlankPage) {
     for (int mode : {1, 3}) {
         m_messages.clear();
@@ -247,4 +284,33 @@ TEST_F(PrintView, PreviewShowsThePages) {
     MenuAction(ID_FILE_PRINT_PREVIEW)->trigger();
     EXPECT_EQ(kind, "QPrintPreviewDialog");
     EXPECT_EQ(pages, 2);
+}
+
+// At its opening size the preview shows every button of its toolbar, Print among them, and
+// none behind the toolbar's overflow arrow.
+TEST_F(PrintView, PreviewOpensWithItsWholeToolbar) {
+    Fill(40);
+    View()->m_nViewMode = 1;
+    Frame()->show();
+    bool toolbar = false;
+    QString hidden;
+    bool overflow = true;
+    OnModal([&](QWidget* modal) {
+        ProcessEvents();
+        if (auto* bar = modal->findChild<QToolBar*>()) {
+            toolbar = true;
+            for (QAction* a : bar->actions()) {
+                QWidget* w = bar->widgetForAction(a);
+                if (!a->isSeparator() && w && !w->isVisible())
+                    hidden += a->text() + " ";
+            }
+            auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+            overflow = more && more->isVisible();
+        }
+        modal->close();
+    });
+    MenuAction(ID_FILE_PRINT_PREVIEW)->trigger();
+    EXPECT_TRUE(toolbar);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.toStdString();
+    EXPECT_FALSE(overflow);
 }

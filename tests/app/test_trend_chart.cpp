@@ -1,16 +1,19 @@
 // The Line and Bar commands and the sample range dialog as the user meets them.
-#include "tests/app/app_fixture.h"
+#include "tests/app/run_fixture.h"
 
 #include "app/graph_area.h"
 #include "app/sample_range_dlg.h"
 #include "resources/ids.h"
 #include "tests/charts/chart_lines.h"
+#include "tests/support/frames.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -45,7 +48,7 @@ void Click(CSampleRangeDlg* dlg, int id) {
 
 } // namespace
 
-class TrendChartView : public AppTest {
+class TrendChartView : public RunTest {
 protected:
     void Fill(int lines, std::string_view valueText) {
         for (int i = 0; i < lines; ++i)
@@ -159,8 +162,11 @@ TEST_F(TrendChartView, RangeDialogOpensOnTheRangeAndRefusesBadEntries) {
             const char* end;
             bool endAtFault;
         };
-        const Entry entries[] = {
-            {"0", "0", true}, {"0", "abc", true}, {"501", "200", false}, {"-5", "200", false}};
+        const Entry entries[] = {{"0", "0", true},
+                                 {"0", "abc", true},
+                                 {"501", "200", false},
+                                 {"-5", "200", false},
+                                 {"300", "200", false}};
         for (const Entry& e : entries) {
             Type(dlg, IDC_RANGE_START, e.start);
             Type(dlg, IDC_RANGE_END, e.end);
@@ -184,24 +190,25 @@ TEST_F(TrendChartView, RangeDialogOpensOnTheRangeAndRefusesBadEntries) {
     EXPECT_EQ(said, (std::vector<std::string>{"Please enter an integer between 1 and 500.",
                                               "Please enter a positive integer.",
                                               "Please enter an integer between 0 and 500.",
-                                              "Please enter a positive integer."}));
-    EXPECT_EQ(endFocusedAfter, (std::vector<bool>{true, true, true, true}))
+                                              "Please enter a positive integer.",
+                                              "START must be less than END."}));
+    EXPECT_EQ(endFocusedAfter, (std::vector<bool>{true, true, true, true, true}))
         << "the caret goes to the field at fault";
     EXPECT_TRUE(openAfterRefusal);
     EXPECT_EQ(View()->m_nRangeStart, 100);
     EXPECT_EQ(View()->m_nRangeEnd, 200);
 
-    // It opens again on what was chosen; the next screen chart sets it back.
+    // It opens again on what was chosen, which the screen chart keeps.
+    Fill(3, " 1.000");
+    Frame()->Route(ID_VIEW_LINE);
     QString reopened;
     RunRangeDialog([&](CSampleRangeDlg* dlg) {
         reopened = Edit(dlg, IDC_RANGE_START)->text() + "-" + Edit(dlg, IDC_RANGE_END)->text();
         Click(dlg, IDCANCEL);
     });
     EXPECT_EQ(reopened, "100-200");
-    Fill(3, " 1.000");
-    Frame()->Route(ID_VIEW_LINE);
-    EXPECT_EQ(View()->m_nRangeStart, 0);
-    EXPECT_EQ(View()->m_nRangeEnd, 500);
+    EXPECT_EQ(View()->m_nRangeStart, 100);
+    EXPECT_EQ(View()->m_nRangeEnd, 200);
 }
 
 TEST_F(TrendChartView, RangeDialogCancelEscapeAndEnter) {
@@ -234,4 +241,88 @@ TEST_F(TrendChartView, RangeDialogCancelEscapeAndEnter) {
         Stop();
         m_settings.reset();
     }
+}
+
+// View > Sample Range: the chart shows lines START to END - 1 across its width, labelled with
+// their numbers, and keeps them through repaints until a new log begins.
+TEST_F(TrendChartView, TheChosenRangeFillsTheChartUntilANewLogBegins) {
+    StartProgram();
+    for (int i = 0; i < 300; ++i)
+        View()->AppendLogLine(ChartLine(LabelOf('B'), i >= 100 && i < 200 ? " 2.000" : "-2.000"));
+    MenuAction(ID_VIEW_LINE)->trigger();
+    // All 300 lines at 0.8 pixel each: 2.000 (y 39) from x 125 to 204 only.
+    EXPECT_EQ(Graph().pixelColor(100, 39), kGreen);
+    EXPECT_EQ(Graph().pixelColor(150, 39), kBlackColour);
+    const QImage whole = Graph().copy();
+
+    QAction* item = MenuAction(ID_SAMPLE_RANGE);
+    ASSERT_NE(item, nullptr) << "a View menu item";
+    EXPECT_EQ(item->text(), "Sample &Range...");
+    OnModal([](QWidget* modal) {
+        if (auto* dlg = qobject_cast<CSampleRangeDlg*>(modal)) {
+            Type(dlg, IDC_RANGE_START, "100");
+            Type(dlg, IDC_RANGE_END, "200");
+            Click(dlg, IDOK);
+        }
+        if (modal->isVisible())
+            modal->close();
+    });
+    item->trigger();
+    ASSERT_EQ(View()->m_nRangeStart, 100);
+    ASSERT_EQ(View()->m_nRangeEnd, 200);
+    const auto zoomed = [this] {
+        const QImage& g = Graph();
+        int line = 0, below = 0;
+        for (int x = 46; x <= 440; ++x) {
+            line += g.pixelColor(x, 39) == kBlackColour;
+            below += g.pixelColor(x, 103) == kBlackColour;
+        }
+        // Lines 100 to 199 from one edge to the other; the last tick reads "200".
+        return line == 395 && below == 0 && CountNotGreen(g, 425, 138, 436, 150) > 0;
+    };
+    EXPECT_TRUE(zoomed()) << "drawn as soon as the dialog closed";
+    EXPECT_EQ(CountNotGreen(whole, 425, 138, 436, 150), 0) << "the default axis ends in \"5\"";
+
+    // Repaints, the idle tick's redraw and Bar keep the range.
+    View()->Form()->repaint();
+    View()->OnTimer();
+    ProcessEvents();
+    EXPECT_TRUE(zoomed());
+    MenuAction(ID_VIEW_BAR)->trigger();
+    EXPECT_EQ(Graph().pixelColor(298, 50), kBlackColour) << "a bar of line 163";
+    EXPECT_EQ(Graph().pixelColor(298, 80), kGreen);
+    EXPECT_EQ(View()->m_nRangeStart, 100);
+    MenuAction(ID_VIEW_LINE)->trigger();
+
+    // Open begins a new log, on the default range again.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("other.kvd");
+    {
+        std::ofstream out(file.toStdString(), std::ios::binary);
+        for (int i = 0; i < 300; ++i)
+            out << ChartLine(LabelOf('B'), i >= 100 && i < 200 ? " 2.000" : "-2.000") << '\n';
+    }
+    OnModal([file](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            modal->close();
+        }
+    });
+    ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN));
+    ProcessEvents();
+    EXPECT_EQ(View()->m_nRangeStart, 0);
+    EXPECT_EQ(View()->m_nRangeEnd, 500);
+    View()->Form()->repaint();
+    ProcessEvents();
+    EXPECT_EQ(Graph(), whole) << "the default range draws as before";
+
+    // So does a new run.
+    View()->m_nRangeStart = 100;
+    View()->m_nRangeEnd = 200;
+    StartRun();
+    EXPECT_EQ(View()->m_nRangeStart, 0);
+    EXPECT_EQ(View()->m_nRangeEnd, 500);
+    EXPECT_TRUE(m_messages.empty());
 }

@@ -47,7 +47,9 @@ TEST(SampleRange, ExchangeChecksEndFirstThenStart) {
     const Case cases[] = {
         {"0", "500", Field::None, "", 0, 500},
         {"100", "200", Field::None, "", 100, 200},
-        {"500", "1", Field::None, "", 500, 1}, // START past END is taken as it is
+        {"500", "1", Field::Start, "START must be less than END.", 500, 1},
+        {"200", "200", Field::Start, "START must be less than END.", 200, 200},
+        {"199", "200", Field::None, "", 199, 200},
         {" 3 ", " 4 ", Field::None, "", 3, 4},
         {"0", "0", Field::End, endRange, 0, 0},
         {"0", "501", Field::End, endRange, 0, 0},

@@ -42,7 +42,7 @@ struct Drawn {
 
 Drawn Draw(const CReadingLog& log, Plot plot, Values& values) {
     Drawn d;
-    d.chart = LayoutTrendChart(log, plot, 500, values);
+    d.chart = LayoutTrendChart(log, plot, {}, values);
     d.grid.Replay(d.chart.primitives);
     return d;
 }
@@ -340,6 +340,57 @@ TEST(TrendPositions, SamplesStandFourFifthsOfAPixelApart) {
         EXPECT_EQ(chart::SampleX(i), x) << i;
 }
 
+TEST(TrendPositions, TheDefaultRangeSpreadsAsBeforeAndAnotherFillsTheAxis) {
+    for (int i = 0; i <= 500; ++i)
+        ASSERT_EQ(chart::SampleX(i, {}), chart::SampleX(i)) << i;
+    const struct {
+        chart::SampleRange range;
+        int i, x;
+    } cases[] = {
+        {{100, 200}, 100, 45},  {{100, 200}, 150, 245}, {{100, 200}, 199, 441},
+        {{100, 200}, 200, 445}, {{0, 3}, 1, 178},       {{0, 3}, 2, 311},
+        {{499, 500}, 499, 45},  {{499, 500}, 500, 445}, {{10, 5}, 7, 45}, // empty: none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chart::SampleX(c.i, c.range), c.x)
+            << c.range.nStart << ".." << c.range.nEnd << " line " << c.i;
+    EXPECT_EQ(chart::RangeOffset(99, {100, 200}, 400), -4) << "before START: left of the axis";
+}
+
+TEST(TrendPositions, SampleAxisLabelsTheLinesOfTheRange) {
+    using Tick = chart::SampleAxis::Tick;
+    const struct {
+        chart::SampleRange range;
+        std::vector<Tick> ticks;
+        const char* caption;
+    } cases[] = {
+        {{0, 500},
+         {{0, "0"}, {100, "1"}, {200, "2"}, {300, "3"}, {400, "4"}, {500, "5"}},
+         "100 Samples / Div"},
+        {{400, 100}, // empty: the default axis
+         {{0, "0"}, {100, "1"}, {200, "2"}, {300, "3"}, {400, "4"}, {500, "5"}},
+         "100 Samples / Div"},
+        {{100, 200},
+         {{100, "100"}, {120, "120"}, {140, "140"}, {160, "160"}, {180, "180"}, {200, "200"}},
+         "20 Samples / Div"},
+        {{37, 463}, {{100, "100"}, {200, "200"}, {300, "300"}, {400, "400"}}, "100 Samples / Div"},
+        {{0, 260},
+         {{0, "0"}, {50, "50"}, {100, "100"}, {150, "150"}, {200, "200"}, {250, "250"}},
+         "50 Samples / Div"},
+        {{0, 7}, {{0, "0"}, {2, "2"}, {4, "4"}, {6, "6"}}, "2 Samples / Div"},
+        {{10, 14}, {{10, "10"}, {11, "11"}, {12, "12"}, {13, "13"}, {14, "14"}}, "1 Sample / Div"},
+        {{0, 400},
+         {{0, "0"}, {100, "100"}, {200, "200"}, {300, "300"}, {400, "400"}},
+         "100 Samples / Div"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.range.nStart) + ".." + std::to_string(c.range.nEnd));
+        const chart::SampleAxis axis = chart::SampleAxisOf(c.range);
+        EXPECT_EQ(axis.ticks, c.ticks);
+        EXPECT_EQ(axis.caption, c.caption);
+    }
+}
+
 TEST(TrendPositions, ValuesOnTheScaleAndBeyondIt) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -496,7 +547,7 @@ TEST(TrendChartLayout, LineJoinsTheSamplesFromTheFirstOne) {
     const CReadingLog log =
         LogOf({ChartLine(LabelOf('B'), " 0.000"), ChartLine(LabelOf('B'), " 4.000"),
                ChartLine(LabelOf('B'), "-4.000"), ChartLine(LabelOf('B'), " 2.000")});
-    const TrendChart c = LayoutTrendChart(log, Plot::Line, 500, v);
+    const TrendChart c = LayoutTrendChart(log, Plot::Line, {}, v);
     std::vector<LinePrimitive> plot;
     for (auto it = c.primitives.rbegin(); it != c.primitives.rend(); ++it) {
         const auto* line = std::get_if<LinePrimitive>(&*it);
@@ -650,7 +701,7 @@ TEST(TrendChartLayout, OverAndDamagedLinesChartWhatTheirValueTextSays) {
 TEST(TrendChartLayout, EmptyLogDrawsNothingAndLaterEntriesKeepTheirValues) {
     Values v;
     v.fill(7.0f);
-    const TrendChart none = LayoutTrendChart(CReadingLog(), Plot::Line, 500, v);
+    const TrendChart none = LayoutTrendChart(CReadingLog(), Plot::Line, {}, v);
     EXPECT_TRUE(none.primitives.empty());
     EXPECT_EQ(none.nSamples, 0);
     EXPECT_EQ(v[0], 7.0f);
@@ -658,14 +709,86 @@ TEST(TrendChartLayout, EmptyLogDrawsNothingAndLaterEntriesKeepTheirValues) {
     const CReadingLog three =
         LogOf({ChartLine(LabelOf('B'), " 1.000"), ChartLine(LabelOf('B'), " 2.000"),
                ChartLine(LabelOf('B'), " 3.000")});
-    LayoutTrendChart(three, Plot::Line, 500, v);
+    LayoutTrendChart(three, Plot::Line, {}, v);
     EXPECT_EQ(v[2], 3.0f);
     EXPECT_EQ(v[3], 7.0f);
     EXPECT_EQ(v[499], 7.0f);
     // A range end of 2 charts two.
     v.fill(7.0f);
-    EXPECT_EQ(LayoutTrendChart(three, Plot::Line, 2, v).nSamples, 2);
+    EXPECT_EQ(LayoutTrendChart(three, Plot::Line, {0, 2}, v).nSamples, 2);
     EXPECT_EQ(v[2], 7.0f);
+}
+
+TEST(TrendChartLayout, ARangeChartsItsLinesAcrossTheAxis) {
+    CReadingLog log;
+    for (int i = 0; i < 300; ++i)
+        log.Append(ChartLine(LabelOf('B'), i >= 100 && i < 200 ? " 2.000" : "-2.000"));
+    Values v;
+    v.fill(7.0f);
+    const chart::SampleRange range{100, 200};
+    const TrendChart line = LayoutTrendChart(log, Plot::Line, range, v);
+    EXPECT_EQ(line.nSamples, 100);
+    EXPECT_EQ(v[99], 7.0f);
+    EXPECT_EQ(v[100], 2.0f);
+    EXPECT_EQ(v[199], 2.0f);
+    EXPECT_EQ(v[200], 7.0f);
+    PixelGrid g;
+    g.Replay(line.primitives);
+    // Lines 100 to 199 hold 2.000 (y 39): from the axis to line 199 at x 441.
+    for (int x = 46; x <= 440; ++x) {
+        ASSERT_EQ(BlackRows(g, x).front(), 39) << x;
+        ASSERT_EQ(g.At(x, 103), kGreen) << x;
+    }
+    std::vector<Placed> axis;
+    for (const TextPrimitive& t : g.Texts())
+        if (t.y >= 138 && !t.font)
+            axis.emplace_back(t.x, t.y, t.text);
+    EXPECT_EQ(Sorted(axis), Sorted(std::vector<Placed>{{33, 138, "100"},
+                                                       {113, 138, "120"},
+                                                       {193, 138, "140"},
+                                                       {273, 138, "160"},
+                                                       {353, 138, "180"},
+                                                       {425, 138, "200"},
+                                                       {185, 152, "20 Samples / Div"}}))
+        << "the last label kept inside the area";
+
+    // Bars four pixels apart, three wide, from the baseline up to 2.000 (the end point left out).
+    const TrendChart bars = LayoutTrendChart(log, Plot::Bars, range, v);
+    PixelGrid b;
+    b.Replay(bars.primitives);
+    std::vector<int> bar = Rows(40, 71);
+    bar.push_back(135); // the axis
+    for (int x : {46, 47, 441, 442, 443})
+        EXPECT_EQ(BlackRows(b, x), bar) << x;
+    for (int x : {48, 444})
+        EXPECT_EQ(BlackRows(b, x), std::vector<int>{135}) << "the gap at " << x;
+
+    // A range past the end of the log: the axes, its labels, nothing plotted.
+    const TrendChart past = LayoutTrendChart(log, Plot::Line, {400, 500}, v);
+    EXPECT_EQ(past.nSamples, 0);
+    PixelGrid p;
+    p.Replay(past.primitives);
+    EXPECT_EQ(BlackRows(p, 200), std::vector<int>{135});
+    // Inverted: none either.
+    EXPECT_EQ(LayoutTrendChart(log, Plot::Line, {200, 100}, v).nSamples, 0);
+}
+
+TEST(TrendChartLayout, TheEmptyChartIsTheFrameAndTheAxes) {
+    PixelGrid g;
+    g.Replay(EmptyTrendChart({}));
+    Values v{};
+    PixelGrid full;
+    full.Replay(
+        LayoutTrendChart(LogOf({ChartLine(LabelOf('B'), " 1.000")}), Plot::None, {}, v).primitives);
+    EXPECT_TRUE(g == full) << "the lines of a chart without its plot";
+    std::vector<std::string> texts;
+    for (const TextPrimitive& t : g.Texts())
+        texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "100 Samples / Div"}))
+        << "no scale labels and no axis title without a line to choose them";
+    PixelGrid zoomed;
+    zoomed.Replay(EmptyTrendChart({100, 200}));
+    EXPECT_EQ(zoomed.Texts().back().text, "20 Samples / Div");
 }
 
 TEST(TrendChartLayout, SameLogSamePicture) {

@@ -1,4 +1,5 @@
 // The chart commands and the sample range on the core, with a screen that records.
+#include "charts/trend_chart.h"
 #include "core/kelo_core.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
@@ -117,7 +118,38 @@ TEST_F(CoreChart, AnEmptyLogSaysSoOnceUntilAskedAgain) {
     EXPECT_EQ(core.paintings.size(), 1u);
 }
 
-TEST_F(CoreChart, EveryScreenChartSetsTheRangeBackAndStartsAtLineZero) {
+// A run's log is empty between a change of function and its next sample: the chart stands empty
+// whatever redraws it, and only choosing Line or Bar is told.
+TEST_F(CoreChart, DuringARunAnEmptyLogDrawsTheEmptyChartWithoutAWord) {
+    ChartCore core;
+    core.m_bRunning = 1;
+    core.m_bIdle = 0;
+    core.m_bPauseEnabled = 1;
+    core.SetViewMode(3);
+    core.DrawTrendChart();
+    core.OnDraw();
+    core.m_bIdle = 1; // paused: the idle tick's extra drawing
+    core.m_bPauseEnabled = 0;
+    core.RedrawIfPending();
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(core.paintings.size(), 3u);
+    EXPECT_EQ(core.paintings[0], EmptyTrendChart({}));
+
+    core.OnViewBar();
+    EXPECT_EQ(messages, std::vector<std::string>{"Data not exist !"});
+    EXPECT_EQ(core.paintings.size(), 4u) << "the empty chart, then the word";
+    core.OnDraw();
+    EXPECT_EQ(messages.size(), 1u);
+
+    // Once stopped, an empty log is told again as before.
+    core.m_bRunning = 0;
+    core.m_bNoDataShown = 0;
+    core.OnDraw();
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(core.paintings.size(), 5u);
+}
+
+TEST_F(CoreChart, TheChosenRangeHoldsForEveryScreenChart) {
     ChartCore core;
     Fill(core, 150, " 2.000");
     core.m_fChartValues.fill(9.0f);
@@ -125,11 +157,17 @@ TEST_F(CoreChart, EveryScreenChartSetsTheRangeBackAndStartsAtLineZero) {
     core.m_nRangeEnd = 120;
     core.SetViewMode(3);
     core.DrawTrendChart();
-    EXPECT_EQ(core.m_nRangeStart, 0);
-    EXPECT_EQ(core.m_nRangeEnd, 500);
-    EXPECT_EQ(core.m_fChartValues[0], 2.0f);
-    EXPECT_EQ(core.m_fChartValues[149], 2.0f) << "all 150, not the 120 of the old range";
-    EXPECT_EQ(core.m_fChartValues[150], 9.0f);
+    core.OnDraw();
+    EXPECT_EQ(core.m_nRangeStart, 100);
+    EXPECT_EQ(core.m_nRangeEnd, 120);
+    EXPECT_EQ(core.m_fChartValues[99], 9.0f) << "before the range";
+    EXPECT_EQ(core.m_fChartValues[100], 2.0f);
+    EXPECT_EQ(core.m_fChartValues[119], 2.0f);
+    EXPECT_EQ(core.m_fChartValues[120], 9.0f) << "past the range";
+    // The 20 lines span the axis: the last, line 119, stands at 45 + 19 x 400 / 20.
+    ASSERT_EQ(core.paintings.size(), 2u);
+    const auto& last = std::get<LinePrimitive>(core.paintings[1].back());
+    EXPECT_EQ(last.x1, 425);
 
     // With an empty log the range stays for the printout.
     ChartCore empty;

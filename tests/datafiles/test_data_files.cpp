@@ -135,6 +135,26 @@ TEST(LogFile, DamagedRecordsGiveLinesAndShortLinesStayShort) {
     }
 }
 
+TEST(LogFile, AFileHoldsALogLineOrIsNoLog) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    png += std::string(200, '\x7f');
+    const struct {
+        std::string file;
+        bool log;
+    } cases[] = {
+        {Line(0) + "\n" + Line(1) + "\n", true},
+        {std::string(67, '#') + "\n" + Line(4) + "\n", true}, // damaged, with one good record
+        {Line(2).substr(0, 12), true},                        // cut after its clock
+        {Line(2).substr(0, 8), false},                        // cut inside it
+        {png, false},
+        {std::string(300, 'x'), false},
+        {"12:00:00 no leading blank" + std::string(60, ' '), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldsLogLine(c.file), c.log) << c.file.substr(0, 20);
+}
+
 class FileIo : public testing::Test {
 protected:
     void SetUp() override {

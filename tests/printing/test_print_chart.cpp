@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -149,6 +150,47 @@ TEST(PrintChart, FiveHundredSamplesEndAtTheRight) {
     for (const DrawPrimitive& p : bars)
         barLines += std::holds_alternative<PixelPrimitive>(p);
     EXPECT_EQ(barLines, 500 * 19);
+}
+
+TEST(PrintChart, AChosenRangeFillsThePlotAndNumbersItsLines) {
+    const CReadingLog log = NumberedLog(300);
+    std::array<float, 500> values{};
+    const DrawList line = Chart(log, false, values, 100, 200);
+    // 100 lines over 9500 twips: line 100 at the left edge, line 199 at 1800 + 99 x 95.
+    std::vector<LinePrimitive> plot;
+    for (std::size_t i = 2; i < line.size(); ++i)
+        if (const auto* l = std::get_if<LinePrimitive>(&line[i]))
+            plot.push_back(*l);
+    ASSERT_EQ(plot.size(), 99u);
+    EXPECT_EQ(plot.front().x0, 1800);
+    EXPECT_EQ(plot.front().x1, 1895);
+    EXPECT_EQ(plot.back().x1, 11205);
+    const std::pair<std::string, int> axis[] = {{"100", 1620}, {"120", 3520}, {"140", 5420},
+                                                {"160", 7320}, {"180", 9220}, {"200", 11120}};
+    for (const auto& [text, x] : axis) {
+        bool found = false;
+        for (const TextPrimitive& t : Texts(line))
+            found |= t.text == text && t.x == x && t.y == -13100;
+        EXPECT_TRUE(found) << text;
+    }
+    EXPECT_EQ(FindText(line, "1"), nullptr) << "no hundreds";
+    const TextPrimitive* div = FindText(line, "20 Samples / Div");
+    ASSERT_NE(div, nullptr);
+    EXPECT_EQ(div->x, 5400);
+
+    // Bars fill the width of their lines: 95 twips each, 9500 in all.
+    const DrawList bars = Chart(log, true, values, 100, 200);
+    int columns = 0;
+    int first = 20000, last = 0;
+    for (const DrawPrimitive& p : bars)
+        if (const auto* px = std::get_if<PixelPrimitive>(&p)) {
+            ++columns;
+            first = std::min(first, px->x);
+            last = std::max(last, px->x);
+        }
+    EXPECT_EQ(columns, 9500);
+    EXPECT_EQ(first, 1800);
+    EXPECT_EQ(last, 11299);
 }
 
 TEST(PrintChart, EmptyRangePlotsNothing) {

@@ -29,6 +29,7 @@ const PromptCase kPromptCases[] = {
     {57668, "Display instructions about how to use help"},
     {59392, "Show or hide the toolbar"},
     {59393, "Show or hide the status bar"},
+    {32801, "Choose the log lines that the chart shows and prints"},
     {57620, nullptr},
     {57670, nullptr},
     {59143, nullptr},
@@ -47,9 +48,13 @@ TEST(Strings, CommandPromptsAreTheStoredOnes) {
             EXPECT_STREQ(got, c.prompt) << c.id;
         }
     }
-    // The program's own commands have none.
-    for (int id = 32771; id <= 32804; ++id)
-        EXPECT_EQ(CommandPrompt(id), nullptr) << id;
+    // The program's own commands have none, but for the one that has a menu item of its own
+    // beyond the old menus.
+    for (int id = 32771; id <= 32804; ++id) {
+        if (id != 32801) {
+            EXPECT_EQ(CommandPrompt(id), nullptr) << id;
+        }
+    }
 }
 
 TEST(Strings, TableEntries) {

@@ -32,9 +32,9 @@ TEST(MenuBuilder, ActionsCarryLabelsIdsAndStoredStates) {
         EXPECT_EQ(top[i]->text(), titles[i]);
         EXPECT_EQ(CommandId(top[i]), 0);
     }
-    // 8 file entries minus 2 separators, 3 run, 3 view, 15 dB, 6 sampling, port and publish,
+    // 8 file entries minus 2 separators, 3 run, 4 view, 15 dB, 6 sampling, port and publish,
     // 3 help.
-    EXPECT_EQ(CommandActions(bar.get()).size(), 6 + 3 + 3 + 15 + 6 + 2 + 3);
+    EXPECT_EQ(CommandActions(bar.get()).size(), 6 + 3 + 4 + 15 + 6 + 2 + 3);
 
     const struct {
         int id;
@@ -47,6 +47,7 @@ TEST(MenuBuilder, ActionsCarryLabelsIdsAndStoredStates) {
         {ID_RUN_PAUSE, "Pa&use", true},
         {ID_DB_1000OHM, "1000 Ohm", true},
         {ID_SAMPLING_10SEC, "10 SEC", true},
+        {ID_SAMPLE_RANGE, "Sample &Range...", true},
         {ID_APP_ABOUT, "&About ...", true},
     };
     for (const auto& c : cases) {

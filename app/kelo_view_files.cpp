@@ -1,0 +1,68 @@
+// Open and Save through their dialogs, and the questions before a run's log could be lost.
+#include "app/kelo_view.h"
+
+#include "app/data_file_dialogs.h"
+#include "app/kelo_doc.h"
+#include "platform/message_box.h"
+
+#include <QFile>
+#include <QMessageBox>
+
+void CKeloView::OnFileOpen() {
+    // A paused run and an opened file never share the log: opening ends the run.
+    if (m_bRunning != 0) {
+        const auto answer = QMessageBox::question(
+            this, QString::fromLatin1(kAppTitle),
+            QStringLiteral("The run is paused. Opening a file stops it, and the file takes the "
+                           "place of its log.\n\nStop the run and open a file?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    const QString path = ChooseFileToOpen(this);
+    if (!path.isEmpty())
+        OpenDataFile(QFile::encodeName(path).toStdString());
+}
+
+void CKeloView::OnFileSave() {
+    SaveWithDialog();
+}
+
+bool CKeloView::SaveWithDialog() {
+    const QString path = ChooseFileToSave(this);
+    return !path.isEmpty() && SaveDataFile(QFile::encodeName(path).toStdString());
+}
+
+bool CKeloView::SaveModified() {
+    if (m_bCloseAnswered || !HasUnsavedData())
+        return true;
+    const QString window = m_pDocument ? m_pDocument->GetTitle().trimmed() : QString();
+    const int lines = LogLineCount();
+    const QString text =
+        m_nViewMode == 2
+            ? QStringLiteral("The logic dump in window %1 was never saved.\n\nSave it before "
+                             "closing?")
+                  .arg(window)
+        : lines == 1
+            ? QStringLiteral("The log of window %1 holds a line that was never saved.\n\nSave "
+                             "it before closing?")
+                  .arg(window)
+            : QStringLiteral("The log of window %1 holds %2 lines that were never saved.\n\n"
+                             "Save them before closing?")
+                  .arg(window)
+                  .arg(lines);
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        m_bCloseAnswered = SaveWithDialog();
+        return m_bCloseAnswered;
+    case QMessageBox::Discard:
+        m_bCloseAnswered = true;
+        return true;
+    default:
+        return false;
+    }
+}
