@@ -186,6 +186,10 @@ int SampleX(int i) {
     return kAxisX + 4 * i / 5;
 }
 
+SampleRange SampleRange::Of(int start, int end) {
+    return {std::clamp(start, 0, kMaxSamples), std::clamp(end, 0, kMaxSamples)};
+}
+
 int RangeOffset(int i, const SampleRange& range, int length) {
     if (range.IsEmpty())
         return 0;

@@ -57,8 +57,10 @@ struct SampleRange {
     int nEnd = kMaxSamples;
     bool operator==(const SampleRange&) const = default;
     bool IsDefault() const { return nStart == 0 && nEnd == kMaxSamples; }
-    // START past END, or either end outside 0..500: no line is charted.
-    bool IsEmpty() const { return nStart < 0 || nEnd > kMaxSamples || nEnd <= nStart; }
+    // START at or past END: no line is charted.
+    bool IsEmpty() const { return nEnd <= nStart; }
+    // The range of the view's members, each end kept within 0..500.
+    static SampleRange Of(int start, int end);
 };
 
 // Where line i stands on an axis of length units that the range spans from START to END:

@@ -30,7 +30,7 @@ void CKeloCore::ShowNoDataMessage() {
 }
 
 void CKeloCore::DrawTrendChart() {
-    const chart::SampleRange range{m_nRangeStart, m_nRangeEnd};
+    const chart::SampleRange range = chart::SampleRange::Of(m_nRangeStart, m_nRangeEnd);
     if (m_log.Empty()) {
         // A run empties its log at a change of function or range and fills it again at the
         // next sample; until then the chart stands empty, whatever repaints it.

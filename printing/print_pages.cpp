@@ -67,7 +67,7 @@ LogPass ReportedLines(Job job, std::size_t lineCount, int rangeStart, int rangeE
     if (job == Job::Chart) {
         pass.nEnd = std::clamp(rangeEnd, 0, count);
         pass.nFirst = std::clamp(rangeStart, 0, pass.nEnd);
-        pass.range = {rangeStart, rangeEnd};
+        pass.range = chart::SampleRange::Of(rangeStart, rangeEnd);
     } else {
         pass.nEnd = count;
     }

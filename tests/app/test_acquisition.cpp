@@ -442,10 +442,11 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
         for (const char* v : {" 230.1", " 230.2", " 230.3"})
             out << ChartLine(LabelOf('A'), v, " Vac") << '\n';
     }
-    // Answers the question, if there is one, and picks the file in the dialog after it.
-    const auto open = [&](QMessageBox::StandardButton answer) {
+    // Answers the question, if there is one, and picks the file in the dialog after it (none:
+    // the dialog is cancelled).
+    const auto open = [&](QMessageBox::StandardButton answer, const QString& chosen) {
         QString asked;
-        OnModal([&asked, answer, file](QWidget* modal) {
+        OnModal([&asked, answer, chosen](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box) {
                 modal->close();
@@ -453,9 +454,12 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
             }
             asked = box->windowTitle() + ": " + box->text();
             if (answer == QMessageBox::Yes)
-                OnModal([file](QWidget* next) {
-                    if (auto* dialog = qobject_cast<QFileDialog*>(next)) {
-                        dialog->selectFile(file);
+                OnModal([chosen](QWidget* next) {
+                    auto* dialog = qobject_cast<QFileDialog*>(next);
+                    if (dialog && chosen.isEmpty()) {
+                        dialog->reject();
+                    } else if (dialog) {
+                        dialog->selectFile(chosen);
                         static_cast<QDialog*>(dialog)->accept();
                     } else {
                         next->close();
@@ -469,7 +473,7 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
     };
 
     // No keeps everything: the paused run, its port and its log.
-    const QString asked = open(QMessageBox::No);
+    const QString asked = open(QMessageBox::No, file);
     EXPECT_TRUE(asked.startsWith("Pirandel 2: The run is paused.")) << asked.toStdString();
     EXPECT_EQ(View()->m_bRunning, 1);
     EXPECT_EQ(View()->m_bPauseEnabled, 0);
@@ -477,8 +481,14 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
     EXPECT_EQ(View()->LogLineCount(), 2);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
 
+    // Yes, and then no file chosen after all: the same.
+    EXPECT_FALSE(open(QMessageBox::Yes, QString()).isEmpty());
+    EXPECT_EQ(View()->m_bRunning, 1);
+    EXPECT_TRUE(View()->m_com.m_bPortOpen);
+    EXPECT_EQ(View()->LogLineCount(), 2);
+
     // Yes stops the run, and the file is what the log holds.
-    EXPECT_FALSE(open(QMessageBox::Yes).isEmpty());
+    EXPECT_FALSE(open(QMessageBox::Yes, file).isEmpty());
     EXPECT_EQ(View()->m_bRunning, 0);
     EXPECT_FALSE(View()->m_com.m_bPortOpen);
     ASSERT_EQ(View()->LogLineCount(), 3);

@@ -355,6 +355,8 @@ TEST(TrendPositions, TheDefaultRangeSpreadsAsBeforeAndAnotherFillsTheAxis) {
         EXPECT_EQ(chart::SampleX(c.i, c.range), c.x)
             << c.range.nStart << ".." << c.range.nEnd << " line " << c.i;
     EXPECT_EQ(chart::RangeOffset(99, {100, 200}, 400), -4) << "before START: left of the axis";
+    EXPECT_EQ(chart::SampleRange::Of(-5, 900), (chart::SampleRange{0, 500}));
+    EXPECT_EQ(chart::SampleRange::Of(100, 200), (chart::SampleRange{100, 200}));
 }
 
 TEST(TrendPositions, SampleAxisLabelsTheLinesOfTheRange) {
