@@ -9,22 +9,33 @@ TempSettings::TempSettings(const std::string& initialText) {
     char pattern[] = "/tmp/kelo-test-XXXXXX";
     m_dir = mkdtemp(pattern);
     m_path = m_dir + "/kelo.ini";
-    if (const char* old = std::getenv("KELO_INI")) {
-        m_hadPrevious = true;
-        m_previous = old;
-    }
-    setenv("KELO_INI", m_path.c_str(), 1);
+    m_dataHome = m_dir + "/data";
+    Point(m_ini, m_path);
+    Point(m_data, m_dataHome);
     if (!initialText.empty())
         Write(initialText);
 }
 
 TempSettings::~TempSettings() {
-    if (m_hadPrevious)
-        setenv("KELO_INI", m_previous.c_str(), 1);
-    else
-        unsetenv("KELO_INI");
+    Restore(m_data);
+    Restore(m_ini);
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
+}
+
+void TempSettings::Point(SavedVariable& saved, const std::string& value) {
+    if (const char* old = std::getenv(saved.name)) {
+        saved.had = true;
+        saved.value = old;
+    }
+    setenv(saved.name, value.c_str(), 1);
+}
+
+void TempSettings::Restore(const SavedVariable& saved) {
+    if (saved.had)
+        setenv(saved.name, saved.value.c_str(), 1);
+    else
+        unsetenv(saved.name);
 }
 
 std::string TempSettings::Read() const {

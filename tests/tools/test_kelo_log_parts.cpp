@@ -1,14 +1,8 @@
-#include "csv_row.h"
 #include "headless_log.h"
 #include "log_options.h"
 
-#include "acquisition/decode_frame.h"
-#include "acquisition/log_line.h"
-#include "tests/support/comma_locale.h"
-
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,7 +54,12 @@ TEST(KeloLogOptions, BadOptionsAreRefused) {
                                                          {"--device", "/x", "--port", "1"},
                                                          {"--interval", "1s", "--ticks", "2"},
                                                          {"--nope"},
-                                                         {"stray"}};
+                                                         {"stray"},
+                                                         {"--from", "run.kvd"},
+                                                         {"--from", "", "--csv"},
+                                                         {"--from", "run.kvd", "--csv", "--device", "/x"},
+                                                         {"--from", "run.kvd", "--csv", "--samples", "3"},
+                                                         {"--csv", "--record", "--from", "run.kvd"}};
     for (const auto& args : cases) {
         LogOptions o;
         std::string error;
@@ -76,77 +75,22 @@ TEST(KeloLogOptions, BadOptionsAreRefused) {
     EXPECT_EQ(Parse({"--version", "--nope"}, o, error), LogParse::Version);
     EXPECT_EQ(Parse({"--nope", "--version"}, o, error), LogParse::Error);
     for (const char* name : {"--device", "--port", "--interval", "--ticks", "--samples",
-                             "--seconds", "--csv", "--help", "--version", "SIGTERM"})
+                             "--seconds", "--csv", "--record", "--from", "--help", "--version",
+                             "SIGTERM"})
         EXPECT_NE(LogUsageText().find(name), std::string::npos) << name;
 }
 
-// A logged reading as the tick makes it, and its CSV row.
-struct Logged {
-    std::string line;
-    std::string received;
-    bool over;
-};
-
-Logged LogFrame(const std::string& frame) {
-    MeterReading reading;
-    DecodedExtras extras;
-    std::int32_t due = 1;
-    EXPECT_EQ(DecodeFrame(frame, reading, due, extras), DecodeResult::Due) << frame;
-    FunctionResult fr = HandleFunction(reading, extras);
-    std::string line = ComposeLogLine(reading, fr, extras, "14:05:09");
-    return {line, std::string(extras.szValueAsReceived.data()), fr.bOverRange};
-}
-
-TEST(KeloLogCsv, RowsHoldPlainNumbersAndUtf8Units) {
-    UseDecimalCommaLocale();
-    struct Case {
-        std::string frame;
-        std::string rowAfterTime;
-    };
-    const Case cases[] = {
-        {std::string("\x02") + "B  1.234 VDC              \r", ",1.234,Vdc,,,DCV,0\n"},
-        {std::string("\x02") + "B  -.050 VDC              \r", ",-0.050,Vdc,,,DCV,0\n"},
-        {std::string("\x02") + "B  3.999 VDC              \r", ",,Vdc,,,DCV,1\n"},
-    };
-    for (const Case& c : cases) {
-        Logged l = LogFrame(c.frame);
-        std::string row = CsvRow(0, l.line, l.received, l.over);
-        ASSERT_GT(row.size(), 19u);
-        std::string tail = row.substr(19);
-        EXPECT_EQ(tail.substr(0, c.rowAfterTime.size()), c.rowAfterTime)
-            << "[" << l.line << "] -> " << row;
-        EXPECT_EQ(row.find(";"), std::string::npos);
-    }
-    // Temperatures carry the degree sign; the row has it in UTF-8 only.
-    Logged t = LogFrame(std::string("\x02") + "O  23.5  CEL   74.3 F    \r");
-    std::string row = CsvRow(0, t.line, t.received, t.over);
-    EXPECT_NE(t.line.find('\xB0'), std::string::npos) << t.line;
-    EXPECT_NE(row.find("\xC2\xB0"), std::string::npos) << row;
-    EXPECT_EQ(row.find(",23.5,"), 19u) << row;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        if (row[i] == '\xB0') {
-            EXPECT_EQ(row[i - 1], '\xC2') << row;
-        }
-    }
-    // Bytes above 0x9F decode as on the screen: Greek, not Latin-1.
-    std::string greek = t.line;
-    greek.replace(41, 3, "\xC1\xE1\xF9");
-    EXPECT_NE(CsvRow(0, greek, t.received, t.over).find(",\xCE\x91\xCE\xB1\xCF\x89"),
-              std::string::npos);
-    std::setlocale(LC_ALL, "C");
-}
-
-TEST(KeloLogCsv, TimeIsIsoLocalAndSignsAreUtf8) {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 11;
-    t.tm_mday = 22;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
-    t.tm_isdst = -1;
-    EXPECT_EQ(IsoLocalTime(std::mktime(&t)), "2026-12-22T09:05:07");
-    EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range\n");
+TEST(KeloLogOptions, FromTakesAFileWithCsvAndRecordTakesALiveRun) {
+    LogOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--csv", "--from", "run.kvd"}, o, error), LogParse::Run) << error;
+    EXPECT_EQ(o.from, "run.kvd");
+    EXPECT_TRUE(o.csv);
+    EXPECT_FALSE(o.record);
+    LogOptions live;
+    ASSERT_EQ(Parse({"--device", "/dev/ttyUSB0", "--record"}, live, error), LogParse::Run) << error;
+    EXPECT_TRUE(live.record);
+    EXPECT_TRUE(live.from.empty());
 }
 
 } // namespace

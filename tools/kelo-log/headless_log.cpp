@@ -1,11 +1,8 @@
 #include "headless_log.h"
 
-#include "csv_row.h"
-
 #include "acquisition/reading_log.h"
 #include "core/kelo_core.h"
-
-#include <chrono>
+#include "datafiles/csv_rows.h"
 
 CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
     : m_out(out), m_messages(messages), m_bCsv(csv) {}
@@ -35,11 +32,11 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
     std::string record;
     if (m_bCsv) {
         if (!m_bHeaderWritten) {
-            record = kelolog::CsvHeader();
+            record = datafiles::CsvHeader();
             m_bHeaderWritten = true;
         }
-        record += kelolog::CsvRow(std::chrono::system_clock::to_time_t(sample.time), sample.line,
-                                  sample.valueAsReceived, sample.bOverRange);
+        record += datafiles::CsvRow(datafiles::IsoLocalTime(sample.time), sample.line,
+                                    sample.valueAsReceived, sample.bOverRange);
     } else {
         // A LogFile record: the line and a line feed.
         record.assign(sample.line);

@@ -27,6 +27,8 @@ enum {
     kSamples,
     kSeconds,
     kCsv,
+    kRecord,
+    kFrom,
     kHelp,
     kVersion,
     kMqtt,
@@ -48,6 +50,8 @@ const option kOptions[] = {
     {"samples", required_argument, nullptr, kSamples},
     {"seconds", required_argument, nullptr, kSeconds},
     {"csv", no_argument, nullptr, kCsv},
+    {"record", no_argument, nullptr, kRecord},
+    {"from", required_argument, nullptr, kFrom},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"mqtt", required_argument, nullptr, kMqtt},
@@ -81,6 +85,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     optind = 0;
     opterr = 0;
     bool interval = false, ticks = false;
+    bool live = false; // an option that only a live run takes
     int c;
     int at = 1; // the element that the next option starts at
     int index = -1;
@@ -100,6 +105,8 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         at = optind;
         index = -1;
         int n = 0;
+        live = live || c == kDevice || c == kPort || c == kInterval || c == kTicks ||
+               c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue);
         switch (c) {
         case kDevice:
             o.device = optarg;
@@ -193,6 +200,16 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
                 return LogParse::Error;
             }
             break;
+        case kRecord:
+            o.record = true;
+            break;
+        case kFrom:
+            o.from = optarg;
+            if (o.from.empty()) {
+                error = "--from takes the name of a log file";
+                return LogParse::Error;
+            }
+            break;
         case 'h':
         case kHelp:
             return LogParse::Help;
@@ -212,6 +229,14 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     }
     if (!o.device.empty() && o.port) {
         error = "--device and --port exclude each other";
+        return LogParse::Error;
+    }
+    if (!o.from.empty() && !o.csv) {
+        error = "--from converts a log file to CSV: add --csv";
+        return LogParse::Error;
+    }
+    if (!o.from.empty() && live) {
+        error = "--from reads a file; it takes no option of a live run";
         return LogParse::Error;
     }
     if (interval && ticks) {
@@ -301,6 +326,10 @@ written at once. A change of function or range starts a new log, as in the progr
   --samples N       stop after N logged lines
   --seconds S       stop after S seconds
   --csv             write CSV rather than a log file (see below)
+  --record          also keep a recording of the run, as the program does: a CSV file named
+                    by the start time in $XDG_DATA_HOME/kelo/recordings
+                    (~/.local/share/kelo/recordings)
+  --from FILE --csv convert the log file FILE (.kvd) to CSV on stdout, then end
   -h, --help        this text
   --version         the version of the program
 
@@ -334,8 +363,10 @@ Output (stdout, flushed line by line):
            .kvd log file that Pirandel 2 opens. Its bytes are 8-bit (0xB5 micro, 0xB0 degree).
   --csv    a header, then one row per logged reading:
            time,value,unit,aux_value,aux_unit,function,over_range
-           time is the PC's local ISO 8601 date-time, value a plain number with a decimal
-           point (empty when over range), units in UTF-8, over_range 1 or 0.
+           time is the PC's local ISO 8601 date-time with milliseconds and the UTC offset
+           (2026-12-22T09:05:07.123+01:00); with --from it is the line's HH:MM:SS, as a log
+           file holds no date. value is a plain number with a decimal point (empty when over
+           range or a diode's state word), units in UTF-8, over_range 1 or 0.
   MQTT message: {"time":"2026-03-14T09:26:53.589+01:00","device":"/dev/ttyUSB0","seq":1,
            "value":-1.234,"unit":"Vdc","aux_value":null,"aux_unit":"","function":"DCV",
            "over_range":false,"line":"<the 67-character log line>"}; value is null over
@@ -345,7 +376,8 @@ Output (stdout, flushed line by line):
            over range; the time in ns.
 Messages go to stderr: each time the log is emptied (range or function change), when the
 device goes away, when a server goes away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
-Exit status: 0 done, 1 the port cannot be opened or the device went away, 2 bad options,
+Exit status: 0 done, 1 the port cannot be opened or the device went away (with --from: the
+file cannot be read or holds a dump), 2 bad options,
 3 the meter sent a memory dump (which ends a run, as in the program), 4 the output cannot be
 written (a closed pipe, a full disk).
 )";

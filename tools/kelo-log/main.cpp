@@ -1,8 +1,10 @@
 // kelo-log: the program's acquisition without a window, for scripts and long recordings.
 #include "headless_log.h"
+#include "log_convert.h"
 #include "log_options.h"
 
 #include "core/kelo_core.h"
+#include "datafiles/recording.h"
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
     case kelolog::LogParse::Run:
         break;
     }
+    if (!options.from.empty())
+        return kelolog::ConvertLogFile(options.from, stdout, stderr);
 
     kelolog::LogSecrets secrets;
     std::vector<std::string> warnings;
@@ -123,7 +127,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     CHeadlessLog writer(stdout, stderr, options.csv);
+    CRecordingFile recording(RecordingsFolder(), [](const std::string& text) {
+        std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
+        std::fflush(stderr);
+    });
+    recording.SetEnabled(options.record);
     CKeloCore log;
+    log.AddSampleListener(&recording);
     log.AddSampleListener(&writer);
     std::vector<std::unique_ptr<CPublisher>> publishers = MakePublishers(options, secrets);
     for (auto& p : publishers)
@@ -191,5 +201,7 @@ int main(int argc, char** argv) {
                      PublisherName(*p), static_cast<unsigned long long>(p->Delivered()),
                      static_cast<unsigned long long>(p->Offered()),
                      static_cast<unsigned long long>(p->Dropped()));
+    if (!recording.Path().empty())
+        std::fprintf(stderr, "kelo-log: the recording is %s\n", recording.Path().c_str());
     return status;
 }

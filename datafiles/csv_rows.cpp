@@ -1,9 +1,11 @@
-#include "csv_row.h"
+#include "datafiles/csv_rows.h"
 
 #include "acquisition/log_line.h"
 #include "platform/text_codec.h"
 
-namespace kelolog {
+#include <ctime>
+
+namespace datafiles {
 
 namespace {
 
@@ -27,9 +29,11 @@ std::string Quoted(std::string text) {
     return out + "\"";
 }
 
-void TwoDigits(std::string& out, int v) {
-    out += static_cast<char>('0' + v / 10 % 10);
-    out += static_cast<char>('0' + v % 10);
+void Digits(std::string& out, long v, int width) {
+    std::string d = std::to_string(v);
+    if (static_cast<int>(d.size()) < width)
+        out.append(static_cast<std::size_t>(width) - d.size(), '0');
+    out += d;
 }
 
 // A meter value text as a plain number: blanks and a leading '+' go, "-.5" becomes "-0.5".
@@ -57,16 +61,31 @@ std::string PlainNumber(std::string_view text) {
 
 } // namespace
 
-std::string IsoLocalTime(std::time_t when) {
-    std::tm t{};
-    localtime_r(&when, &t);
-    std::string out = std::to_string(t.tm_year + 1900);
+std::string IsoLocalTime(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    // Whole seconds towards the past, so that a time before 1970 keeps its millisecond digits.
+    const auto seconds = floor<std::chrono::seconds>(when);
+    const long ms = static_cast<long>(duration_cast<milliseconds>(when - seconds).count());
+    const std::time_t t = system_clock::to_time_t(time_point_cast<system_clock::duration>(seconds));
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::string out;
+    Digits(out, local.tm_year + 1900L, 4);
     out += '-';
-    TwoDigits(out, t.tm_mon + 1);
+    Digits(out, local.tm_mon + 1, 2);
     out += '-';
-    TwoDigits(out, t.tm_mday);
+    Digits(out, local.tm_mday, 2);
     out += 'T';
-    out += ClockText(t);
+    out += ClockText(local);
+    out += '.';
+    Digits(out, ms, 3);
+    long offset = local.tm_gmtoff / 60;
+    out += offset < 0 ? '-' : '+';
+    if (offset < 0)
+        offset = -offset;
+    Digits(out, offset / 60, 2);
+    out += ':';
+    Digits(out, offset % 60, 2);
     return out;
 }
 
@@ -74,10 +93,10 @@ std::string CsvHeader() {
     return "time,value,unit,aux_value,aux_unit,function,over_range\n";
 }
 
-std::string CsvRow(std::time_t when, std::string_view line, std::string_view valueAsReceived,
+std::string CsvRow(std::string_view time, std::string_view line, std::string_view valueAsReceived,
                    bool overRange) {
     const LogLineFields fields = ReadLogLine(line);
-    std::string row = IsoLocalTime(when);
+    std::string row = Quoted(std::string(time));
     row += ',';
     if (!overRange)
         row += PlainNumber(valueAsReceived);
@@ -95,4 +114,19 @@ std::string CsvRow(std::time_t when, std::string_view line, std::string_view val
     return row;
 }
 
-} // namespace kelolog
+std::string CsvRowOfLogLine(std::string_view line) {
+    const LogLineFields fields = ReadLogLine(line);
+    // A line read from a damaged file may hold any bytes where the clock should be.
+    return CsvRow(Win1253ToUtf8(Trim(fields.time)), line, fields.valueText,
+                  fields.valueField == " OVER ");
+}
+
+std::string ComposeCsvFile(const CReadingLog& log) {
+    std::string out = CsvHeader();
+    out.reserve(out.size() + log.Count() * 64);
+    for (std::size_t i = 0; i < log.Count(); ++i)
+        out += CsvRowOfLogLine(log.Line(i));
+    return out;
+}
+
+} // namespace datafiles

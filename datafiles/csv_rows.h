@@ -1,0 +1,34 @@
+#pragma once
+
+// CSV rows of logged readings, one row a reading: what kelo-log writes, the recordings hold and
+// Export writes. Numbers always have a decimal point, whatever the locale; the 8-bit signs
+// become UTF-8.
+
+#include "acquisition/reading_log.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace datafiles {
+
+std::string CsvHeader();
+
+// A row from a composed log line and the value text the meter sent. The value is a plain
+// number, empty when over range or not a number (a diode's state word); time is the first
+// cell as it stands.
+std::string CsvRow(std::string_view time, std::string_view logLine,
+                   std::string_view valueAsReceived, bool overRange);
+
+// A row from a log line alone, as a log file holds it: the time is the line's HH:MM:SS, the
+// value its value text, and " OVER " in its value field marks it over range.
+std::string CsvRowOfLogLine(std::string_view logLine);
+
+// The header and a row for each line of the log.
+std::string ComposeCsvFile(const CReadingLog& log);
+
+// "2026-12-22T09:05:07.123+01:00": local date-time with milliseconds and the UTC offset in
+// force at that moment.
+std::string IsoLocalTime(std::chrono::system_clock::time_point when);
+
+} // namespace datafiles

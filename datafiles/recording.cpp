@@ -1,0 +1,160 @@
+#include "datafiles/recording.h"
+
+#include "datafiles/csv_rows.h"
+
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void TwoDigits(std::string& out, int v) {
+    out += static_cast<char>('0' + v / 10 % 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+} // namespace
+
+std::string RecordingsFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.toStdString() + "/kelo/recordings";
+}
+
+std::string RecordingFileName(std::chrono::system_clock::time_point start) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(start);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::string name = std::to_string(local.tm_year + 1900);
+    for (int part : {local.tm_mon + 1, local.tm_mday}) {
+        name += '-';
+        TwoDigits(name, part);
+    }
+    name += '_';
+    TwoDigits(name, local.tm_hour);
+    for (int part : {local.tm_min, local.tm_sec}) {
+        name += '-';
+        TwoDigits(name, part);
+    }
+    return name + ".csv";
+}
+
+CRecordingFile::CRecordingFile(std::string folder, Report report)
+    : m_strFolder(std::move(folder)), m_report(std::move(report)) {}
+
+CRecordingFile::~CRecordingFile() {
+    Close();
+}
+
+void CRecordingFile::SetEnabled(bool on) {
+    if (on == m_bEnabled)
+        return;
+    m_bEnabled = on;
+    m_bFailed = false;
+    if (!on) {
+        Close();
+        return;
+    }
+    // Turned on during a run: the file is named by the moment recording began.
+    if (m_bInRun)
+        m_start = std::chrono::system_clock::now();
+}
+
+void CRecordingFile::OnRunStarted(const RunStart& run) {
+    Close();
+    m_bInRun = true;
+    m_bFailed = false;
+    m_start = run.time;
+    m_strPath.clear();
+    m_nRows = 0;
+}
+
+void CRecordingFile::OnRunEnded() {
+    Close();
+    m_bInRun = false;
+}
+
+void CRecordingFile::OnSampleLogged(const LoggedSample& sample) {
+    if (!m_bEnabled || m_bFailed)
+        return;
+    std::string bytes;
+    if (m_fd < 0) {
+        if (!Open())
+            return;
+        bytes = datafiles::CsvHeader();
+    }
+    bytes += datafiles::CsvRow(datafiles::IsoLocalTime(sample.time), sample.line,
+                               sample.valueAsReceived, sample.bOverRange);
+    if (WriteAll(bytes))
+        ++m_nRows;
+}
+
+bool CRecordingFile::Open() {
+    std::error_code ec;
+    std::filesystem::create_directories(m_strFolder, ec);
+    if (ec) {
+        Fail("cannot make the folder " + m_strFolder, ec.value());
+        return false;
+    }
+    const std::string name = RecordingFileName(m_start);
+    const std::string stem = name.substr(0, name.size() - 4);
+    // Two meters started in the same second each get a file of their own.
+    for (int n = 1; n < 100; ++n) {
+        const std::string path =
+            m_strFolder + "/" + (n == 1 ? name : stem + "-" + std::to_string(n) + ".csv");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_strPath = path;
+            m_nBytes = 0;
+            return true;
+        }
+        if (errno != EEXIST) {
+            Fail("cannot make the file " + path, errno);
+            return false;
+        }
+    }
+    Fail("cannot make a file in " + m_strFolder, EEXIST);
+    return false;
+}
+
+bool CRecordingFile::WriteAll(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            // A row cut short would read as a reading that never was.
+            [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_nBytes);
+            Fail("cannot write to " + m_strPath, error);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    m_nBytes += static_cast<long long>(bytes.size());
+    return true;
+}
+
+void CRecordingFile::Fail(const std::string& what, int error) {
+    Close();
+    m_bFailed = true;
+    if (m_report)
+        m_report("The recording of this run stopped: " + what + ": " + std::strerror(error) +
+                 ". The run goes on, and the log keeps its lines.");
+}
+
+void CRecordingFile::Close() {
+    if (m_fd < 0)
+        return;
+    // The rows are in the system's hands since each was written; this puts them on the disk.
+    ::fdatasync(m_fd);
+    ::close(m_fd);
+    m_fd = -1;
+}

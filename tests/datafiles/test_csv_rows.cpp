@@ -1,0 +1,221 @@
+// CSV rows of readings: the cells of live rows and of rows read back from log lines, the
+// date-time text, and whole files under a decimal-comma locale.
+#include "datafiles/csv_rows.h"
+
+#include "acquisition/decode_frame.h"
+#include "acquisition/function_table.h"
+#include "acquisition/log_line.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace datafiles;
+
+namespace {
+
+// A logged reading as the tick makes it.
+struct Logged {
+    std::string line;
+    std::string received;
+    bool over;
+};
+
+Logged LogFrame(const std::string& frame, const char* clock = "14:05:09") {
+    MeterReading reading;
+    DecodedExtras extras;
+    std::int32_t due = 1;
+    EXPECT_EQ(DecodeFrame(frame, reading, due, extras), DecodeResult::Due) << frame;
+    FunctionResult fr = HandleFunction(reading, extras);
+    std::string line = ComposeLogLine(reading, fr, extras, clock);
+    return {line, std::string(extras.szValueAsReceived.data()), fr.bOverRange};
+}
+
+std::vector<std::string> Cells(const std::string& row) {
+    std::vector<std::string> cells(1);
+    for (char c : row) {
+        if (c == ',')
+            cells.emplace_back();
+        else if (c != '\n')
+            cells.back() += c;
+    }
+    return cells;
+}
+
+// True when text is a number as from_chars reads it, with nothing left over.
+bool IsNumber(const std::string& text) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+// The machine's time zone for the life of the object.
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) {
+            m_had = true;
+            m_old = old;
+        }
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+std::chrono::system_clock::time_point UtcTime(int year, int month, int day, int h, int m, int s,
+                                              int ms) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    return std::chrono::system_clock::from_time_t(timegm(&t)) + std::chrono::milliseconds(ms);
+}
+
+TEST(CsvRows, LiveRowsHoldPlainNumbersAndUtf8Units) {
+    UseDecimalCommaLocale();
+    struct Case {
+        std::string frame;
+        std::string rowAfterTime;
+    };
+    const Case cases[] = {
+        {MakeFrame('B', " 1.234"), ",1.234,Vdc,,,DCV,0\n"},
+        {MakeFrame('B', " -.050"), ",-0.050,Vdc,,,DCV,0\n"},
+        {MakeFrame('B', " 3.999"), ",,Vdc,,,DCV,1\n"},
+    };
+    for (const Case& c : cases) {
+        const Logged l = LogFrame(c.frame);
+        const std::string row = CsvRow("T", l.line, l.received, l.over);
+        EXPECT_EQ(row, "T" + c.rowAfterTime) << "[" << l.line << "]";
+    }
+    // Temperatures carry the degree sign; the row has it in UTF-8 only.
+    const Logged t = LogFrame(std::string("\x02") + "O  23.5  CEL   74.3 F    \r");
+    const std::string row = CsvRow("T", t.line, t.received, t.over);
+    EXPECT_NE(t.line.find('\xB0'), std::string::npos) << t.line;
+    EXPECT_EQ(row.substr(0, 9), "T,23.5,\xC2\xB0") << row;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i] == '\xB0') {
+            EXPECT_EQ(row[i - 1], '\xC2') << row;
+        }
+    }
+    // Bytes above 0x9F decode as on the screen: Greek, not Latin-1.
+    std::string greek = t.line;
+    greek.replace(41, 3, "\xC1\xE1\xF9");
+    EXPECT_NE(CsvRow("T", greek, t.received, t.over).find(",\xCE\x91\xCE\xB1\xCF\x89"),
+              std::string::npos);
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(CsvRows, LogLinesGiveTheirClockValueAndOverRangeMark) {
+    struct Case {
+        const char* name;
+        std::string frame;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"DCV", MakeFrame('B', "-1.234"), "14:05:09,-1.234,Vdc,,,DCV,0\n"},
+        {"over range", MakeFrame('B', " 3.999"), "14:05:09,,Vdc,,,DCV,1\n"},
+        {"micro amps", MakeFrame('J', " 12.34", 'u', "ADC"),
+         "14:05:09,12.34,\xC2\xB5"
+         "Adc,,,mA / \xC2\xB5"
+         "A [DC],0\n"},
+        {"logic keeps the value as received", MakeFrame('M', " 2.500"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Logged l = LogFrame(c.frame);
+        const std::string fromLine = CsvRowOfLogLine(l.line);
+        // Read back from the line, a row is the live row with the line's clock.
+        EXPECT_EQ(fromLine, CsvRow("14:05:09", l.line, l.received, l.over));
+        if (!c.row.empty()) {
+            EXPECT_EQ(fromLine, c.row);
+        }
+    }
+    const Logged logic = LogFrame(MakeFrame('M', " 2.500"));
+    EXPECT_EQ(Cells(CsvRowOfLogLine(logic.line))[1], "2.500");
+}
+
+TEST(CsvRows, ADiodesStateWordLeavesTheValueEmptyAndDamagedLinesGiveEmptyCells) {
+    const Logged diode = LogFrame(MakeFrame('G', " 0.512", ' ', "VDC", " 0.512", "VDC "));
+    ASSERT_NE(diode.line.substr(15, 6).find_first_not_of(" "), std::string::npos);
+    const std::vector<std::string> cells = Cells(CsvRowOfLogLine(diode.line));
+    ASSERT_EQ(cells.size(), 7u);
+    EXPECT_TRUE(cells[1].empty() || IsNumber(cells[1])) << cells[1];
+
+    EXPECT_EQ(CsvRowOfLogLine(""), ",,,,,,0\n");
+    EXPECT_EQ(CsvRowOfLogLine(" 09:00:0"), "09:00:0,,,,,,0\n");
+    // A comma where the clock should be is quoted, so the row keeps its seven cells.
+    EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0\n");
+}
+
+TEST(CsvRows, TimeIsLocalWithMillisecondsAndTheOffsetInForce) {
+    struct Case {
+        const char* tz;
+        std::chrono::system_clock::time_point when;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", UtcTime(2026, 12, 22, 8, 5, 7, 123),
+         "2026-12-22T09:05:07.123+01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", UtcTime(2026, 7, 1, 22, 30, 0, 5),
+         "2026-07-02T00:30:00.005+02:00"},
+        {"UTC0", UtcTime(2026, 1, 1, 0, 0, 0, 0), "2026-01-01T00:00:00.000+00:00"},
+        {"EST5EDT,M3.2.0,M11.1.0", UtcTime(2026, 12, 22, 3, 59, 59, 999),
+         "2026-12-21T22:59:59.999-05:00"},
+        {"IST-5:30", UtcTime(2026, 12, 22, 8, 5, 7, 120), "2026-12-22T13:35:07.120+05:30"},
+        {"UTC0", UtcTime(1969, 12, 31, 23, 59, 59, 250), "1969-12-31T23:59:59.250+00:00"},
+    };
+    for (const Case& c : cases) {
+        TimeZone zone(c.tz);
+        EXPECT_EQ(IsoLocalTime(c.when), c.text) << c.tz;
+    }
+    EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range\n");
+}
+
+TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
+    ASSERT_TRUE(UseDecimalCommaLocale()) << "kelo.sh generates de_DE.UTF-8 for this test";
+    CReadingLog log;
+    for (const char* v : {" 1.234", "-0.005", " 12.34", " 3.999", "  .500", "-300.0"})
+        log.Append(LogFrame(MakeFrame('B', v)).line);
+    const std::string csv = ComposeCsvFile(log);
+    std::setlocale(LC_ALL, "C");
+    std::vector<std::string> rows;
+    for (std::size_t at = 0, nl; (nl = csv.find('\n', at)) != std::string::npos; at = nl + 1)
+        rows.push_back(csv.substr(at, nl - at));
+    ASSERT_EQ(rows.size(), 7u) << csv;
+    EXPECT_EQ(rows[0] + "\n", CsvHeader());
+    const char* values[] = {"1.234", "-0.005", "12.34", "", "0.500", "-300.0"};
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> cells = Cells(rows[i]);
+        ASSERT_EQ(cells.size(), 7u) << rows[i];
+        EXPECT_EQ(cells[1], values[i - 1]) << rows[i];
+        if (cells[6] == "0") {
+            EXPECT_TRUE(IsNumber(cells[1])) << rows[i];
+            EXPECT_NE(cells[1].find('.'), std::string::npos) << rows[i];
+        } else {
+            EXPECT_EQ(cells[1], "") << "over range has no value";
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#include "log_convert.h"
+
+#include "datafiles/csv_rows.h"
+#include "datafiles/data_files.h"
+#include "datafiles/file_io.h"
+
+namespace kelolog {
+
+int ConvertLogFile(const std::string& path, std::FILE* out, std::FILE* messages) {
+    std::string bytes;
+    std::string error;
+    if (!datafiles::ReadWholeFile(path, bytes, error)) {
+        std::fprintf(messages, "kelo-log: cannot read %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    if (datafiles::IsDumpFile(bytes)) {
+        std::fprintf(messages, "kelo-log: %s holds a memory dump, not a log\n", path.c_str());
+        return 1;
+    }
+    bool written = std::fputs(datafiles::CsvHeader().c_str(), out) >= 0;
+    for (std::string_view line : datafiles::SplitLogFile(bytes)) {
+        if (!written)
+            break;
+        const std::string row = datafiles::CsvRowOfLogLine(line);
+        written = std::fwrite(row.data(), 1, row.size(), out) == row.size();
+    }
+    if (!written || std::fflush(out) != 0) {
+        std::fputs("kelo-log: cannot write the CSV to its output\n", messages);
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace kelolog
