@@ -1,12 +1,16 @@
 // kelo-log as scripts run it, against kelo-meter on a pty.
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <csignal>
 
 namespace {
@@ -76,8 +80,11 @@ TEST_F(KeloLogProcess, CsvKeepsTheDecimalPointUnderACommaLocale) {
     for (int i = 1; i <= 3; ++i) {
         const QList<QByteArray> cells = rows[i].split(',');
         ASSERT_EQ(cells.size(), 7) << rows[i].toStdString();
-        EXPECT_EQ(cells[0].size(), 19); // 2026-12-22T14:05:09
-        EXPECT_EQ(cells[0][10], 'T');
+        // 2026-12-22T14:05:09.123+01:00
+        EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")
+                        .match(QString::fromUtf8(cells[0]))
+                        .hasMatch())
+            << cells[0].toStdString();
         EXPECT_EQ(cells[1], "-1.234");
         EXPECT_EQ(cells[2], "Vdc");
         EXPECT_EQ(cells[5], "DCV");
@@ -175,6 +182,139 @@ TEST(KeloLogDump, MemoryDumpEndsTheRunWithItsOwnStatus) {
     EXPECT_EQ(log.readAllStandardOutput().size() % 68, 0);
     meter.terminate();
     meter.waitForFinished(5000);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool IsNumberWithPoint(const QByteArray& cell) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(cell.constData(), cell.constData() + cell.size(), v);
+    return ec == std::errc() && end == cell.constData() + cell.size() && cell.contains('.');
+}
+
+TEST_F(KeloLogProcess, FromTurnsALogFileIntoCsvUnderACommaLocale) {
+    int code = -1;
+    QByteArray err;
+    QByteArray log = Run({"--device", m_path, "--ticks", "1", "--samples", "5"}, code, &err);
+    ASSERT_EQ(code, 0) << err.toStdString();
+    ASSERT_EQ(log.size(), 5 * 68);
+    // An over-range line and a line cut short, as a damaged file may end.
+    QByteArray over = log.left(68);
+    over.replace(15, 6, " OVER ");
+    over.replace(61, 6, " 3.999");
+    log += over;
+    log += log.left(30);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString kvd = dir.filePath("run.kvd");
+    {
+        QFile file(kvd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(log);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    const QByteArray csv = Run({"--from", kvd, "--csv"}, code, &err, env);
+    ASSERT_EQ(code, 0) << err.toStdString();
+    const QList<QByteArray> rows = csv.split('\n');
+    ASSERT_EQ(rows.size(), 1 + 7 + 1) << csv.toStdString(); // header, rows, the last line feed
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    for (int i = 1; i <= 5; ++i) {
+        const QList<QByteArray> cells = rows[i].split(',');
+        ASSERT_EQ(cells.size(), 7) << rows[i].toStdString();
+        EXPECT_EQ(cells[0], log.mid((i - 1) * 68 + 1, 8)) << "the line's own clock";
+        EXPECT_EQ(cells[1], "-1.234");
+        EXPECT_TRUE(IsNumberWithPoint(cells[1])) << rows[i].toStdString();
+        EXPECT_EQ(cells[2], "Vdc");
+        EXPECT_EQ(cells[5], "DCV");
+        EXPECT_EQ(cells[6], "0");
+    }
+    EXPECT_TRUE(rows[6].endsWith(",,Vdc,,,DCV,1")) << rows[6].toStdString();
+    EXPECT_EQ(rows[7].split(',').size(), 7) << rows[7].toStdString();
+    EXPECT_EQ(rows[8], "");
+
+    // What cannot be converted says why, and writes no row.
+    const QString dump = dir.filePath("dump.kvd");
+    {
+        QFile file(dump);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("GRAPH*1KRAV340.0   2  90");
+    }
+    EXPECT_TRUE(Run({"--from", dump, "--csv"}, code, &err).isEmpty());
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains("memory dump")) << err.toStdString();
+    EXPECT_TRUE(Run({"--from", dir.filePath("none.kvd"), "--csv"}, code, &err).isEmpty());
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains("none.kvd")) << err.toStdString();
+    Run({"--from", kvd}, code, &err);
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(err.contains("--csv")) << err.toStdString();
+}
+
+TEST(KeloLogRecord, SigkillLeavesEveryLineLoggedBeforeItInTheRecording) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    QProcess meter;
+    // The meter switches between DCV and ACV every second: the recording goes on across.
+    meter.start(KELO_METER_EXE, {"--schedule", "B:1,A:1", "--quiet"});
+    ASSERT_TRUE(meter.waitForStarted(5000));
+    while (!meter.canReadLine() && meter.waitForReadyRead(5000)) {
+    }
+    const QString path = QString::fromUtf8(meter.readLine().trimmed());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data.path());
+    QProcess log;
+    log.setProcessEnvironment(env);
+    log.start(KELO_LOG_EXE, {"--device", path, "--ticks", "1", "--record"});
+    ASSERT_TRUE(log.waitForStarted(5000));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    const auto changes = [](const QByteArray& records) {
+        int n = 0;
+        for (qsizetype at = 68; at + 68 <= records.size(); at += 68)
+            n += records.mid(at + 41, 3) != records.mid(at - 68 + 41, 3);
+        return n;
+    };
+    while (changes(out) < 3) {
+        ASSERT_LT(clock.elapsed(), 20000) << out.toStdString();
+        log.waitForReadyRead(100);
+        out += log.readAllStandardOutput();
+    }
+    log.kill(); // SIGKILL: nothing of the logger's own runs after this
+    ASSERT_TRUE(log.waitForFinished(5000));
+    EXPECT_EQ(log.exitStatus(), QProcess::CrashExit);
+    out += log.readAllStandardOutput();
+    meter.terminate();
+    meter.waitForFinished(5000);
+
+    const QString folder = data.path() + "/kelo/recordings";
+    const QStringList files = QDir(folder).entryList({"*.csv"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << folder.toStdString();
+    const QList<QByteArray> rows = ReadAll(folder + "/" + files[0]).split('\n');
+    // Each record on stdout was logged, and so recorded first: a row for each, in order.
+    const qsizetype records = out.size() / 68;
+    ASSERT_GE(rows.size(), records + 1);
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    for (qsizetype r = 0; r < records; ++r) {
+        const QByteArray record = out.mid(r * 68, 68);
+        const QList<QByteArray> cells = rows[r + 1].split(',');
+        ASSERT_EQ(cells.size(), 7) << rows[r + 1].toStdString();
+        EXPECT_EQ(cells[0].mid(11, 8), record.mid(1, 8)) << "row " << r;
+        EXPECT_EQ(cells[0][19], '.') << "milliseconds";
+        EXPECT_EQ(cells[5], record.mid(41, 20).trimmed()) << "row " << r;
+        if (cells[6] == "0") {
+            EXPECT_EQ(cells[1].toDouble(), record.mid(61, 6).trimmed().toDouble()) << "row " << r;
+        }
+    }
+    EXPECT_GE(changes(out), 3);
 }
 
 } // namespace
