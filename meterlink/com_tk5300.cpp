@@ -2,10 +2,11 @@
 
 #include "receiver/frame_receiver.h"
 
+#include "meterlink/port_failure.h"
+#include "meterlink/serial_ports.h"
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
 
-#include <QDebug>
 #include <QSerialPort>
 #include <QSocketNotifier>
 
@@ -62,29 +63,33 @@ int CComTK5300::OpenPort(int portNumber) {
     std::string device = DeviceForPort(portNumber);
     if (!device.empty() && !m_strDeviceOverride.empty())
         device = m_strDeviceOverride;
+    if (device.empty()) {
+        Refuse(portNumber, device, {PortProblem::NotAPort, {}});
+        return 0;
+    }
+    // A file or a folder would open and then stay silent for ever; it is refused here.
+    if (const PortCheck check = CheckDevice(device); check.problem != PortProblem::None) {
+        Refuse(portNumber, device, check);
+        return 0;
+    }
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(QString::fromLocal8Bit(device.c_str()));
     port->setReadBufferSize(kInputQueueSize);
     // QSerialPort opens the device exclusively (a lock file and TIOCEXCL).
-    if (device.empty() || !port->open(QIODevice::ReadWrite)) {
-        // The box has the one fixed text; why it failed goes to the terminal, for whoever
-        // maps the port.
-        if (!device.empty())
-            qWarning().noquote().nospace()
-                << "cannot open " << QString::fromLocal8Bit(device.c_str()) << ": "
-                << port->errorString();
-        KeloMessageBox("Failed to Open ComPort");
+    if (!port->open(QIODevice::ReadWrite)) {
+        Refuse(portNumber, device, OpenFailure(*port));
         return 0;
     }
     m_hComm = std::move(port);
 
     if (!ConfigurePort()) {
-        qWarning().noquote().nospace()
-            << "cannot set up " << m_hComm->portName() << ": " << m_hComm->errorString();
+        const PortCheck check{PortProblem::NotSerial,
+                              "a device that does not take the line settings 9600 8N1 (" +
+                                  m_hComm->errorString().toStdString() + ")"};
         m_bPortOpen = 0;
         m_hComm->close();
         m_hComm.reset();
-        KeloMessageBox("Failed to Open ComPort");
+        Refuse(portNumber, device, check);
         return 0;
     }
     m_hComm->clear(QSerialPort::AllDirections);
@@ -99,6 +104,36 @@ int CComTK5300::OpenPort(int portNumber) {
     m_bPortOpen = 1;
     ForgetReceived();
     return 1;
+}
+
+PortCheck CComTK5300::OpenFailure(const QSerialPort& port) {
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return {PortProblem::Missing, {}};
+    case QSerialPort::PermissionError:
+        // The user may open the device (CheckDevice said so), so the lock or the exclusive
+        // open of another program stands in the way.
+        return {PortProblem::Busy, {}};
+    case QSerialPort::UnsupportedOperationError:
+        return {PortProblem::NotSerial, "another kind of device"};
+    default:
+        return {PortProblem::Other, port.errorString().toStdString()};
+    }
+}
+
+void CComTK5300::Refuse(int portNumber, const std::string& device,
+                        const PortCheck& check) const {
+    std::vector<std::string> present;
+    if (check.problem == PortProblem::Missing)
+        for (const SerialPortEntry& e : ListSerialPorts())
+            present.push_back(e.path);
+    const std::vector<std::string> holders =
+        check.problem == PortProblem::Busy ? DeviceHolders(device) : std::vector<std::string>();
+    // A device named outright (kelo-log --device) is no COM port's.
+    const int named = m_strDeviceOverride.empty() || check.problem == PortProblem::NotAPort
+                          ? portNumber
+                          : 0;
+    KeloMessageBox(PortFailureText(named, device, check, present, holders));
 }
 
 bool CComTK5300::ConfigurePort() {

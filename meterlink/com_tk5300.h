@@ -7,6 +7,7 @@
 #include <string>
 
 class QSerialPort;
+struct PortCheck;
 
 // The meter link: the serial port with its fixed line settings, and (from CFrameReceiver) the
 // frame receiver that polls it. Nothing is ever written to the meter.
@@ -18,7 +19,8 @@ public:
     CComTK5300& operator=(const CComTK5300&) = delete;
 
     // portNumber is 1-based (COM1 = 1). Returns 1 when the port is open and configured, else 0
-    // after telling the user "Failed to Open ComPort".
+    // after telling the user "Failed to Open ComPort", the device, why and what to do. A path
+    // that is no character device (a file, a folder) is refused without opening it.
     int OpenPort(int portNumber);
     // Harmless when the port is already closed. Returns 1.
     int ClosePort();
@@ -56,6 +58,8 @@ protected:
 
 private:
     bool ConfigurePort();
+    static PortCheck OpenFailure(const QSerialPort& port);
+    void Refuse(int portNumber, const std::string& device, const PortCheck& check) const;
     void OnDeviceLost();
     // Bytes are read from the descriptor in the tick; the port's own read notification stays
     // off, so bytes arriving between ticks wake nobody.

@@ -158,7 +158,10 @@ TEST_F(Acquisition, StopWithAnEmptyLogAndAFailedStart) {
     m_settings->Write("[COMM]\nPort=1\nDevice2=/nonexistent/ttyKELO\n");
     const int mode = View()->m_nViewMode;
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-    EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to Open ComPort"});
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].substr(0, m_messages[0].find('\n')), "Failed to Open ComPort");
+    EXPECT_NE(m_messages[0].find("/nonexistent/ttyKELO (COM2) does not exist"), std::string::npos)
+        << m_messages[0];
     EXPECT_EQ(View()->m_bIdle, 1);
     EXPECT_EQ(View()->m_bRunning, 0);
     EXPECT_EQ(View()->m_nViewMode, mode);

@@ -6,6 +6,11 @@
 
 namespace {
 
+// The first line of a message: the one the program has always shown.
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
 TEST_F(LinkTest, OpensAt9600EightNoneOne) {
     EXPECT_EQ(m_link.m_bPortOpen, 1);
     EXPECT_EQ(m_link.m_nPortNumber, 2);
@@ -31,7 +36,11 @@ TEST_F(LinkTest, SecondOpenOfTheSameDeviceFails) {
     CComTK5300 other;
     EXPECT_EQ(other.OpenPort(2), 0);
     EXPECT_EQ(other.m_bPortOpen, 0);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to Open ComPort"});
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(FirstLine(m_messages[0]), "Failed to Open ComPort");
+    EXPECT_NE(m_messages[0].find(m_pty->SlavePath() + " (COM2) is in use by this program"),
+              std::string::npos)
+        << m_messages[0];
     other.ClosePort();
     other.ClosePort();
     EXPECT_EQ(m_link.m_bPortOpen, 1) << "the first opener keeps its port";
@@ -43,7 +52,12 @@ TEST_F(LinkTest, RefusedNumbersAndAbsentDevicesFailWithTheMessage) {
         m_messages.clear();
         CComTK5300 link;
         EXPECT_EQ(link.OpenPort(number), 0) << number;
-        EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to Open ComPort"}) << number;
+        ASSERT_EQ(m_messages.size(), 1u) << number;
+        EXPECT_EQ(FirstLine(m_messages[0]), "Failed to Open ComPort") << number;
+        const std::string reason =
+            number == 3 ? "The device /dev/kelo-no-such-device (COM3) does not exist."
+                        : "COM" + std::to_string(number) + " is not one of COM1 to COM4.";
+        EXPECT_NE(m_messages[0].find(reason), std::string::npos) << m_messages[0];
         EXPECT_EQ(link.ClosePort(), 1);
     }
 }
@@ -56,7 +70,8 @@ TEST_F(LinkTest, CloseAndReopenOnAPtyThatRefusesModemLines) {
     EXPECT_EQ(m_link.OpenPort(2), 1);
     CComTK5300 other;
     EXPECT_EQ(other.OpenPort(2), 0) << "reopened exclusively";
-    EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to Open ComPort"});
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(FirstLine(m_messages[0]), "Failed to Open ComPort");
 }
 
 TEST(DeviceMapping, ComIndexesMapThroughTheSettingsFile) {
