@@ -13,6 +13,7 @@ struct DialogRecord {
 
 const QString kKvdFilter = QStringLiteral("Pirandel 2 Files (*.kvd)");
 const QString kAllFilter = QStringLiteral("All Files (*.*)");
+const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)");
 
 // "*.*" stands for every file, as it does where the filter comes from; a plain wildcard match
 // would hide the names without a dot.
@@ -23,7 +24,8 @@ void ListEveryFileUnder(QFileDialog& dialog, const QString& filter) {
         model->setNameFilters({QStringLiteral("*")});
 }
 
-QString Choose(QWidget* parent, DialogRecord& record, const QStringList& filters, bool save) {
+QString Choose(QWidget* parent, DialogRecord& record, const QStringList& filters, bool save,
+               const QString& suffix = QStringLiteral("kvd")) {
     QFileDialog dialog(parent);
     // The toolkit's own dialog, the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -32,7 +34,7 @@ QString Choose(QWidget* parent, DialogRecord& record, const QStringList& filters
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     if (save)
-        dialog.setDefaultSuffix(QStringLiteral("kvd"));
+        dialog.setDefaultSuffix(suffix);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString& filter) { ListEveryFileUnder(dialog, filter); });
     if (!record.filter.isEmpty())
@@ -61,4 +63,9 @@ QString ChooseFileToOpen(QWidget* parent) {
 QString ChooseFileToSave(QWidget* parent) {
     static DialogRecord record;
     return Choose(parent, record, {kKvdFilter}, true);
+}
+
+QString ChooseCsvToSave(QWidget* parent) {
+    static DialogRecord record;
+    return Choose(parent, record, {kCsvFilter}, true, QStringLiteral("csv"));
 }

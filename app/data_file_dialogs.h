@@ -8,3 +8,5 @@ class QWidget;
 // filter, for the rest of the program's run. An empty result means the user cancelled.
 QString ChooseFileToOpen(QWidget* parent);
 QString ChooseFileToSave(QWidget* parent);
+// Export CSV's dialog: "CSV Files (*.csv)", ".csv" added to a name typed without it.
+QString ChooseCsvToSave(QWidget* parent);

@@ -12,6 +12,7 @@
 #include "app/publish_hub.h"
 #include "app/sample_range_dlg.h"
 #include "app/view_fonts.h"
+#include "datafiles/recording.h"
 #include "platform/message_box.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
@@ -68,6 +69,7 @@ CKeloView::~CKeloView() {
     }
     if (m_nTimerId != 0)
         killTimer(m_nTimerId);
+    RemoveSampleListener(m_recorder.get());
     // The form's list model listens to m_log, which the core takes with it before the scroll
     // area would delete the form.
     delete takeWidget();
@@ -97,6 +99,8 @@ bool CKeloView::Create() {
 
     CreateFonts();
     m_valueFont = m_fontValue.font;
+    CreateNoDataHint();
+    CreateRecorder();
 
     m_nTimerId = StartTickTimer();
     if (m_nTimerId == 0)
@@ -320,6 +324,10 @@ void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {
                 ? QString()
                 : QDir::toNativeSeparators(
                       QFileInfo(QFile::decodeName(m_strFilePath.c_str())).absoluteFilePath()));
+    // The pane keeps its "COM n"; its tip names the device that COM leads to.
+    if (indicatorId == ID_INDICATOR_PORT)
+        m_frame->SetStatusPaneTip(indicatorId,
+                                  QFile::decodeName(QByteArray::fromStdString(RunDevice())));
 }
 
 void CKeloView::InvalidateView() {

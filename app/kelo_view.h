@@ -13,6 +13,8 @@
 
 class CGraphArea;
 class CKeloDoc;
+class CRecordingFile;
+class QLabel;
 class CLogListModel;
 #include "app/main_frame.h"
 class QListView;
@@ -60,7 +62,20 @@ public:
     void ShowNoDataMessage() override;
     void OnFileOpen() override;
     void OnFileSave() override;
+    void OnFileExportCsv() override;
     void SelectLogLine(int index) override;
+    void ShowNoDataHint(std::string_view text) override;
+
+    // The view's own commands (kelo_view_record.cpp), then the core's.
+    bool OnUpdateCommand(int id, CCmdUI& ui) const override;
+    bool OnCommand(int id) override;
+    // Setup > Recording: each run's readings kept in a recording file, "Recording"/"Enabled".
+    void OnRecording();
+    // File > Recordings Folder.
+    void OnFileRecordings();
+    CRecordingFile* Recorder() const { return m_recorder.get(); }
+    // The hint shown while a run gets no data; hidden when there is none.
+    QLabel* NoDataHint() const { return m_noDataHint; }
     void OnFilePrint() override;
     void OnFilePrintPreview() override;
 
@@ -106,6 +121,8 @@ private:
     QWidget* MakeControl(const ControlTemplate& c, QWidget* parent);
     void Replay(Surface& dc, const DrawList& primitives) const;
     void FitValueText();
+    void CreateRecorder();
+    void CreateNoDataHint();
 
     CKeloDoc* m_pDocument;
     QPointer<CMainFrame> m_frame;
@@ -120,6 +137,8 @@ private:
     bool m_bPainting = false;      // inside the form's repaint
     QColor m_crCtlBk;
     QFont m_valueFont; // the big figure's font before any fitting
+    std::unique_ptr<CRecordingFile> m_recorder;
+    QLabel* m_noDataHint = nullptr;
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

@@ -185,14 +185,14 @@ bool CMainFrame::SetStatusPaneText(int indicatorId, std::string_view text) {
     return true;
 }
 
-QString CMainFrame::StatusPaneText(int indicatorId) const {
-    const QLabel* pane = Pane(indicatorId);
-    return pane ? pane->text() : QString();
-}
-
 void CMainFrame::SetStatusPaneTip(int indicatorId, const QString& tip) {
     if (QLabel* pane = Pane(indicatorId))
         pane->setToolTip(tip);
+}
+
+QString CMainFrame::StatusPaneText(int indicatorId) const {
+    const QLabel* pane = Pane(indicatorId);
+    return pane ? pane->text() : QString();
 }
 
 QString CMainFrame::PromptText() const {

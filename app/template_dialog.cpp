@@ -8,8 +8,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-DialogControls BuildTemplateDialog(QDialog* dialog, const DialogTemplate& t) {
-    DialogControls controls = BuildDialog(t, dialog);
+DialogControls BuildTemplateDialog(QDialog* dialog, const DialogTemplate& t,
+                                   const ControlFactory& custom) {
+    DialogControls controls = BuildDialog(t, dialog, custom);
     ApplyDialogFrame(dialog, t);
     if (CKeloApp* app = CKeloApp::Instance())
         app->ApplyDialogColours(dialog);

@@ -17,7 +17,9 @@ bool IsDbReferenceCommand(int id) {
 
 } // namespace
 
-CKeloCore::CKeloCore() = default;
+CKeloCore::CKeloCore() : m_noData([this](std::string_view text) { ShowNoDataHint(text); }) {
+    AddSampleListener(&m_noData);
+}
 
 CKeloCore::~CKeloCore() = default;
 
@@ -53,6 +55,9 @@ bool CKeloCore::OnUpdateCommand(int id, CCmdUI& ui) const {
         return true;
     case ID_FILE_SAVE:
         OnUpdateFileSave(ui);
+        return true;
+    case ID_FILE_EXPORT_CSV:
+        OnUpdateFileExportCsv(ui);
         return true;
     case IDC_REL:
     case IDC_PEAK_HOLD:
@@ -130,6 +135,9 @@ bool CKeloCore::OnCommand(int id) {
         return true;
     case ID_FILE_SAVE:
         OnFileSave();
+        return true;
+    case ID_FILE_EXPORT_CSV:
+        OnFileExportCsv();
         return true;
     case ID_FILE_PRINT:
         OnFilePrint();

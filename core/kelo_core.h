@@ -8,6 +8,7 @@
 #include "acquisition/panel_change.h"
 #include "acquisition/reading_log.h"
 #include "charts/draw_primitives.h"
+#include "core/no_data_watch.h"
 #include "meterlink/com_tk5300.h"
 #include "meterlink/crscom.h"
 #include "platform/command_target.h"
@@ -59,6 +60,7 @@ public:
     void OnUpdateCommPort(CCmdUI& ui) const { ui.Enable(m_bIdle != 0); }
     void OnUpdateFileOpen(CCmdUI& ui) const { ui.Enable(m_bIdle != 0); }
     void OnUpdateFileSave(CCmdUI& ui) const { ui.Enable(m_bSaveEnabled != 0); }
+    void OnUpdateFileExportCsv(CCmdUI& ui) const { ui.Enable(!m_log.Empty()); }
     void OnUpdateSampling(int id, CCmdUI& ui) const;
     void OnUpdateDbReference(int id, CCmdUI& ui) const;
 
@@ -117,6 +119,10 @@ public:
     // Lines logged, or a dump received, that Save would write and that were never saved nor
     // came from a file as they are: closing now would lose them.
     bool HasUnsavedData() const;
+    // Export CSV: the log list, live or opened, as CSV rows with each line's clock. False when
+    // the file could not be written; the file that was there is then as it was.
+    virtual void OnFileExportCsv() {}
+    bool ExportCsvFile(const std::string& path);
     virtual void OnFilePrint();
     virtual void OnFilePrintPreview();
 
@@ -138,6 +144,9 @@ public:
     virtual bool RunSampleRangeDialog(int& /*nStart*/, int& /*nEnd*/) { return false; }
     // The empty log's "Data not exist !".
     virtual void ShowNoDataMessage();
+    // While a run has had no byte from its device for a while: what to check; an empty text
+    // takes the hint away again.
+    virtual void ShowNoDataHint(std::string_view /*text*/) {}
 
     // The log list, the reading log's only storage; the view's list shows m_log.
     void ClearLogList() { m_log.Clear(); }
@@ -161,6 +170,7 @@ public:
 
     // --- State
     CComTK5300 m_com;
+    CNoDataWatch m_noData;
     CReadingLog m_log;
     CRScom m_portParams;
 
@@ -227,6 +237,8 @@ private:
     void TakeReading(std::chrono::system_clock::time_point now);
     // The port went away mid-run: stop as Stop does, keep the log, say so once.
     void OnDeviceLost();
+    // After each poll of a running port (no_data_watch.cpp).
+    void WatchForData();
     void SetDbReference(int ohms);
     void SetSamplingCheck(std::int32_t CKeloCore::*flag);
     void SetDbCheck(std::int32_t CKeloCore::*flag);

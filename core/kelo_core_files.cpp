@@ -1,6 +1,7 @@
 // Open and Save of the data files.
 #include "core/kelo_core.h"
 
+#include "datafiles/csv_rows.h"
 #include "datafiles/data_files.h"
 #include "datafiles/file_io.h"
 #include "platform/message_box.h"
@@ -107,4 +108,13 @@ bool CKeloCore::HasUnsavedData() const {
     if (m_nViewMode == 2)
         return m_bDumpUnsaved != 0;
     return m_bLogUnsaved != 0 && !m_log.Empty();
+}
+
+bool CKeloCore::ExportCsvFile(const std::string& path) {
+    std::string error;
+    if (!datafiles::WriteWholeFile(path, datafiles::ComposeCsvFile(m_log), error)) {
+        KeloMessageBox("File Save Error!\n" + error);
+        return false;
+    }
+    return true;
 }

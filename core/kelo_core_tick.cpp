@@ -56,6 +56,7 @@ void CKeloCore::OnTimer() {
         return;
     }
     const int received = m_com.ReceiveFrame();
+    WatchForData();
     if (m_com.m_bDeviceLost) {
         OnDeviceLost();
         return;

@@ -14,6 +14,12 @@
 
 namespace {
 
+// The system's reason in English whatever the locale, as the rest of the message is.
+std::string ErrorText(int error) {
+    const char* text = strerrordesc_np(error);
+    return text ? text : "error " + std::to_string(error);
+}
+
 void TwoDigits(std::string& out, int v) {
     out += static_cast<char>('0' + v / 10 % 10);
     out += static_cast<char>('0' + v % 10);
@@ -146,7 +152,7 @@ void CRecordingFile::Fail(const std::string& what, int error) {
     Close();
     m_bFailed = true;
     if (m_report)
-        m_report("The recording of this run stopped: " + what + ": " + std::strerror(error) +
+        m_report("The recording of this run stopped: " + what + ": " + ErrorText(error) +
                  ". The run goes on, and the log keeps its lines.");
 }
 

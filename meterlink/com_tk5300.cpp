@@ -102,6 +102,7 @@ int CComTK5300::OpenPort(int portNumber) {
                      });
     SilenceReadNotification();
     m_bPortOpen = 1;
+    m_nBytesSinceOpen = 0;
     ForgetReceived();
     return 1;
 }
@@ -214,6 +215,7 @@ std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
         break;
     }
     SilenceReadNotification();
+    m_nBytesSinceOpen += got;
     return got;
 }
 

@@ -37,6 +37,9 @@ public:
     std::uint8_t m_nStopBits = 0;
     std::uint32_t m_nBaudRate = 0;
 
+    // Bytes read since the port last opened: whether the meter has sent anything at all.
+    std::uint64_t m_nBytesSinceOpen = 0;
+
     // Set when the device went away while open (adapter pulled, pty master closed). The port
     // is closed by then; the tick stops the run on it. Cleared by the next OpenPort.
     std::int32_t m_bDeviceLost = 0;

@@ -9,6 +9,12 @@
 
 namespace {
 
+// The system's reason in English whatever the locale, as the rest of the message is.
+std::string ErrorText(int error) {
+    const char* text = strerrordesc_np(error);
+    return text ? text : "error " + std::to_string(error);
+}
+
 namespace fs = std::filesystem;
 
 std::string Kind(mode_t mode) {
@@ -45,7 +51,7 @@ PortCheck CheckDevice(const std::string& device) {
             return {PortProblem::Missing, {}};
         if (error == EACCES)
             return {PortProblem::PermissionDenied, {}};
-        return {PortProblem::Other, std::strerror(error)};
+        return {PortProblem::Other, ErrorText(error)};
     }
     if (!S_ISCHR(st.st_mode))
         return {PortProblem::NotSerial, Kind(st.st_mode)};

@@ -54,15 +54,26 @@ constexpr ControlTemplate kSampleRange[] = {
     {IDC_STATIC, ControlKind::Static, "END", 22, 52, 19, 8, 0},
 };
 
-// COMM PORT SET; the radio buttons are one group and no tab stops.
+// COMM PORT SET; the radio buttons are one group and no tab stops. Beside each COM the device
+// it leads to; below, the device of the chosen COM, picked from the ports present or typed.
+constexpr unsigned kPathStyle = kCtlNoWordWrap | kCtlNoPrefix;
 constexpr ControlTemplate kCommPort[] = {
-    {IDOK, ControlKind::DefPushButton, "OK", 77, 25, 33, 14, kCtlTabStop},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 77, 58, 34, 14, kCtlTabStop},
+    {IDOK, ControlKind::DefPushButton, "OK", 250, 25, 33, 14, kCtlTabStop},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 250, 58, 34, 14, kCtlTabStop},
     {IDC_COM1, ControlKind::AutoRadioButton, "COM&1", 19, 27, 34, 10, kCtlGroup},
     {IDC_COM2, ControlKind::AutoRadioButton, "COM&2", 19, 44, 34, 10, 0},
     {IDC_COM3, ControlKind::AutoRadioButton, "COM&3", 19, 62, 34, 10, 0},
     {IDC_COM4, ControlKind::AutoRadioButton, "COM&4", 19, 80, 34, 10, 0},
-    {IDC_STATIC, ControlKind::GroupBox, "COMM &PORT", 10, 12, 52, 88, kCtlGroup},
+    {IDC_STATIC, ControlKind::GroupBox, "COMM &PORT", 10, 12, 226, 88, kCtlGroup},
+    {IDC_COM1_DEVICE, ControlKind::Static, "", 56, 28, 176, 8, kPathStyle},
+    {IDC_COM2_DEVICE, ControlKind::Static, "", 56, 45, 176, 8, kPathStyle},
+    {IDC_COM3_DEVICE, ControlKind::Static, "", 56, 63, 176, 8, kPathStyle},
+    {IDC_COM4_DEVICE, ControlKind::Static, "", 56, 81, 176, 8, kPathStyle},
+    {IDC_STATIC, ControlKind::Static, "Ports present:", 10, 110, 68, 8, 0},
+    {IDC_PORT_LIST, ControlKind::ComboBox, "", 82, 108, 208, 13, kCtlTabStop},
+    {IDC_PORT_DEVICE_LABEL, ControlKind::Static, "", 10, 128, 68, 8, 0},
+    {IDC_PORT_DEVICE, ControlKind::Edit, "", 82, 126, 208, 13, kEditStyle},
+    {IDC_PORT_DETAILS, ControlKind::Static, "", 82, 142, 208, 17, kCtlNoPrefix},
 };
 
 template <std::size_t N>
@@ -79,7 +90,7 @@ constexpr DialogTemplate kFormTemplate =
 constexpr DialogTemplate kSampleRangeTemplate =
     Make(IDD_SAMPLE_RANGE, nullptr, 0, 0, 174, 94, kDlgPopup | kDlgModalFrame, kSampleRange);
 constexpr DialogTemplate kCommPortTemplate =
-    Make(IDD_COMM_PORT, "COMM PORT SET", 61, 19, 131, 110, kDlgPopup | kDlgCaption | kDlgModalFrame,
+    Make(IDD_COMM_PORT, "COMM PORT SET", 61, 19, 300, 166, kDlgPopup | kDlgCaption | kDlgModalFrame,
          kCommPort);
 
 } // namespace

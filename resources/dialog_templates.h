@@ -14,6 +14,7 @@ enum class ControlKind {
     GroupBox,
     Edit,
     ListBox,
+    ComboBox, // a drop-down list to choose from, without an edit field
 };
 
 enum ControlStyle : unsigned {

@@ -2,7 +2,7 @@
 
 // Resource, command, control and indicator ids. The values are part of the program's
 // interface: the standard ones keep the numbers of the old framework, the program's own
-// commands lie between 32771 and 32804.
+// commands from 32771 on.
 
 // Resources
 inline constexpr int IDR_MAINFRAME = 2; // menu 2, accelerators 2, toolbar bitmap 2, icon, title
@@ -86,6 +86,10 @@ inline constexpr int ID_SAMPLING_1TICK = 32800; // no menu item, button or key
 inline constexpr int ID_SAMPLE_RANGE = 32801;   // View > Sample Range...
 inline constexpr int ID_VIEW_TEXT = 32803;
 inline constexpr int ID_RUN_PAUSE = 32804;
+// The keeping of readings, 32820 to 32829
+inline constexpr int ID_FILE_EXPORT_CSV = 32820; // the log list as CSV
+inline constexpr int ID_FILE_RECORDINGS = 32821; // opens the recordings folder
+inline constexpr int ID_RECORDING = 32822;       // recording of each run on or off
 // Commands added since, from 32830 on
 inline constexpr int ID_SETUP_PUBLISH = 32830;
 
@@ -134,6 +138,14 @@ inline constexpr int IDC_COM1 = 1013;
 inline constexpr int IDC_COM2 = 1014;
 inline constexpr int IDC_COM3 = 1015;
 inline constexpr int IDC_COM4 = 1016;
+inline constexpr int IDC_COM1_DEVICE = 1030; // the device each COM leads to, 1030..1033
+inline constexpr int IDC_COM2_DEVICE = 1031;
+inline constexpr int IDC_COM3_DEVICE = 1032;
+inline constexpr int IDC_COM4_DEVICE = 1033;
+inline constexpr int IDC_PORT_LIST = 1034;         // the serial ports present
+inline constexpr int IDC_PORT_DEVICE = 1035;       // the chosen COM's device, as a path
+inline constexpr int IDC_PORT_DEVICE_LABEL = 1036; // "Device of COM3:"
+inline constexpr int IDC_PORT_DETAILS = 1037;      // what the device is
 
 // The graph area's drawing surface, in pixels.
 inline constexpr int kGraphWidth = 453;

@@ -49,6 +49,8 @@ constexpr MenuEntry kMainMenu[] = {
 constexpr MenuEntry kDocFile[] = {
     Item("&Open...\tCtrl+O", ID_FILE_OPEN),
     Item("&Save\tCtrl+S", ID_FILE_SAVE),
+    Item("&Export CSV...", ID_FILE_EXPORT_CSV),
+    Item("Recor&dings Folder", ID_FILE_RECORDINGS),
     Separator(),
     Item("&Print...\tCtrl+P", ID_FILE_PRINT),
     Item("Print Pre&view", ID_FILE_PRINT_PREVIEW),
@@ -86,6 +88,7 @@ constexpr MenuEntry kDocSetup[] = {
     Separator(),
     Item("Comm &Port", ID_COMM_PORT),
     Item("P&ublish...", ID_SETUP_PUBLISH),
+    Item("&Recording", ID_RECORDING),
 };
 constexpr MenuEntry kDocHelp[] = {
     Item("&Read Me", ID_HELP_INDEX),

@@ -30,6 +30,9 @@ constexpr Entry kPrompts[] = {
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
     {ID_SETUP_PUBLISH, "Publish every logged reading to an MQTT broker or InfluxDB"},
     {ID_SAMPLE_RANGE, "Choose the log lines that the chart shows and prints"},
+    {ID_FILE_EXPORT_CSV, "Write the log as a CSV file"},
+    {ID_FILE_RECORDINGS, "Open the folder that holds the recordings of the runs"},
+    {ID_RECORDING, "Keep every reading of each run in a recording file"},
 };
 
 constexpr const char* kDocumentString =

@@ -5,6 +5,7 @@
 #include "widgets/gdi_font.h"
 #include "widgets/group_frame.h"
 
+#include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -87,6 +88,13 @@ QWidget* MakeStandard(const ControlTemplate& c, QWidget* parent) {
         list->setTextElideMode(Qt::ElideNone);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         return list;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(false);
+        // Entries as long as a device's stable name keep the box's own width.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return combo;
     }
     }
     return new QWidget(parent);

@@ -116,15 +116,27 @@ TEST(DialogTemplates, SampleRange107) {
 
 TEST(DialogTemplates, CommPort111) {
     ExpectFrame(CommPortDialogTemplate(),
-                {111, "COMM PORT SET", 61, 19, 131, 110, kDlgPopup | kDlgCaption | kDlgModalFrame});
+                {111, "COMM PORT SET", 61, 19, 300, 166, kDlgPopup | kDlgCaption | kDlgModalFrame});
+    // The four COM choices as ever, each with the device it leads to beside it, and below them
+    // the chosen COM's device, picked from the ports present or typed.
+    const unsigned path = kCtlNoWordWrap | kCtlNoPrefix;
     const std::vector<Row> expected = {
-        {1, K::DefPushButton, "OK", 77, 25, 33, 14, kCtlTabStop},
-        {2, K::PushButton, "Cancel", 77, 58, 34, 14, kCtlTabStop},
+        {1, K::DefPushButton, "OK", 250, 25, 33, 14, kCtlTabStop},
+        {2, K::PushButton, "Cancel", 250, 58, 34, 14, kCtlTabStop},
         {1013, K::AutoRadioButton, "COM&1", 19, 27, 34, 10, kCtlGroup},
         {1014, K::AutoRadioButton, "COM&2", 19, 44, 34, 10, 0},
         {1015, K::AutoRadioButton, "COM&3", 19, 62, 34, 10, 0},
         {1016, K::AutoRadioButton, "COM&4", 19, 80, 34, 10, 0},
-        {-1, K::GroupBox, "COMM &PORT", 10, 12, 52, 88, kCtlGroup},
+        {-1, K::GroupBox, "COMM &PORT", 10, 12, 226, 88, kCtlGroup},
+        {1030, K::Static, "", 56, 28, 176, 8, path},
+        {1031, K::Static, "", 56, 45, 176, 8, path},
+        {1032, K::Static, "", 56, 63, 176, 8, path},
+        {1033, K::Static, "", 56, 81, 176, 8, path},
+        {-1, K::Static, "Ports present:", 10, 110, 68, 8, 0},
+        {1034, K::ComboBox, "", 82, 108, 208, 13, kCtlTabStop},
+        {1036, K::Static, "", 10, 128, 68, 8, 0},
+        {1035, K::Edit, "", 82, 126, 208, 13, kCtlBorder | kCtlTabStop | kCtlAutoHScroll},
+        {1037, K::Static, "", 82, 142, 208, 17, kCtlNoPrefix},
     };
     EXPECT_EQ(Rows(CommPortDialogTemplate()), expected);
     EXPECT_EQ(FindDialogTemplate(104), nullptr);

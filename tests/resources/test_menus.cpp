@@ -74,6 +74,8 @@ TEST(Menus, DocumentMenuIsMenu3) {
     std::vector<Row> expected = {
         {"&File/", "&Open...\tCtrl+O", 57601, 0},
         {"&File/", "&Save\tCtrl+S", 57603, 0},
+        {"&File/", "&Export CSV...", 32820, 0},
+        {"&File/", "Recor&dings Folder", 32821, 0},
         {"&File/", "-", 0, 0},
         {"&File/", "&Print...\tCtrl+P", 57607, 0},
         {"&File/", "Print Pre&view", 57609, 0},
@@ -103,6 +105,7 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&Setup/", "-", 0, 0},
         {"&Setup/", "Comm &Port", 32778, 0},
         {"&Setup/", "P&ublish...", 32830, 0},
+        {"&Setup/", "&Recording", 32822, 0},
         {"&Help/", "&Read Me", 57666, 0},
         {"&Help/", "&Using Help", 57668, 0},
         {"&Help/", "-", 0, 0},

@@ -23,6 +23,17 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+// The core with the one hint it gives while a run waits, said on stderr.
+class CLoggerCore : public CKeloCore {
+public:
+    void ShowNoDataHint(std::string_view text) override {
+        if (!text.empty()) {
+            std::fprintf(stderr, "kelo-log: %.*s\n", static_cast<int>(text.size()), text.data());
+            std::fflush(stderr);
+        }
+    }
+};
+
 void OnSignal(int) {
     g_stop = 1;
 }
@@ -132,7 +143,7 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
     });
     recording.SetEnabled(options.record);
-    CKeloCore log;
+    CLoggerCore log;
     log.AddSampleListener(&recording);
     log.AddSampleListener(&writer);
     std::vector<std::unique_ptr<CPublisher>> publishers = MakePublishers(options, secrets);
