@@ -7,6 +7,7 @@
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
@@ -14,6 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,13 +33,31 @@ std::string ToPath(const QString& text) {
     return QFile::encodeName(text.trimmed()).toStdString();
 }
 
-// The ports' list opens with what is plugged in at that moment.
+// The ports' list opens with what is plugged in at that moment, as wide as its entries; the
+// closed box shortens the chosen one to its width.
 class CPortList : public QComboBox {
 public:
     CPortList(QWidget* parent, CCommPortDlg* dialog) : QComboBox(parent), m_dialog(dialog) {}
     void showPopup() override {
         m_dialog->ListPorts();
+        int widest = width();
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)) + 24);
+        view()->setMinimumWidth(widest);
         QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight,
+                                                      field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 
 private:
