@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "tests/support/pty.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -315,6 +317,26 @@ TEST(KeloLogRecord, SigkillLeavesEveryLineLoggedBeforeItInTheRecording) {
         }
     }
     EXPECT_GE(changes(out), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(KeloLogNoData, ASilentDeviceIsToldOnStderrAfterFiveSeconds) {
+    // A pty nobody writes to: a meter whose output is switched off.
+    TestPty silent;
+    const QByteArray name = QByteArray::fromStdString(silent.SlavePath());
+    QProcess log;
+    log.start(KELO_LOG_EXE, {"--device", name, "--seconds", "5.6"});
+    ASSERT_TRUE(log.waitForFinished(20000));
+    EXPECT_EQ(log.exitCode(), 0);
+    const QByteArray err = log.readAllStandardError();
+    EXPECT_EQ(err.count("kelo-log: No data comes from " + name +
+                        ". Is the meter's RS-232 output switched on"),
+              1)
+        << err.toStdString();
+    EXPECT_TRUE(log.readAllStandardOutput().isEmpty());
 }
 
 } // namespace
