@@ -55,8 +55,8 @@ protected:
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
         const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                     QStyle::SC_ComboBoxEditField, this);
-        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight,
-                                                      field.width());
+        option.currentText =
+            fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 
@@ -150,10 +150,10 @@ void CCommPortDlg::ListPorts() {
     list->clear();
     for (const SerialPortEntry& e : m_ports) {
         const std::string details = PortDetailsText(e);
-        list->addItem(FromPath(e.path) + (details.empty() ? QString()
-                                                          : QStringLiteral("  (") +
-                                                                QString::fromStdString(details) +
-                                                                QStringLiteral(")")));
+        list->addItem(FromPath(e.path) +
+                      (details.empty() ? QString()
+                                       : QStringLiteral("  (") + QString::fromStdString(details) +
+                                             QStringLiteral(")")));
     }
     m_bShowing = false;
     ShowChosenDevice();

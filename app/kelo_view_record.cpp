@@ -17,10 +17,11 @@
 #include <QUrl>
 
 void CKeloView::CreateRecorder() {
-    m_recorder = std::make_unique<CRecordingFile>(RecordingsFolder(), [this](const std::string& text) {
-        // Told from inside the tick; the box, whose modal loop ticks on, waits for it to end.
-        QTimer::singleShot(0, this, [text] { KeloMessageBox(text); });
-    });
+    m_recorder =
+        std::make_unique<CRecordingFile>(RecordingsFolder(), [this](const std::string& text) {
+            // Told from inside the tick; the box, whose modal loop ticks on, waits for it to end.
+            QTimer::singleShot(0, this, [text] { KeloMessageBox(text); });
+        });
     m_recorder->SetEnabled(Profile::GetInt("Recording", "Enabled", 1) != 0);
     AddSampleListener(m_recorder.get());
 }

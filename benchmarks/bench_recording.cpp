@@ -59,9 +59,8 @@ void BM_RecordADayAt250ms(benchmark::State& state) {
     double cpu = 0;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        CRecordingFile recorder(folder, [](const std::string& text) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        });
+        CRecordingFile recorder(
+            folder, [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
         RunStart run;
         run.time = std::chrono::system_clock::now();
         rssBefore = PeakRssKiB();

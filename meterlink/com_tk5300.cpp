@@ -122,8 +122,7 @@ PortCheck CComTK5300::OpenFailure(const QSerialPort& port) {
     }
 }
 
-void CComTK5300::Refuse(int portNumber, const std::string& device,
-                        const PortCheck& check) const {
+void CComTK5300::Refuse(int portNumber, const std::string& device, const PortCheck& check) const {
     std::vector<std::string> present;
     if (check.problem == PortProblem::Missing)
         for (const SerialPortEntry& e : ListSerialPorts())
@@ -131,9 +130,8 @@ void CComTK5300::Refuse(int portNumber, const std::string& device,
     const std::vector<std::string> holders =
         check.problem == PortProblem::Busy ? DeviceHolders(device) : std::vector<std::string>();
     // A device named outright (kelo-log --device) is no COM port's.
-    const int named = m_strDeviceOverride.empty() || check.problem == PortProblem::NotAPort
-                          ? portNumber
-                          : 0;
+    const int named =
+        m_strDeviceOverride.empty() || check.problem == PortProblem::NotAPort ? portNumber : 0;
     KeloMessageBox(PortFailureText(named, device, check, present, holders));
 }
 

@@ -99,10 +99,10 @@ std::string PortFailureText(int portNumber, const std::string& device, const Por
                 " is not one of COM1 to COM4. Choose the port in Setup > Comm Port.";
         return text;
     }
-    const std::string which = "The device " + device +
-                              (portNumber >= 1 && portNumber <= 4
-                                   ? " (COM" + std::to_string(portNumber) + ")"
-                                   : std::string());
+    const std::string which =
+        "The device " + device +
+        (portNumber >= 1 && portNumber <= 4 ? " (COM" + std::to_string(portNumber) + ")"
+                                            : std::string());
     switch (check.problem) {
     case PortProblem::Missing:
         text += which + " does not exist.\n";

@@ -72,9 +72,8 @@ std::vector<SerialPortEntry> ListSerialPorts() {
         ports.push_back(std::move(e));
     }
     for (const auto& [name, target] : byId) {
-        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry& p) {
-            return p.path == name;
-        });
+        const bool listed = std::any_of(ports.begin(), ports.end(),
+                                        [&](const SerialPortEntry& p) { return p.path == name; });
         if (!listed) {
             SerialPortEntry e;
             e.path = name;

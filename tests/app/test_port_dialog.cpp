@@ -182,7 +182,8 @@ TEST_F(PortDialog, ATypedPathIsWrittenForItsComAndTheOthersStayAsTheyWere) {
     EXPECT_EQ(beside[1].toStdString(), m_adapter->SlavePath());
     EXPECT_TRUE(beside[2].startsWith("/dev/ttyS2")) << beside[2].toStdString();
     EXPECT_TRUE(beside[3].startsWith("/dev/ttyS3")) << beside[3].toStdString();
-    EXPECT_TRUE(fileDetails.contains("a regular file, not a serial port")) << fileDetails.toStdString();
+    EXPECT_TRUE(fileDetails.contains("a regular file, not a serial port"))
+        << fileDetails.toStdString();
     EXPECT_EQ(typedDetails.toStdString(), "now " + m_adapter->SlavePath());
     EXPECT_EQ(SettingsText(), "[COMM]\nPort=3\nDevice1=/dev/ttyUSB9\nDevice2=" +
                                   m_adapter->SlavePath() + "\nDevice4=" + m_link + "\n");
@@ -223,8 +224,8 @@ TEST_F(PortDialog, EveryControlLiesInsideTheDialogAndNoneOverlapsAnother) {
     for (std::size_t i = 0; i < controls.size(); ++i)
         for (std::size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
-                << controls[i]->metaObject()->className() << " "
-                << DialogItemId(controls[i]) << " and " << DialogItemId(controls[j]);
+                << controls[i]->metaObject()->className() << " " << DialogItemId(controls[i])
+                << " and " << DialogItemId(controls[j]);
     // A stable name too long for its place is shortened in the middle, never cut at the end.
     auto* beside = qobject_cast<QLabel*>(dialog.Item(IDC_COM1_DEVICE));
     EXPECT_EQ(beside->toolTip().toStdString(), m_link);
@@ -232,8 +233,7 @@ TEST_F(PortDialog, EveryControlLiesInsideTheDialogAndNoneOverlapsAnother) {
               beside->contentsRect().width());
     EXPECT_TRUE(beside->text().endsWith("port0")) << beside->text().toStdString();
     EXPECT_EQ(beside->palette().color(QPalette::WindowText), QColor(255, 255, 0));
-    if (const char* shot = std::getenv("KELO_PORT_DIALOG_PNG"))
-        dialog.grab().save(QString::fromLocal8Bit(shot));
+    EXPECT_FALSE(dialog.grab().isNull());
 }
 
 } // namespace

@@ -92,8 +92,9 @@ TEST_F(Recording, EveryLineOfARunInOrderAcrossFunctionChangesWithMilliseconds) {
         const auto t = at();
         const bool over = std::string(v) == " 3.999";
         Log(Line(v, " Vdc", "DCV"), v, t, over);
-        expected.push_back(datafiles::IsoLocalTime(t) + (over ? ",," : "," + std::string(v + 1) + ",") +
-                           "Vdc,,,DCV," + (over ? "1" : "0"));
+        expected.push_back(datafiles::IsoLocalTime(t) +
+                           (over ? ",," : "," + std::string(v + 1) + ",") + "Vdc,,,DCV," +
+                           (over ? "1" : "0"));
     }
     m_recorder.OnLogEmptied("function or range change");
     for (const char* v : {" 230.1", " 229.9"}) {
@@ -134,7 +135,8 @@ TEST_F(Recording, EachRunHasAFileNamedByItsStartAndAnOffRecorderWritesNone) {
     Log(Line(" 3.000", " Vdc", "DCV"), " 3.000", m_start + std::chrono::seconds(301));
     m_recorder.OnRunEnded();
     EXPECT_EQ(FilesIn(m_settings.RecordingsFolder()).size(), 2u);
-    EXPECT_EQ(RecordingFileName(Clock::from_time_t(0)).size(), std::string("1970-01-01_00-00-00.csv").size());
+    EXPECT_EQ(RecordingFileName(Clock::from_time_t(0)).size(),
+              std::string("1970-01-01_00-00-00.csv").size());
 }
 
 TEST_F(Recording, OffDuringARunClosesTheFileAndOnAgainStartsAnother) {

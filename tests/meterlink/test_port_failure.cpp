@@ -21,7 +21,8 @@ namespace {
 class PortFailure : public testing::Test {
 protected:
     void SetUp() override {
-        m_previous = SetMessageSink([this](const std::string& text) { m_messages.push_back(text); });
+        m_previous =
+            SetMessageSink([this](const std::string& text) { m_messages.push_back(text); });
     }
     void TearDown() override { SetMessageSink(m_previous); }
 
@@ -49,8 +50,8 @@ protected:
 
 TEST_F(PortFailure, AMissingDeviceAsksWhetherItIsPluggedInAndListsThePorts) {
     const std::string text = FailedStart("/dev/ttyKELO-not-there");
-    ExpectWords(text, {"The device /dev/ttyKELO-not-there (COM2) does not exist.",
-                       "plugged in", "Setup > Comm Port", "brltty", "sudo apt remove brltty"});
+    ExpectWords(text, {"The device /dev/ttyKELO-not-there (COM2) does not exist.", "plugged in",
+                       "Setup > Comm Port", "brltty", "sudo apt remove brltty"});
     EXPECT_TRUE(text.find("The serial ports present: ") != std::string::npos ||
                 text.find("No serial port is present.") != std::string::npos)
         << text;
@@ -145,8 +146,8 @@ TEST_F(PortFailure, ADeviceTheUserMayNotOpenNamesTheDialoutGroup) {
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(3);
             const std::string words = PermissionDeniedText(meter.SlavePath());
-            const bool sent = write(pipeFds[1], words.data(), words.size()) ==
-                              static_cast<ssize_t>(words.size());
+            const bool sent =
+                write(pipeFds[1], words.data(), words.size()) == static_cast<ssize_t>(words.size());
             _exit(sent ? 0 : 4);
         }
         close(pipeFds[1]);
@@ -164,8 +165,7 @@ TEST_F(PortFailure, ADeviceTheUserMayNotOpenNamesTheDialoutGroup) {
     for (const char* w : {"may not be opened: permission denied.", "dialout",
                           "sudo usermod -aG dialout $USER", "log out and in again"})
         EXPECT_NE(text.find(w), std::string::npos) << w << " in:\n" << text;
-    EXPECT_NE(text.find("The device " + meter.SlavePath() + " may not"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("The device " + meter.SlavePath() + " may not"), std::string::npos) << text;
 }
 
 TEST(PortFailureText, EachProblemHasItsReasonAndRemedy) {

@@ -56,10 +56,9 @@ TEST(SerialPorts, EveryPortTheSystemReportsIsListedWithItsDetails) {
         EXPECT_TRUE(it->path == location || it->path.rfind("/dev/serial/by-id/", 0) == 0)
             << it->path;
     }
-    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(),
-                               [](const SerialPortEntry& a, const SerialPortEntry& b) {
-                                   return a.path < b.path;
-                               }));
+    EXPECT_TRUE(std::is_sorted(
+        listed.begin(), listed.end(),
+        [](const SerialPortEntry& a, const SerialPortEntry& b) { return a.path < b.path; }));
 }
 
 TEST(SerialPorts, AByIdNameLeadsToItsDeviceAndIsListed) {

@@ -66,16 +66,36 @@ TEST(Help, EveryLinkLeadsToAnAnchorOrPage) {
 // The guide answers the questions a new user has at the bench.
 TEST(Help, CoversSetUpAndEveryCommandGroup) {
     const std::string html = Read(BinDir() / "kelo.html");
-    for (const char* topic : {"index", "connecting", "device", "permission", "brltty", "measuring",
-                              "recordings", "csv", "buttons", "sampling", "dbref", "charts",
-                              "files", "printing", "settings"})
+    for (const char* topic :
+         {"index", "connecting", "device", "permission", "brltty", "measuring", "recordings", "csv",
+          "buttons", "sampling", "dbref", "charts", "files", "printing", "settings"})
         EXPECT_TRUE(Anchors(html).count(topic)) << topic;
-    for (const char* text :
-         {"[COMM]", "Device1", "/dev/ttyUSB0", "dialout", "usermod", "Start", "Pause", "Stop",
-          "REL", "P-H", "M/M", ".kvd", "Print Preview", "Failed to Open ComPort",
-          "/dev/serial/by-id/", "Ports present", "brltty", "sudo apt remove brltty", "ModemManager",
-          "sudo systemctl stop ModemManager", "No data comes from", "Setup &gt; Recording",
-          "kelo/recordings", "Export CSV", "over_range", "kelo-log --from"})
+    for (const char* text : {"[COMM]",
+                             "Device1",
+                             "/dev/ttyUSB0",
+                             "dialout",
+                             "usermod",
+                             "Start",
+                             "Pause",
+                             "Stop",
+                             "REL",
+                             "P-H",
+                             "M/M",
+                             ".kvd",
+                             "Print Preview",
+                             "Failed to Open ComPort",
+                             "/dev/serial/by-id/",
+                             "Ports present",
+                             "brltty",
+                             "sudo apt remove brltty",
+                             "ModemManager",
+                             "sudo systemctl stop ModemManager",
+                             "No data comes from",
+                             "Setup &gt; Recording",
+                             "kelo/recordings",
+                             "Export CSV",
+                             "over_range",
+                             "kelo-log --from"})
         EXPECT_NE(html.find(text), std::string::npos) << text;
     EXPECT_TRUE(Anchors(Read(BinDir() / "using-help.html")).count("using-help"));
 }

@@ -44,22 +44,23 @@ TEST(KeloLogOptions, IntervalsGiveTheProgramsTickCounts) {
 }
 
 TEST(KeloLogOptions, BadOptionsAreRefused) {
-    const std::vector<std::vector<std::string>> cases = {{"--interval", "3s"},
-                                                         {"--port", "4"},
-                                                         {"--port", "-1"},
-                                                         {"--ticks", "0"},
-                                                         {"--samples", "many"},
-                                                         {"--seconds", "-3"},
-                                                         {"--seconds", "1e12"},
-                                                         {"--device", "/x", "--port", "1"},
-                                                         {"--interval", "1s", "--ticks", "2"},
-                                                         {"--nope"},
-                                                         {"stray"},
-                                                         {"--from", "run.kvd"},
-                                                         {"--from", "", "--csv"},
-                                                         {"--from", "run.kvd", "--csv", "--device", "/x"},
-                                                         {"--from", "run.kvd", "--csv", "--samples", "3"},
-                                                         {"--csv", "--record", "--from", "run.kvd"}};
+    const std::vector<std::vector<std::string>> cases = {
+        {"--interval", "3s"},
+        {"--port", "4"},
+        {"--port", "-1"},
+        {"--ticks", "0"},
+        {"--samples", "many"},
+        {"--seconds", "-3"},
+        {"--seconds", "1e12"},
+        {"--device", "/x", "--port", "1"},
+        {"--interval", "1s", "--ticks", "2"},
+        {"--nope"},
+        {"stray"},
+        {"--from", "run.kvd"},
+        {"--from", "", "--csv"},
+        {"--from", "run.kvd", "--csv", "--device", "/x"},
+        {"--from", "run.kvd", "--csv", "--samples", "3"},
+        {"--csv", "--record", "--from", "run.kvd"}};
     for (const auto& args : cases) {
         LogOptions o;
         std::string error;

@@ -374,12 +374,12 @@ Output (stdout, flushed line by line):
   InfluxDB point: measurement dmm, tags device, function, unit (and aux_unit), fields value,
            aux (when the auxiliary display holds a number) and over_range; no value field
            over range; the time in ns.
-Messages go to stderr: each time the log is emptied (range or function change), when the
-device goes away, when a server goes away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
+Messages go to stderr: each time the log is emptied (range or function change), when nothing
+at all comes from the device for 5 seconds, when the device goes away, when a server goes
+away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
 Exit status: 0 done, 1 the port cannot be opened or the device went away (with --from: the
-file cannot be read or holds a dump), 2 bad options,
-3 the meter sent a memory dump (which ends a run, as in the program), 4 the output cannot be
-written (a closed pipe, a full disk).
+file cannot be read or holds a dump), 2 bad options, 3 the meter sent a memory dump (which
+ends a run, as in the program), 4 the output cannot be written (a closed pipe, a full disk).
 )";
 }
 
