@@ -60,6 +60,7 @@ TEST(KeloLogOptions, BadOptionsAreRefused) {
         {"--from", "", "--csv"},
         {"--from", "run.kvd", "--csv", "--device", "/x"},
         {"--from", "run.kvd", "--csv", "--samples", "3"},
+        {"--from", "run.kvd", "--csv", "--mqtt", "mqtt://broker.lab/lab/bench3"},
         {"--csv", "--record", "--from", "run.kvd"}};
     for (const auto& args : cases) {
         LogOptions o;
@@ -75,9 +76,9 @@ TEST(KeloLogOptions, BadOptionsAreRefused) {
     // The first of them decides, as getopt reads them.
     EXPECT_EQ(Parse({"--version", "--nope"}, o, error), LogParse::Version);
     EXPECT_EQ(Parse({"--nope", "--version"}, o, error), LogParse::Error);
-    for (const char* name : {"--device", "--port", "--interval", "--ticks", "--samples",
-                             "--seconds", "--csv", "--record", "--from", "--help", "--version",
-                             "SIGTERM"})
+    for (const char* name :
+         {"--device", "--port", "--interval", "--ticks", "--samples", "--seconds", "--csv",
+          "--record", "--from", "--help", "--version", "SIGTERM"})
         EXPECT_NE(LogUsageText().find(name), std::string::npos) << name;
 }
 

@@ -27,8 +27,8 @@ struct LogOptions {
     std::string influxUser;         // --influx-user NAME (1.x)
     std::string influxPasswordFile; // --influx-password-file FILE, else $KELO_INFLUX_PASSWORD
     std::size_t queueLimit = 10000; // --queue N: readings each server's queue holds
-    bool record = false; // --record: also a recording in the recordings folder
-    std::string from;    // --from FILE: convert this log file instead of logging
+    bool record = false;            // --record: also a recording in the recordings folder
+    std::string from;               // --from FILE: convert this log file instead of logging
 };
 
 // The secrets the options point at.
