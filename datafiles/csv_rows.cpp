@@ -3,8 +3,6 @@
 #include "acquisition/log_line.h"
 #include "platform/text_codec.h"
 
-#include <ctime>
-
 namespace datafiles {
 
 namespace {
@@ -27,13 +25,6 @@ std::string Quoted(std::string text) {
         out += c;
     }
     return out + "\"";
-}
-
-void Digits(std::string& out, long v, int width) {
-    std::string d = std::to_string(v);
-    if (static_cast<int>(d.size()) < width)
-        out.append(static_cast<std::size_t>(width) - d.size(), '0');
-    out += d;
 }
 
 // A meter value text as a plain number: blanks and a leading '+' go, "-.5" becomes "-0.5".
@@ -60,34 +51,6 @@ std::string PlainNumber(std::string_view text) {
 }
 
 } // namespace
-
-std::string IsoLocalTime(std::chrono::system_clock::time_point when) {
-    using namespace std::chrono;
-    // Whole seconds towards the past, so that a time before 1970 keeps its millisecond digits.
-    const auto seconds = floor<std::chrono::seconds>(when);
-    const long ms = static_cast<long>(duration_cast<milliseconds>(when - seconds).count());
-    const std::time_t t = system_clock::to_time_t(time_point_cast<system_clock::duration>(seconds));
-    std::tm local{};
-    localtime_r(&t, &local);
-    std::string out;
-    Digits(out, local.tm_year + 1900L, 4);
-    out += '-';
-    Digits(out, local.tm_mon + 1, 2);
-    out += '-';
-    Digits(out, local.tm_mday, 2);
-    out += 'T';
-    out += ClockText(local);
-    out += '.';
-    Digits(out, ms, 3);
-    long offset = local.tm_gmtoff / 60;
-    out += offset < 0 ? '-' : '+';
-    if (offset < 0)
-        offset = -offset;
-    Digits(out, offset / 60, 2);
-    out += ':';
-    Digits(out, offset % 60, 2);
-    return out;
-}
 
 std::string CsvHeader() {
     return "time,value,unit,aux_value,aux_unit,function,over_range\n";

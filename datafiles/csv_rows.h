@@ -6,7 +6,6 @@
 
 #include "acquisition/reading_log.h"
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@ std::string CsvHeader();
 
 // A row from a composed log line and the value text the meter sent. The value is a plain
 // number, empty when over range or not a number (a diode's state word); time is the first
-// cell as it stands.
+// cell as it stands (IsoLocalTimeMs for a live reading).
 std::string CsvRow(std::string_view time, std::string_view logLine,
                    std::string_view valueAsReceived, bool overRange);
 
@@ -26,9 +25,5 @@ std::string CsvRowOfLogLine(std::string_view logLine);
 
 // The header and a row for each line of the log.
 std::string ComposeCsvFile(const CReadingLog& log);
-
-// "2026-12-22T09:05:07.123+01:00": local date-time with milliseconds and the UTC offset in
-// force at that moment.
-std::string IsoLocalTime(std::chrono::system_clock::time_point when);
 
 } // namespace datafiles

@@ -1,11 +1,12 @@
 #include "datafiles/recording.h"
 
 #include "datafiles/csv_rows.h"
+#include "platform/error_text.h"
+#include "platform/iso_time.h"
 
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,12 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The system's reason in English whatever the locale, as the rest of the message is.
-std::string ErrorText(int error) {
-    const char* text = strerrordesc_np(error);
-    return text ? text : "error " + std::to_string(error);
-}
 
 void TwoDigits(std::string& out, int v) {
     out += static_cast<char>('0' + v / 10 % 10);
@@ -29,7 +24,8 @@ void TwoDigits(std::string& out, int v) {
 
 std::string RecordingsFolder() {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.toStdString() + "/kelo/recordings";
+    // Without a home there is no such folder; "/kelo/recordings" would be a guess at the root.
+    return data.isEmpty() ? std::string() : data.toStdString() + "/kelo/recordings";
 }
 
 std::string RecordingFileName(std::chrono::system_clock::time_point start) {
@@ -94,13 +90,17 @@ void CRecordingFile::OnSampleLogged(const LoggedSample& sample) {
             return;
         bytes = datafiles::CsvHeader();
     }
-    bytes += datafiles::CsvRow(datafiles::IsoLocalTime(sample.time), sample.line,
-                               sample.valueAsReceived, sample.bOverRange);
+    bytes += datafiles::CsvRow(IsoLocalTimeMs(sample.time), sample.line, sample.valueAsReceived,
+                               sample.bOverRange);
     if (WriteAll(bytes))
         ++m_nRows;
 }
 
 bool CRecordingFile::Open() {
+    if (m_strFolder.empty()) {
+        Fail("there is no folder for it (HOME is not set)", ENOENT);
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(m_strFolder, ec);
     if (ec) {
@@ -152,7 +152,7 @@ void CRecordingFile::Fail(const std::string& what, int error) {
     Close();
     m_bFailed = true;
     if (m_report)
-        m_report("The recording of this run stopped: " + what + ": " + ErrorText(error) +
+        m_report("The recording of this run stopped: " + what + ": " + SystemErrorText(error) +
                  ". The run goes on, and the log keeps its lines.");
 }
 

@@ -1,19 +1,14 @@
 #include "meterlink/port_failure.h"
 
+#include "platform/error_text.h"
+
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The system's reason in English whatever the locale, as the rest of the message is.
-std::string ErrorText(int error) {
-    const char* text = strerrordesc_np(error);
-    return text ? text : "error " + std::to_string(error);
-}
 
 namespace fs = std::filesystem;
 
@@ -51,7 +46,7 @@ PortCheck CheckDevice(const std::string& device) {
             return {PortProblem::Missing, {}};
         if (error == EACCES)
             return {PortProblem::PermissionDenied, {}};
-        return {PortProblem::Other, ErrorText(error)};
+        return {PortProblem::Other, SystemErrorText(error)};
     }
     if (!S_ISCHR(st.st_mode))
         return {PortProblem::NotSerial, Kind(st.st_mode)};

@@ -12,8 +12,6 @@
 
 #include <charconv>
 #include <clocale>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -54,42 +52,6 @@ bool IsNumber(const std::string& text) {
     double v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
-// The machine's time zone for the life of the object.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) {
-            m_had = true;
-            m_old = old;
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
-
-std::chrono::system_clock::time_point UtcTime(int year, int month, int day, int h, int m, int s,
-                                              int ms) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = h;
-    t.tm_min = m;
-    t.tm_sec = s;
-    return std::chrono::system_clock::from_time_t(timegm(&t)) + std::chrono::milliseconds(ms);
 }
 
 TEST(CsvRows, LiveRowsHoldPlainNumbersAndUtf8Units) {
@@ -168,27 +130,7 @@ TEST(CsvRows, ADiodesStateWordLeavesTheValueEmptyAndDamagedLinesGiveEmptyCells) 
     EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0\n");
 }
 
-TEST(CsvRows, TimeIsLocalWithMillisecondsAndTheOffsetInForce) {
-    struct Case {
-        const char* tz;
-        std::chrono::system_clock::time_point when;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"CET-1CEST,M3.5.0,M10.5.0/3", UtcTime(2026, 12, 22, 8, 5, 7, 123),
-         "2026-12-22T09:05:07.123+01:00"},
-        {"CET-1CEST,M3.5.0,M10.5.0/3", UtcTime(2026, 7, 1, 22, 30, 0, 5),
-         "2026-07-02T00:30:00.005+02:00"},
-        {"UTC0", UtcTime(2026, 1, 1, 0, 0, 0, 0), "2026-01-01T00:00:00.000+00:00"},
-        {"EST5EDT,M3.2.0,M11.1.0", UtcTime(2026, 12, 22, 3, 59, 59, 999),
-         "2026-12-21T22:59:59.999-05:00"},
-        {"IST-5:30", UtcTime(2026, 12, 22, 8, 5, 7, 120), "2026-12-22T13:35:07.120+05:30"},
-        {"UTC0", UtcTime(1969, 12, 31, 23, 59, 59, 250), "1969-12-31T23:59:59.250+00:00"},
-    };
-    for (const Case& c : cases) {
-        TimeZone zone(c.tz);
-        EXPECT_EQ(IsoLocalTime(c.when), c.text) << c.tz;
-    }
+TEST(CsvRows, TheHeaderNamesTheColumns) {
     EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range\n");
 }
 

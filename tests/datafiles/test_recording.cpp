@@ -3,6 +3,7 @@
 #include "datafiles/recording.h"
 
 #include "datafiles/csv_rows.h"
+#include "platform/iso_time.h"
 #include "tests/support/temp_settings.h"
 
 #include <gtest/gtest.h>
@@ -92,15 +93,14 @@ TEST_F(Recording, EveryLineOfARunInOrderAcrossFunctionChangesWithMilliseconds) {
         const auto t = at();
         const bool over = std::string(v) == " 3.999";
         Log(Line(v, " Vdc", "DCV"), v, t, over);
-        expected.push_back(datafiles::IsoLocalTime(t) +
-                           (over ? ",," : "," + std::string(v + 1) + ",") + "Vdc,,,DCV," +
-                           (over ? "1" : "0"));
+        expected.push_back(IsoLocalTimeMs(t) + (over ? ",," : "," + std::string(v + 1) + ",") +
+                           "Vdc,,,DCV," + (over ? "1" : "0"));
     }
     m_recorder.OnLogEmptied("function or range change");
     for (const char* v : {" 230.1", " 229.9"}) {
         const auto t = at();
         Log(Line(v, " Vac", "ACV"), v, t);
-        expected.push_back(datafiles::IsoLocalTime(t) + "," + std::string(v + 1) + ",Vac,,,ACV,0");
+        expected.push_back(IsoLocalTimeMs(t) + "," + std::string(v + 1) + ",Vac,,,ACV,0");
     }
     const std::string path = m_recorder.Path();
     EXPECT_EQ(path, m_settings.RecordingsFolder() + "/" + RecordingFileName(m_start));

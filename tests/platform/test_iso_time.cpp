@@ -22,6 +22,9 @@ TEST(IsoLocalTimeMs, MillisecondsAndTheOffsetOfTheZone) {
         {"XYZ-02:30", 1767225600005LL, "2026-01-01T02:30:00.005+02:30"},
         {"ABC5", 1767225600999LL, "2025-12-31T19:00:00.999-05:00"},
         {"UTC0", -1LL, "1969-12-31T23:59:59.999+00:00"},
+        // The offset in force at that moment, winter and summer time alike.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1797930307123LL, "2026-12-22T10:05:07.123+01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1782945000005LL, "2026-07-02T00:30:00.005+02:00"},
     };
     for (const Case& c : cases) {
         setenv("TZ", c.tz, 1);

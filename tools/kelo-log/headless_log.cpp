@@ -3,6 +3,7 @@
 #include "acquisition/reading_log.h"
 #include "core/kelo_core.h"
 #include "datafiles/csv_rows.h"
+#include "platform/iso_time.h"
 
 CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
     : m_out(out), m_messages(messages), m_bCsv(csv) {}
@@ -35,7 +36,7 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
             record = datafiles::CsvHeader();
             m_bHeaderWritten = true;
         }
-        record += datafiles::CsvRow(datafiles::IsoLocalTime(sample.time), sample.line,
+        record += datafiles::CsvRow(IsoLocalTimeMs(sample.time), sample.line,
                                     sample.valueAsReceived, sample.bOverRange);
     } else {
         // A LogFile record: the line and a line feed.
