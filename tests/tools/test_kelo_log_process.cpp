@@ -171,16 +171,23 @@ namespace {
 
 TEST(KeloLogDump, MemoryDumpEndsTheRunWithItsOwnStatus) {
     QProcess meter;
-    meter.start(KELO_METER_EXE, {"--dump-after", "1", "--quiet"});
+    meter.start(KELO_METER_EXE, {"--quiet"});
     ASSERT_TRUE(meter.waitForStarted(5000));
     while (!meter.canReadLine() && meter.waitForReadyRead(5000)) {
     }
     const QString path = QString::fromUtf8(meter.readLine().trimmed());
     QProcess log;
     log.start(KELO_LOG_EXE, {"--device", path, "--ticks", "4"});
+    // The dump goes once the logger has the port, however slowly it started.
+    QByteArray messages;
+    while (!messages.contains("logging") && log.waitForReadyRead(10000))
+        messages += log.readAllStandardError();
+    ASSERT_TRUE(messages.contains("logging")) << messages.toStdString();
+    ::kill(static_cast<pid_t>(meter.processId()), SIGUSR1);
     ASSERT_TRUE(log.waitForFinished(20000));
     EXPECT_EQ(log.exitCode(), 3);
-    EXPECT_TRUE(log.readAllStandardError().contains("memory dump"));
+    messages += log.readAllStandardError();
+    EXPECT_TRUE(messages.contains("memory dump")) << messages.toStdString();
     EXPECT_EQ(log.readAllStandardOutput().size() % 68, 0);
     meter.terminate();
     meter.waitForFinished(5000);
