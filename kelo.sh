@@ -11,7 +11,7 @@ build="${KELO_BUILD_DIR:-$here/build}"
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-serialport-dev libsimpleini-dev
+    qt6-base-dev qt6-serialport-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation locales poppler-utils
     desktop-file-utils appstream dpkg-dev

@@ -3,8 +3,8 @@
 
 #include "datafiles/csv_rows.h"
 #include "datafiles/data_files.h"
-#include "datafiles/file_io.h"
 #include "platform/message_box.h"
+#include "platform/whole_file.h"
 #include "resources/ids.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ void CKeloCore::ShowFileName(const std::string& path) {
 bool CKeloCore::OpenDataFile(const std::string& path) {
     std::string bytes;
     std::string error;
-    if (!datafiles::ReadWholeFile(path, bytes, error)) {
+    if (!ReadWholeFile(path, bytes, error)) {
         // The path goes to the terminal as it is; the box has only the reason, since the name
         // was just chosen and the box shows no file-system names.
         std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), error.c_str());
@@ -92,9 +92,10 @@ bool CKeloCore::SaveDataFile(const std::string& path) {
                    m_com.m_dumpArea.data(), datafiles::kDumpValues))
              : datafiles::ComposeLogFile(m_log);
     std::string error;
-    if (!datafiles::WriteWholeFile(path, bytes, error)) {
+    if (!WriteWholeFile(path, bytes, error)) {
         std::fprintf(stderr, "cannot save %s: %s\n", path.c_str(), error.c_str());
-        KeloMessageBox("File Save Error!");
+        // The old file is as it was; the box says why, below its fixed first line.
+        KeloMessageBox("File Save Error!\n" + error);
         return false;
     }
     m_nLogCount = dump ? 0 : LogLineCount();
@@ -112,7 +113,7 @@ bool CKeloCore::HasUnsavedData() const {
 
 bool CKeloCore::ExportCsvFile(const std::string& path) {
     std::string error;
-    if (!datafiles::WriteWholeFile(path, datafiles::ComposeCsvFile(m_log), error)) {
+    if (!WriteWholeFile(path, datafiles::ComposeCsvFile(m_log), error)) {
         KeloMessageBox("File Save Error!\n" + error);
         return false;
     }

@@ -1,59 +1,63 @@
 #include "platform/kelo_settings.h"
 
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
+#include "platform/ini_text.h"
+#include "platform/message_box.h"
+#include "platform/whole_file.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace Profile {
 
 namespace {
 
-// Loads the whole file; a missing or unreadable file is an empty profile.
-void Load(CSimpleIniA& ini) {
-    ini.SetUnicode(false);
-    ini.SetMultiKey(false);
-    ini.SetSpaces(false);
-    // Values such as "  1 SEC" keep their leading blanks only inside quotes.
-    ini.SetQuotes(true);
-    ini.LoadFile(FilePath().c_str());
+// A settings file is a few hundred bytes; anything this large is not one.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+
+// The reason as the middle of a sentence.
+std::string Lowered(std::string reason) {
+    if (reason.size() > 1 && reason[0] >= 'A' && reason[0] <= 'Z' && reason[1] >= 'a' &&
+        reason[1] <= 'z')
+        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    return reason;
 }
 
-bool Save(CSimpleIniA& ini) {
-    std::string text;
-    if (ini.Save(text) != SI_OK)
-        return false;
-    const std::filesystem::path path(FilePath());
-    std::error_code ec;
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), ec);
-    // Write beside the file and rename, so a failed write never leaves half a profile.
-    const std::filesystem::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+// One message for each settings file a run has trouble with, however many settings it has.
+void TellOnce(const std::string& path, const std::string& text) {
+    static std::set<std::string> told;
+    if (told.insert(path).second)
+        KeloMessageBox(text);
+}
+
+void TellNotUpdated(const std::string& path, const std::string& reason) {
+    TellOnce(path, "The settings file " + path + " could not be updated: " + Lowered(reason) +
+                       " The choice holds for this run only.");
+}
+
+// The file's text; a missing file is an empty one. False, with the reason, for a file that is
+// there but cannot be read.
+bool Load(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    return ReadWholeFile(path, text, error, kMaxFileBytes);
+}
+
+std::optional<std::string> Find(const char* section, const char* key) {
+    const std::string path = FilePath();
+    std::string text, error;
+    if (!Load(path, text, error)) {
+        TellOnce(path, "The settings file " + path + " cannot be read: " + Lowered(error) +
+                           " The defaults are used.");
+        return std::nullopt;
     }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return ini::Get(text, section, key);
 }
 
 } // namespace
@@ -72,17 +76,13 @@ std::string FilePath() {
 }
 
 int GetInt(const char* section, const char* key, int defaultValue) {
-    CSimpleIniA ini;
-    Load(ini);
-    const char* text = ini.GetValue(section, key, nullptr);
+    const std::optional<std::string> text = Find(section, key);
     if (!text)
         return defaultValue;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
+    const char* p = text->c_str();
+    const char* end = p + text->size();
+    if (p != end && *p == '+')
         ++p;
-    if (*p == '+')
-        ++p;
-    const char* end = p + std::char_traits<char>::length(p);
     int value = 0;
     auto [stop, ec] = std::from_chars(p, end, value);
     if (ec != std::errc() || stop == p)
@@ -91,10 +91,7 @@ int GetInt(const char* section, const char* key, int defaultValue) {
 }
 
 std::string GetString(const char* section, const char* key, const std::string& defaultValue) {
-    CSimpleIniA ini;
-    Load(ini);
-    const char* text = ini.GetValue(section, key, nullptr);
-    return text ? std::string(text) : defaultValue;
+    return Find(section, key).value_or(defaultValue);
 }
 
 bool WriteInt(const char* section, const char* key, int value) {
@@ -102,11 +99,32 @@ bool WriteInt(const char* section, const char* key, int value) {
 }
 
 bool WriteString(const char* section, const char* key, const std::string& value) {
-    CSimpleIniA ini;
-    Load(ini);
-    if (ini.SetValue(section, key, value.c_str()) < 0)
+    const std::string path = FilePath();
+    std::string text, error;
+    if (!Load(path, text, error)) {
+        TellNotUpdated(path, error);
         return false;
-    return Save(ini);
+    }
+    if (ini::Get(text, section, key) == value)
+        return true;
+    if (std::string damage = ini::Damage(text); !damage.empty()) {
+        TellNotUpdated(path, damage);
+        return false;
+    }
+    if (!ini::Storable(value)) {
+        TellNotUpdated(path, "the value holds a line break.");
+        return false;
+    }
+    const std::filesystem::path file(path);
+    if (file.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
+    if (!WriteWholeFile(path, ini::Set(text, section, key, value), error)) {
+        TellNotUpdated(path, error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Profile

@@ -2,9 +2,14 @@
 
 #include <string>
 
-// The settings file, kelo.ini, with the semantics of the old profile functions: sections and
-// keys compared without regard to case, integers as decimal text, and a write that changes one
-// key and keeps the rest of the file as it was.
+// The settings file, kelo.ini, with the semantics of the old profile functions (ini_text.h):
+// sections and keys compared without regard to case, the first of two equal keys counting,
+// integers as decimal text, and a write that changes one key's line and keeps every other byte
+// of the file. A write goes through WriteWholeFile: through a symbolic link, keeping the mode.
+//
+// A file that cannot be read gives the defaults, and one that a rewrite could damage (a NUL
+// byte from a power cut, say) is not written; the user is told once a run for each file, and
+// the caller keeps the value in force.
 //
 // The file is $KELO_INI when that is set, else kelo.ini in $XDG_CONFIG_HOME (or ~/.config).
 namespace Profile {
@@ -16,7 +21,8 @@ std::string FilePath();
 int GetInt(const char* section, const char* key, int defaultValue);
 std::string GetString(const char* section, const char* key, const std::string& defaultValue);
 
-// Returns false when the file could not be written; the caller carries on either way.
+// Returns false when the file could not be written; the caller carries on either way. Writing
+// the value a key holds already leaves the file alone.
 bool WriteInt(const char* section, const char* key, int value);
 bool WriteString(const char* section, const char* key, const std::string& value);
 

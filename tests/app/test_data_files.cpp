@@ -147,9 +147,9 @@ TEST_F(DataFiles, FailuresAndCancelChangeNothing) {
     EXPECT_EQ(Choose(ID_FILE_SAVE, QString()), "QFileDialog");
     EXPECT_EQ(View()->m_bSaveEnabled, 1);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
-    // A file that cannot be created.
+    // A file that cannot be created: the fixed first line, then why.
     Choose(ID_FILE_SAVE, m_dir.filePath("no such folder/x.kvd"));
-    EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!\nNo such file or folder."});
     EXPECT_EQ(View()->m_bSaveEnabled, 1) << "Save stays enabled";
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     EXPECT_EQ(View()->LogLineCount(), 3);

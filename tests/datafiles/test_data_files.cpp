@@ -1,6 +1,6 @@
 // The .kvd formats against their byte layouts, and whole-file reading and writing on real files.
 #include "datafiles/data_files.h"
-#include "datafiles/file_io.h"
+#include "platform/whole_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 
 #include "datafiles/csv_rows.h"
 #include "datafiles/data_files.h"
-#include "datafiles/file_io.h"
+#include "platform/whole_file.h"
 
 namespace kelolog {
 
 int ConvertLogFile(const std::string& path, std::FILE* out, std::FILE* messages) {
     std::string bytes;
     std::string error;
-    if (!datafiles::ReadWholeFile(path, bytes, error)) {
+    if (!ReadWholeFile(path, bytes, error)) {
         std::fprintf(messages, "kelo-log: cannot read %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }

@@ -1,0 +1,280 @@
+#include "platform/whole_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Fail(std::string& error, int errnum) {
+    error = FileErrorText(errnum);
+    return false;
+}
+
+bool Fail(std::string& error, const char* text) {
+    error = text;
+    return false;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path names once the symbolic links of its last part are followed; the target
+// need not exist yet.
+bool FollowLinks(std::string path, std::string& target, std::string& error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = path;
+            return true;
+        }
+        std::string link(4096, '\0');
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n < 0)
+            return Fail(error, errno);
+        if (static_cast<std::size_t>(n) >= link.size())
+            return Fail(error, ENAMETOOLONG);
+        link.resize(static_cast<std::size_t>(n));
+        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
+    }
+    return Fail(error, ELOOP);
+}
+
+bool WriteAll(int fd, std::string_view bytes, off_t at, std::string& error) {
+    while (!bytes.empty()) {
+        const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(error, errno);
+        }
+        if (n == 0)
+            return Fail(error, ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += n;
+    }
+    return true;
+}
+
+// Close reports what a delayed write found (NFS, quotas); it counts like any write error. The
+// first error is the one told.
+bool CloseChecked(int fd, bool ok, std::string& error) {
+    if (close(fd) != 0 && errno != EINTR)
+        return ok ? Fail(error, errno) : false;
+    return ok;
+}
+
+bool SyncChecked(int fd, std::string& error) {
+    if (fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP)
+        return true;
+    return Fail(error, errno);
+}
+
+// A terminal or /dev/null takes the bytes as a stream; nothing is replaced.
+bool WriteToDevice(const std::string& target, std::string_view bytes, std::string& error) {
+    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, errno);
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = Fail(error, n < 0 ? errno : ENOSPC);
+        else
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ok = ok && SyncChecked(fd, error);
+    return CloseChecked(fd, ok, error);
+}
+
+// The last resort in a folder that takes no new files. Room for the new length is taken
+// first, so that a full disk refuses before any old byte is overwritten.
+bool WriteInPlace(const std::string& target, const struct stat& old, std::string_view bytes,
+                  std::string& error) {
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, errno);
+    const off_t size = static_cast<off_t>(bytes.size());
+    if (size > old.st_size) {
+#ifdef __linux__
+        if (fallocate(fd, 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+            const int reserved = errno;
+            if (ftruncate(fd, old.st_size) != 0) {
+                // Nothing more to undo: the old bytes were not touched.
+            }
+            close(fd);
+            return Fail(error, reserved);
+        }
+#endif
+    }
+    bool ok = WriteAll(fd, bytes, 0, error);
+    if (ok && ftruncate(fd, size) != 0)
+        ok = Fail(error, errno);
+    ok = ok && SyncChecked(fd, error);
+    return CloseChecked(fd, ok, error);
+}
+
+// A new file beside the target, with the mode a new file gets from the umask.
+int CreateTemporary(const std::string& target, std::string& temp) {
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned long tag = static_cast<unsigned long>(getpid()) * 7919u +
+                                  static_cast<unsigned long>(std::time(nullptr)) + ++counter;
+        temp = folder + "." + name + "." + std::to_string(tag % 1000000u) + ".tmp";
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void SyncFolder(const std::string& target) {
+    const int fd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The data is safe already; a folder that cannot be flushed only delays the new name.
+    if (fsync(fd) != 0) {
+    }
+    close(fd);
+}
+
+} // namespace
+
+std::string FileErrorText(int errnum) {
+    switch (errnum) {
+    case ENOENT:
+        return "No such file or folder.";
+    case ENOSPC:
+        return "The disk is full.";
+    case EDQUOT:
+        return "The disk quota is used up.";
+    case EROFS:
+        return "The file system is read-only.";
+    case EACCES:
+    case EPERM:
+        return "Permission denied.";
+    case EISDIR:
+        return "It is a folder.";
+    case ENOTDIR:
+        return "A part of the path is not a folder.";
+    case ENAMETOOLONG:
+        return "The name is too long.";
+    case ELOOP:
+        return "Too many symbolic links.";
+    case EIO:
+        return "Input/output error.";
+    case EFBIG:
+        return kTooLargeFileText;
+    default:
+        return std::string(std::strerror(errnum)) + ".";
+    }
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
+                   std::size_t maxBytes) {
+    // Not blocking: a pipe with no writer would hold the open for ever.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int why = errno;
+        close(fd);
+        return Fail(error, why);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return S_ISDIR(st.st_mode) ? Fail(error, EISDIR) : Fail(error, kNotRegularFileText);
+    }
+    std::string all;
+    if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= maxBytes)
+        all.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int why = errno;
+            close(fd);
+            return Fail(error, why);
+        }
+        if (n == 0)
+            break;
+        if (all.size() + static_cast<std::size_t>(n) > maxBytes) {
+            close(fd);
+            return Fail(error, kTooLargeFileText);
+        }
+        all.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    bytes = std::move(all);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+    std::string target;
+    if (!FollowLinks(path, target, error))
+        return false;
+
+    struct stat old;
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return Fail(error, errno);
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            return Fail(error, EISDIR);
+        if (S_ISCHR(old.st_mode))
+            return WriteToDevice(target, bytes, error);
+        if (!S_ISREG(old.st_mode))
+            return Fail(error, kNotRegularFileText);
+        // Replacing needs only the folder's permission; the file's own says whether it may
+        // change at all. Root passes access(), so the mode is read as well.
+        if (access(target.c_str(), W_OK) != 0 && errno != EACCES)
+            return Fail(error, errno);
+        if (access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
+            return Fail(error, kReadOnlyFileText);
+    }
+
+    std::string temp;
+    const int fd = CreateTemporary(target, temp);
+    if (fd < 0) {
+        const int why = errno;
+        if (exists && (why == EACCES || why == EPERM))
+            return WriteInPlace(target, old, bytes, error);
+        return Fail(error, why);
+    }
+    bool ok = true;
+    if (exists) {
+        if (fchmod(fd, old.st_mode & 07777) != 0)
+            ok = Fail(error, errno);
+        // Only root may give a file away; anyone may keep its group when a member of it.
+        if (ok && fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        }
+    }
+    ok = ok && WriteAll(fd, bytes, 0, error);
+    ok = ok && SyncChecked(fd, error);
+    ok = CloseChecked(fd, ok, error);
+    if (ok && rename(temp.c_str(), target.c_str()) != 0)
+        ok = Fail(error, errno);
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(target);
+    return true;
+}

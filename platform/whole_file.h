@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+// Whole files, read and written byte for byte; paths are the system's bytes as they stand.
+
+// The whole of a regular file; false with the reason (see FileErrorText) when it cannot be
+// read, is not a regular file, or holds more than maxBytes.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
+                   std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+
+// Every file the programs write goes through here. The bytes go to a temporary beside the
+// file, which replaces it only once every byte is on the disk (written, flushed and closed
+// without an error), so a failed write leaves the old file byte for byte as it was. A symbolic
+// link is written through to its target; an existing file keeps its mode. A read-only file,
+// a folder, a pipe, a socket and a block device are refused; a character device (/dev/null, a
+// terminal) is written to as what it is. Where the folder takes no temporary, a writable file
+// is written in place, after the room for the new bytes has been reserved. False with the
+// reason.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// A short sentence for an errno value, the same whatever the user's locale.
+std::string FileErrorText(int errnum);
+
+inline constexpr const char* kNotRegularFileText = "It is not a regular file.";
+inline constexpr const char* kReadOnlyFileText = "The file is read-only.";
+inline constexpr const char* kTooLargeFileText = "The file is too large.";
