@@ -60,17 +60,25 @@ std::string ComposeLogFile(const CReadingLog& log) {
     return out;
 }
 
+std::string_view LogFileLine(std::string_view record) {
+    record = record.substr(0, kLogRecordSize);
+    const std::size_t nul = record.find('\0');
+    if (nul == std::string_view::npos && record.size() == kLogRecordSize)
+        return record.substr(0, CReadingLog::kMaxLineLength); // a full record's own line feed
+    // A line cut by a NUL or by the file's end: a line saved short is its text, a line feed
+    // and a NUL, and that line feed is not part of it, whatever the line's length (66 bytes
+    // fill the record to the NUL). Kept, it would grow the line at every save.
+    std::string_view line = record.substr(0, nul);
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    return line;
+}
+
 std::vector<std::string_view> SplitLogFile(std::string_view file) {
     std::vector<std::string_view> lines;
     lines.reserve(file.size() / kLogRecordSize + 1);
-    for (std::size_t at = 0; at < file.size(); at += kLogRecordSize) {
-        std::string_view line = CReadingLog::Stored(file.substr(at, kLogRecordSize));
-        // A short line was saved as its text, a line feed and a NUL: the line feed is not
-        // part of it, and keeping it would grow the line at every save.
-        if (line.size() < CReadingLog::kMaxLineLength && !line.empty() && line.back() == '\n')
-            line.remove_suffix(1);
-        lines.push_back(line);
-    }
+    for (std::size_t at = 0; at < file.size(); at += kLogRecordSize)
+        lines.push_back(LogFileLine(file.substr(at, kLogRecordSize)));
     return lines;
 }
 

@@ -37,9 +37,11 @@ struct DumpFileValues {
 DumpFileValues ParseDumpFile(std::string_view file);
 
 std::string ComposeLogFile(const CReadingLog& log);
-// The lines of a LogFile: each record's bytes up to the first NUL, at most 67, without the
-// line feed that ends the line. A last record cut short still gives its line. The views point
-// into file.
+// The line of one record: a full record's first 67 bytes, or the bytes up to the first NUL or
+// the end of a record cut short, without one line feed that ends them. So whatever a file
+// holds, saving its lines and opening them again gives the same lines.
+std::string_view LogFileLine(std::string_view record);
+// The lines of a LogFile, one for each 68 bytes or part of them. The views point into file.
 std::vector<std::string_view> SplitLogFile(std::string_view file);
 // True when a record of the file is a LogLine, as every record of a log file is and those of
 // a damaged one mostly are; a file of another kind holds none.

@@ -155,6 +155,83 @@ TEST(LogFile, AFileHoldsALogLineOrIsNoLog) {
         EXPECT_EQ(HoldsLogLine(c.file), c.log) << c.file.substr(0, 20);
 }
 
+
+std::string Bytes(std::string_view text) {
+    return std::string(text);
+}
+
+std::string Text(std::size_t n, char fill = 'x') {
+    std::string line = " 12:00:00";
+    line.resize(n, fill);
+    return line.substr(0, n);
+}
+
+struct DamagedRecordCase {
+    const char* name;
+    std::string file;
+    std::string line;   // what Open makes of the one record
+    bool savedAsItWas;  // Save gives back the very bytes
+};
+
+// Records as damaged files hold them, each on its own and then behind a good record.
+std::vector<DamagedRecordCase> DamagedRecords() {
+    using namespace std::string_literals;
+    return {
+        {"SixtySixBytesLineFeedNul", Text(66) + "\n\0"s, Text(66), true},
+        {"SixtySixBytesLineFeedAtTheEnd", Text(66) + "\n", Text(66), false},
+        {"SixtySixBytesLineFeedLineFeed", Text(66) + "\n\n", Text(66) + "\n", true},
+        {"SixtySevenBytesLineFeed", Text(67) + "\n", Text(67), true},
+        {"SixtySevenBytesNoLineFeed", Text(67) + "X", Text(67), false},
+        {"SixtySevenBytesCutAtTheEnd", Text(67), Text(67), false},
+        {"SixtyFiveBytesLineFeedNulNul", Text(65) + "\n\0\0"s, Text(65), true},
+        {"LineFeedAndNuls", "\n" + std::string(67, '\0'), "", true},
+        {"AllNuls", std::string(68, '\0'), "", false},
+        {"NulInside", Text(30) + "\0"s + std::string(37, 'j'), Text(30), false},
+        {"TwoLineFeeds", "abc\n\n" + std::string(63, '\0'), "abc\n", true},
+        {"ShortAtTheEnd", Text(40), Text(40), false},
+        {"LineFeedOnly", "\n", "", false},
+        {"EightBitBytes", "\xB5\xB0\xFF\x01" + std::string(64, '\x7F'), "\xB5\xB0\xFF\x01" +
+                                                                            std::string(63, '\x7F'),
+         false},
+    };
+}
+
+void PrintTo(const DamagedRecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedRecord : public testing::TestWithParam<DamagedRecordCase> {};
+
+TEST_P(DamagedRecord, OpensAsItsLineAndSavesToWhatOpenRead) {
+    const DamagedRecordCase& c = GetParam();
+    for (const std::string& file : {c.file, Bytes(Line(1)) + "\n" + c.file}) {
+        const bool behind = file.size() != c.file.size();
+        const std::vector<std::string_view> lines = SplitLogFile(file);
+        ASSERT_EQ(lines.size(), behind ? 2u : 1u);
+        EXPECT_EQ(lines.back(), c.line);
+
+        CReadingLog log;
+        log.ReplaceAll(lines);
+        const std::string saved = ComposeLogFile(log);
+        EXPECT_EQ(saved.size(), lines.size() * kLogRecordSize);
+        if (c.savedAsItWas) {
+            EXPECT_EQ(saved, file);
+        }
+        // Open again: the same lines, and saving them gives the same bytes.
+        const std::vector<std::string_view> again = SplitLogFile(saved);
+        ASSERT_EQ(again.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(again[i], lines[i]) << i;
+        log.ReplaceAll(again);
+        EXPECT_EQ(ComposeLogFile(log), saved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedRecord, testing::ValuesIn(DamagedRecords()),
+                         [](const testing::TestParamInfo<DamagedRecordCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 class FileIo : public testing::Test {
 protected:
     void SetUp() override {
