@@ -22,6 +22,13 @@
 inline constexpr int kLogicDumpSize = 1024;
 inline constexpr int kChartValueCount = 500;
 
+// The longest sampling interval a settings file may ask for, about 14 hours of 50 ms ticks:
+// beyond it a sample would as good as never come, so the user is told and the count is cut.
+inline constexpr int kMaxSamplingTicks = 1000000;
+// What is kept of a "Use display" text read from the file: far more than its pane shows, and
+// short enough to measure at every repaint.
+inline constexpr std::size_t kMaxSamplingDisplay = 64;
+
 // Why the log was emptied, as CSampleListener::OnLogEmptied hears it.
 inline constexpr std::string_view kRangeChange = "function or range change";
 inline constexpr std::string_view kUnlistedFunction = "unlisted function";
@@ -48,6 +55,8 @@ public:
     void SetSamplingTicks(int ticks);
     // Start opens this device, whatever the settings map the port to; empty: the mapped one.
     void SetDeviceOverride(const std::string& device) { m_com.m_strDeviceOverride = device; }
+    // The COM number (1 to 4) of the port index, or 0 for an index no COM port has.
+    int PortNumber() const;
 
     // --- Commands
     bool OnUpdateCommand(int id, CCmdUI& ui) const override;
@@ -207,6 +216,9 @@ public:
     std::int32_t m_nDbRefOhms = 0;
     float m_fDbRefKOhms = 0.0f;
     std::string m_strSamplingDisplay;
+    // What is wrong with the file's sampling interval, told at the next Start; empty when
+    // nothing is.
+    std::string m_strSamplingProblem;
 
     // Check marks of the Setup menu; at most one of each group is set.
     std::int32_t m_bCheck10Sec = 0;

@@ -76,7 +76,8 @@ std::string DbRefPaneText(int ohms) {
     return Format("%4d Ohm", ohms);
 }
 std::string PortPaneText(int portIndex) {
-    return Format("COM %1d", portIndex + 1);
+    // Any index from the file is shown as it stands, the last one too.
+    return "COM " + std::to_string(static_cast<long long>(portIndex) + 1);
 }
 
 void CKeloCore::SetPortIndex(int port) {
@@ -84,9 +85,15 @@ void CKeloCore::SetPortIndex(int port) {
     m_com.m_nPortIndex = port;
 }
 
+int CKeloCore::PortNumber() const {
+    const int port = m_portParams.m_nPort;
+    return port >= 0 && port <= 3 ? port + 1 : 0;
+}
+
 void CKeloCore::SetSamplingTicks(int ticks) {
     m_portParams.m_nSamplingTicks = ticks;
     m_com.m_nReloadTicks = ticks;
+    m_strSamplingProblem.clear();
 }
 
 void CKeloCore::SetDbReference(int ohms) {
@@ -116,13 +123,23 @@ void CKeloCore::LoadSettings() {
     const int stored = Profile::GetInt("Sampling Time", "Current", 20);
     SetSamplingTicks(stored);
     m_strSamplingDisplay = Profile::GetString("Sampling Time", "Use display", "  1 SEC");
+    if (m_strSamplingDisplay.size() > kMaxSamplingDisplay)
+        m_strSamplingDisplay.resize(kMaxSamplingDisplay);
 
-    // Only the old interval codes are translated; a stored tick count is used as it stands.
+    // Only the old interval codes are translated; a stored tick count is used as it stands
+    // (none or fewer than one: a sample every frame), unless no sample would ever come.
     for (const SamplingCommand& c : kSampling) {
         if (c.legacyStored == stored) {
             SetSamplingTicks(c.ticks);
             this->*c.flag = 1;
         }
+    }
+    if (stored > kMaxSamplingTicks) {
+        SetSamplingTicks(kMaxSamplingTicks);
+        m_strSamplingProblem = "The sampling interval in the settings file (Current=" +
+                               std::to_string(stored) + ") is more than " +
+                               std::to_string(kMaxSamplingTicks) + " ticks of 50 ms; " +
+                               std::to_string(kMaxSamplingTicks) + " is used.";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -36,7 +37,7 @@ void CKeloCore::RemoveSampleListener(CSampleListener* listener) {
 }
 
 std::string CKeloCore::RunDevice() const {
-    const std::string mapped = CComTK5300::DeviceForPort(m_portParams.m_nPort + 1);
+    const std::string mapped = CComTK5300::DeviceForPort(PortNumber());
     return mapped.empty() || m_com.m_strDeviceOverride.empty() ? mapped : m_com.m_strDeviceOverride;
 }
 
@@ -159,7 +160,9 @@ void CKeloCore::OnRunStart() {
         m_bPauseEnabled = 1;
         return;
     }
-    if (!m_com.OpenPort(m_portParams.m_nPort + 1))
+    if (!m_strSamplingProblem.empty())
+        KeloMessageBox(std::exchange(m_strSamplingProblem, {}));
+    if (!m_com.OpenPort(PortNumber()))
         return;
     ResetAverage();
     m_bIdle = 0;

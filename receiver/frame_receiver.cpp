@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 void CFrameReceiver::DropFront(std::size_t count) {
     std::memmove(m_rxBuffer.data(), m_rxBuffer.data() + count, m_nRxLength - count);
@@ -31,7 +32,9 @@ void CFrameReceiver::TakeFrameText() {
 void CFrameReceiver::CountDownTick(SteadyTime now) {
     m_lastTick = now;
     if (!m_bClockRunning || IntervalOfTicks(m_nReloadTicks).count() == 0) {
-        --m_nSampleCountdown;
+        // A countdown reloaded from the lowest count a settings file can hold stays there.
+        if (m_nSampleCountdown > std::numeric_limits<std::int32_t>::min())
+            --m_nSampleCountdown;
         return;
     }
     if (now >= m_nextDue) {

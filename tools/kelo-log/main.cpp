@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
         if (!options.device.empty())
             std::fprintf(stderr, "kelo-log: cannot open the meter's port %s\n", device.c_str());
         else
-            std::fprintf(stderr, "kelo-log: cannot open the meter's port (COM%d, %s)\n",
-                         log.m_portParams.m_nPort + 1,
+            std::fprintf(stderr, "kelo-log: cannot open the meter's port (COM%lld, %s)\n",
+                         static_cast<long long>(log.m_portParams.m_nPort) + 1,
                          device.empty() ? "no device" : device.c_str());
         for (auto& p : publishers)
             p->Stop(0);
