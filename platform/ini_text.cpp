@@ -117,6 +117,14 @@ std::string_view LineEnd(std::string_view text) {
     return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// What ends a last line that has no line feed, before something is added after it: a carriage
+// return there already counts as the end of its value.
+std::string_view Ending(std::string_view before, std::string_view eol) {
+    if (before.empty() || before.back() == '\n')
+        return "";
+    return before.back() == '\r' ? "\n" : eol;
+}
+
 } // namespace
 
 std::string Damage(std::string_view text) {
@@ -177,16 +185,14 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
     }
     if (after) {
         out.append(text.substr(0, after->next));
-        if (after->next == 0 || text[after->next - 1] != '\n')
-            out += eol;
+        out += Ending(out, eol);
         out += entry;
         out.append(text.substr(after->next));
         return out;
     }
 
     out.assign(text);
-    if (!out.empty() && out.back() != '\n')
-        out += eol;
+    out += Ending(out, eol);
     if (!out.empty())
         out += eol;
     out += "[" + std::string(section) + "]" + std::string(eol) + entry;
