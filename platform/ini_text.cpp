@@ -111,9 +111,10 @@ std::string Encode(std::string_view value) {
     return quote ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
-// New lines end the way the file's first line does.
-std::string_view LineEnd(std::string_view text) {
-    const std::size_t lf = text.find('\n');
+// A new line ends the way the line before it does, or, after a last line without an end, the
+// way the file's first line does.
+std::string_view LineEnd(std::string_view text, std::size_t before) {
+    const std::size_t lf = before > 0 && text[before - 1] == '\n' ? before - 1 : text.find('\n');
     return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
@@ -167,8 +168,6 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
         return out;
     }
 
-    const std::string_view eol = LineEnd(text);
-    const std::string entry = std::string(key) + "=" + Encode(value) + std::string(eol);
     // After the last key of the first section of that name, or else after its header.
     std::optional<Line> after;
     for (std::size_t at = 0; at < text.size();) {
@@ -183,6 +182,8 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
             after = line;
         }
     }
+    const std::string_view eol = LineEnd(text, after ? after->next : text.size());
+    const std::string entry = std::string(key) + "=" + Encode(value) + std::string(eol);
     if (after) {
         out.append(text.substr(0, after->next));
         out += Ending(out, eol);

@@ -1,0 +1,232 @@
+// Whole-file reading and the one safe writer, on real files, a real full disk and real
+// devices.
+#include "platform/whole_file.h"
+#include "tests/support/small_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class FileIo : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kelo-files-XXXXXX";
+        m_dir = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    // The folder's entries, to see that no temporary was left behind.
+    static std::size_t Entries(const std::string& dir) {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+            ++n;
+        return n;
+    }
+    static mode_t Mode(const std::string& path) {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        return st.st_mode;
+    }
+
+    std::string m_dir;
+};
+
+std::string OldLog() {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += std::string(67, static_cast<char>('a' + i % 26)) + "\n";
+    return bytes; // 2720 bytes
+}
+
+TEST_F(FileIo, WholeFilesRoundTripByteForByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    std::string error;
+    const std::string path = m_dir + "/all bytes.kvd";
+    ASSERT_TRUE(WriteWholeFile(path, bytes, error)) << error;
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(path, back, error)) << error;
+    EXPECT_EQ(back, bytes);
+    // Writing again replaces the file, it does not add to it.
+    ASSERT_TRUE(WriteWholeFile(path, "short", error));
+    ASSERT_TRUE(ReadWholeFile(path, back, error));
+    EXPECT_EQ(back, "short");
+    EXPECT_EQ(Entries(m_dir), 1u);
+}
+
+TEST_F(FileIo, FailuresSayWhyAndLeaveWhatWasThere) {
+    std::string error;
+    std::string bytes = "untouched";
+    EXPECT_FALSE(ReadWholeFile(m_dir + "/missing.kvd", bytes, error));
+    EXPECT_EQ(error, "No such file or folder.");
+    EXPECT_EQ(bytes, "untouched");
+
+    error.clear();
+    EXPECT_FALSE(WriteWholeFile(m_dir + "/no/such/folder/x.kvd", "data", error));
+    EXPECT_EQ(error, "No such file or folder.");
+
+    // A file that cannot be replaced keeps its bytes.
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile("/proc/version", before, error));
+    EXPECT_FALSE(WriteWholeFile("/proc/version", "new bytes", error));
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile("/proc/version", after, error));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(FileIo, AFullDiskFailsAndKeepsTheOldFile) {
+    SmallDisk disk;
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Why();
+    const std::string path = disk.Folder() + "/run.kvd";
+    PutFile(path, OldLog());
+    chmod(path.c_str(), 0640);
+    disk.Fill();
+    const std::size_t entries = Entries(disk.Folder());
+
+    // A log of 12 lines, small enough to sit in a write buffer until the file is closed: the
+    // old file stays byte for byte, with its mode.
+    std::string error;
+    EXPECT_FALSE(WriteWholeFile(path, std::string(816, 'n'), error));
+    EXPECT_EQ(error, "The disk is full.");
+    EXPECT_EQ(FileBytes(path), OldLog());
+    EXPECT_EQ(Mode(path) & 07777, 0640u);
+    EXPECT_EQ(Entries(disk.Folder()), entries) << "a temporary was left behind";
+
+    // One page free: a new file would stop at 4096 bytes, inside a record. None is made.
+    disk.FreeOnePage();
+    error.clear();
+    EXPECT_FALSE(WriteWholeFile(disk.Folder() + "/new.kvd", std::string(6800, 'r'), error));
+    EXPECT_EQ(error, "The disk is full.");
+    EXPECT_EQ(FileBytes(disk.Folder() + "/new.kvd"), "<missing>");
+    EXPECT_EQ(Entries(disk.Folder()), entries - 1);
+
+    // What fits is written.
+    EXPECT_TRUE(WriteWholeFile(disk.Folder() + "/new.kvd", std::string(680, 'r'), error));
+    EXPECT_EQ(FileBytes(disk.Folder() + "/new.kvd"), std::string(680, 'r'));
+}
+
+TEST_F(FileIo, DevicesAreWrittenAsWhatTheyAre) {
+    std::string error;
+    EXPECT_FALSE(WriteWholeFile("/dev/full", OldLog(), error));
+    EXPECT_EQ(error, "The disk is full.");
+    EXPECT_TRUE(S_ISCHR(Mode("/dev/full"))) << "/dev/full was replaced";
+
+    // Through a link the same: the device, never a file in its place.
+    const std::string link = m_dir + "/to-full";
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    EXPECT_FALSE(WriteWholeFile(link, "x", error));
+    EXPECT_TRUE(S_ISLNK(Mode(link)));
+
+    EXPECT_TRUE(WriteWholeFile("/dev/null", OldLog(), error)) << error;
+    EXPECT_TRUE(S_ISCHR(Mode("/dev/null")));
+}
+
+TEST_F(FileIo, WhatIsNoRegularFileOrMayNotChangeIsRefused) {
+    const std::string fifo = m_dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string readOnly = m_dir + "/kept.kvd";
+    PutFile(readOnly, "old bytes");
+    chmod(readOnly.c_str(), 0444);
+    std::filesystem::create_directory(m_dir + "/folder.kvd");
+
+    std::string error;
+    EXPECT_FALSE(WriteWholeFile(fifo, "data", error));
+    EXPECT_EQ(error, "It is not a regular file.");
+    EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
+    // Reading it neither waits for a writer nor takes it for a file.
+    std::string bytes;
+    EXPECT_FALSE(ReadWholeFile(fifo, bytes, error));
+    EXPECT_EQ(error, "It is not a regular file.");
+
+    // Read-only even for root, who could write it.
+    EXPECT_FALSE(WriteWholeFile(readOnly, "new", error));
+    EXPECT_EQ(error, "The file is read-only.");
+    EXPECT_EQ(FileBytes(readOnly), "old bytes");
+
+    EXPECT_FALSE(WriteWholeFile(m_dir + "/folder.kvd", "data", error));
+    EXPECT_EQ(error, "It is a folder.");
+    EXPECT_FALSE(ReadWholeFile(m_dir + "/folder.kvd", bytes, error));
+    EXPECT_EQ(error, "It is a folder.");
+    EXPECT_EQ(Entries(m_dir), 3u);
+}
+
+TEST_F(FileIo, ALinkIsWrittenThroughAndTheModeKept) {
+    const std::string target = m_dir + "/real.ini";
+    PutFile(target, "old");
+    chmod(target.c_str(), 0600);
+    std::filesystem::create_directory(m_dir + "/links");
+    // A relative link, from another folder.
+    const std::string link = m_dir + "/links/kelo.ini";
+    ASSERT_EQ(symlink("../real.ini", link.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(WriteWholeFile(link, "new text", error)) << error;
+    EXPECT_TRUE(S_ISLNK(Mode(link)));
+    EXPECT_EQ(FileBytes(target), "new text");
+    EXPECT_EQ(Mode(target) & 07777, 0600u);
+    EXPECT_EQ(Entries(m_dir), 2u);
+
+    // A link to a file not there yet makes the file.
+    const std::string dangling = m_dir + "/links/later.ini";
+    ASSERT_EQ(symlink("../later-target.ini", dangling.c_str()), 0);
+    ASSERT_TRUE(WriteWholeFile(dangling, "made", error)) << error;
+    EXPECT_TRUE(S_ISLNK(Mode(dangling)));
+    EXPECT_EQ(FileBytes(m_dir + "/later-target.ini"), "made");
+}
+
+TEST_F(FileIo, TooLargeIsRefusedOnReading) {
+    PutFile(m_dir + "/big", std::string(5000, 'b'));
+    std::string bytes = "kept", error;
+    EXPECT_FALSE(ReadWholeFile(m_dir + "/big", bytes, error, 4096));
+    EXPECT_EQ(error, "The file is too large.");
+    EXPECT_EQ(bytes, "kept");
+    EXPECT_TRUE(ReadWholeFile(m_dir + "/big", bytes, error, 5000));
+    EXPECT_EQ(bytes.size(), 5000u);
+}
+
+// A folder where the user may not make a file, holding a file the user may write: the file is
+// written in place, and on a full disk refused before a byte of it changes. Run as a user
+// without root's privileges in a child process.
+TEST_F(FileIo, InPlaceWhereNoTemporaryCanBeMade) {
+    SmallDisk disk;
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Why();
+    constexpr uid_t kNobody = 65534;
+    const std::string path = disk.Folder() + "/kept.kvd";
+    PutFile(path, OldLog());
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    chmod(disk.Folder().c_str(), 0755);
+
+    auto asNobody = [&](const std::string& bytes) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(3);
+            std::string error;
+            const bool ok = WriteWholeFile(path, bytes, error);
+            _exit(ok ? 0 : error == "The disk is full." ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    EXPECT_EQ(asNobody("shorter"), 0);
+    EXPECT_EQ(FileBytes(path), "shorter");
+    EXPECT_EQ(Entries(disk.Folder()), 1u);
+
+    PutFile(path, OldLog());
+    disk.Fill();
+    EXPECT_EQ(asNobody(std::string(30000, 'n')), 1);
+    EXPECT_EQ(FileBytes(path), OldLog());
+}
+
+} // namespace
