@@ -11,6 +11,7 @@
 #include "widgets/resource_images.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageSetupDialog>
@@ -101,7 +102,7 @@ void CKeloApp::LoadStdProfileSettings(int maxRecentFiles) {
         // The list runs to its first gap; entries after one are left in the file as they are.
         if (path.empty())
             break;
-        m_recentFiles.append(QString::fromLocal8Bit(path.c_str()));
+        m_recentFiles.append(QByteArray::fromStdString(path));
     }
     m_nNumPreviewPages = Profile::GetInt("Settings", "PreviewPages", 0);
 }
@@ -109,8 +110,7 @@ void CKeloApp::LoadStdProfileSettings(int maxRecentFiles) {
 void CKeloApp::SaveStdProfileSettings() const {
     for (int i = 0; i < m_recentFiles.size() && i < m_nMaxRecentFiles; ++i) {
         const std::string key = "File" + std::to_string(i + 1);
-        Profile::WriteString("Recent File List", key.c_str(),
-                             m_recentFiles[i].toLocal8Bit().toStdString());
+        Profile::WriteString("Recent File List", key.c_str(), m_recentFiles[i].toStdString());
     }
     if (m_nNumPreviewPages != 0)
         Profile::WriteInt("Settings", "PreviewPages", m_nNumPreviewPages);
@@ -202,5 +202,5 @@ void CKeloApp::OnOpenRecentFile(int id) {
     const int index = id - ID_FILE_MRU_FILE1;
     if (index < 0 || index >= m_recentFiles.size() || !m_pDocTemplate)
         return;
-    m_pDocTemplate->OpenDocumentFile(m_recentFiles[index]);
+    m_pDocTemplate->OpenDocumentFile(QFile::decodeName(m_recentFiles[index]));
 }

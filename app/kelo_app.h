@@ -4,7 +4,8 @@
 
 #include <QColor>
 #include <QObject>
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 
 #include <memory>
 
@@ -50,7 +51,8 @@ public:
     // ("Settings"/"PreviewPages"), read at start and written at exit.
     void LoadStdProfileSettings(int maxRecentFiles);
     void SaveStdProfileSettings() const;
-    QStringList m_recentFiles;
+    // The names as the file holds them: bytes, which need not be UTF-8, and go back unchanged.
+    QList<QByteArray> m_recentFiles;
     int m_nMaxRecentFiles = 4;
     int m_nNumPreviewPages = 0;
 

@@ -280,7 +280,9 @@ void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
     }
     if (!first || !m_app)
         return;
-    const QStringList& files = m_app->m_recentFiles;
+    QStringList files;
+    for (const QByteArray& name : m_app->m_recentFiles)
+        files.append(QFile::decodeName(name)); // shown only; the bytes stay as they are
     if (files.isEmpty()) {
         first->setText(QStringLiteral("Recent File"));
         return;

@@ -3,6 +3,7 @@
 
 #include "datafiles/data_files.h"
 #include "resources/ids.h"
+#include "tests/support/small_disk.h"
 
 #include "app/data_file_dialogs.h"
 
@@ -18,6 +19,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -385,6 +387,70 @@ TEST_F(DataFiles, TheFilePaneTellsTheWholeNameAndFolderInItsTip) {
     WriteFile(other, Line(1) + "\n");
     Choose(ID_FILE_OPEN, other);
     EXPECT_EQ(pane->toolTip(), QDir::toNativeSeparators(other));
+}
+
+TEST_F(DataFiles, ASaveOnAFullDiskSaysSoAndKeepsTheOldFile) {
+    SmallDisk disk;
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Why();
+    Start();
+    const std::string path = disk.Folder() + "/bench run.kvd";
+    const std::string old = Line(7) + "\n" + Line(8) + "\n";
+    WriteFile(QString::fromStdString(path), old);
+    disk.Fill();
+    FillLog(12);
+    EXPECT_FALSE(View()->SaveDataFile(path));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!\nThe disk is full."});
+    EXPECT_EQ(ReadFile(QString::fromStdString(path)), old);
+    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    Frame()->RunUpdatePass();
+    EXPECT_TRUE(MenuAction(ID_FILE_SAVE)->isEnabled()) << "the log is not saved yet";
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+    EXPECT_EQ(View()->LogLineCount(), 12);
+
+    // With room again the same save goes through.
+    disk.FreeOnePage();
+    m_messages.clear();
+    EXPECT_TRUE(View()->SaveDataFile(path));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(ReadFile(QString::fromStdString(path)).size(), 816u);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench run.kvd");
+}
+
+TEST_F(DataFiles, SavesThatCannotBeDoneAreRefusedWithTheirReason) {
+    const std::string fifo = m_dir.filePath("pipe.kvd").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string readOnly = m_dir.filePath("kept.kvd").toStdString();
+    WriteFile(QString::fromStdString(readOnly), "old bytes");
+    chmod(readOnly.c_str(), 0444);
+    const std::string folder = m_dir.filePath("folder.kvd").toStdString();
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/dev/full", "File Save Error!\nThe disk is full."},
+        {fifo, "File Save Error!\nIt is not a regular file."},
+        {readOnly, "File Save Error!\nThe file is read-only."},
+        {folder, "File Save Error!\nIt is a folder."},
+    };
+    Start();
+    FillLog(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_messages.clear();
+        EXPECT_FALSE(View()->SaveDataFile(c.path));
+        EXPECT_EQ(m_messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(View()->m_bSaveEnabled, 1);
+        EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(ReadFile(QString::fromStdString(readOnly)), "old bytes");
 }
 
 } // namespace

@@ -126,6 +126,19 @@ TEST_F(Menus, RecentFilesAndPreviewPagesAreReadAtStartAndWrittenAtExit) {
     EXPECT_EQ(Profile::GetInt("Settings", "PreviewPages", 0), 2);
 }
 
+TEST_F(Menus, RecentFileNamesAreBytesAndGoBackUnchanged) {
+    // Names from a Latin-1 system and from a UTF-8 one, side by side.
+    Start("[Recent File List]\nFile1=/data/caf\xe9.kvd\nFile2=/data/\xc3\xa9t\xc3\xa9.kvd\n");
+    ASSERT_EQ(m_app->m_recentFiles.size(), 2);
+    Frame()->ShowMenu(IDR_MAINFRAME);
+    emit Popup(Frame()->menuBar(), "&File")->aboutToShow();
+    EXPECT_EQ(MenuAction(ID_FILE_MRU_FILE2)->text(), QString::fromUtf8("&2 /data/\xc3\xa9t\xc3\xa9.kvd"));
+    m_settings->Write("");
+    Stop();
+    EXPECT_EQ(SettingsText(), "[Recent File List]\nFile1=/data/caf\xe9.kvd\n"
+                              "File2=/data/\xc3\xa9t\xc3\xa9.kvd\n");
+}
+
 TEST_F(Menus, PreviewPagesOfZeroIsNotWritten) {
     Start();
     m_app->m_nNumPreviewPages = 0;
