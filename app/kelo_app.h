@@ -2,10 +2,10 @@
 
 #include "platform/command_target.h"
 
-#include <QColor>
-#include <QObject>
 #include <QByteArray>
+#include <QColor>
 #include <QList>
+#include <QObject>
 
 #include <memory>
 

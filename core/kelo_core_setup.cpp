@@ -136,10 +136,10 @@ void CKeloCore::LoadSettings() {
     }
     if (stored > kMaxSamplingTicks) {
         SetSamplingTicks(kMaxSamplingTicks);
-        m_strSamplingProblem = "The sampling interval in the settings file (Current=" +
-                               std::to_string(stored) + ") is more than " +
-                               std::to_string(kMaxSamplingTicks) + " ticks of 50 ms; " +
-                               std::to_string(kMaxSamplingTicks) + " is used.";
+        m_strSamplingProblem =
+            "The sampling interval in the settings file (Current=" + std::to_string(stored) +
+            ") is more than " + std::to_string(kMaxSamplingTicks) + " ticks of 50 ms; " +
+            std::to_string(kMaxSamplingTicks) + " is used.";
     }
 }
 

@@ -13,9 +13,9 @@ struct Line {
     std::size_t end = 0;  // end of the content, before "\r\n" or "\n"
     std::size_t next = 0; // start of the next line
     Kind kind = Kind::Blank;
-    std::string_view name;       // the section's or the key's, trimmed
-    std::size_t valueBegin = 0;  // a key's value, from its first non-blank byte
-    bool closedSection = true;   // a section line has its ']'
+    std::string_view name;      // the section's or the key's, trimmed
+    std::size_t valueBegin = 0; // a key's value, from its first non-blank byte
+    bool closedSection = true;  // a section line has its ']'
     bool hasNul = false;
 };
 
@@ -69,8 +69,8 @@ Line ReadLine(std::string_view text, std::size_t at) {
         const std::size_t close = trimmed.find(']');
         line.closedSection = close != std::string_view::npos;
         line.name = Trim(trimmed.substr(1, line.closedSection ? close - 1 : trimmed.size()));
-    } else if (const std::size_t eq = content.find('='); eq != std::string_view::npos &&
-                                                         !Trim(content.substr(0, eq)).empty()) {
+    } else if (const std::size_t eq = content.find('=');
+               eq != std::string_view::npos && !Trim(content.substr(0, eq)).empty()) {
         line.kind = Kind::Key;
         line.name = Trim(content.substr(0, eq));
         line.valueBegin = at + eq + 1;
@@ -97,17 +97,16 @@ std::optional<Line> Walk(std::string_view text, std::string_view section, F f) {
     return std::nullopt;
 }
 
-std::optional<Line> FindKey(std::string_view text, std::string_view section,
-                            std::string_view key) {
+std::optional<Line> FindKey(std::string_view text, std::string_view section, std::string_view key) {
     return Walk(text, section, [&](const Line& line, bool inSection) {
         return inSection && line.kind == Kind::Key && SameName(line.name, key);
     });
 }
 
 std::string Encode(std::string_view value) {
-    const bool quote = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
-                                          (value.size() >= 2 && value.front() == '"' &&
-                                           value.back() == '"'));
+    const bool quote =
+        !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
     return quote ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 

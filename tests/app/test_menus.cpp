@@ -132,7 +132,8 @@ TEST_F(Menus, RecentFileNamesAreBytesAndGoBackUnchanged) {
     ASSERT_EQ(m_app->m_recentFiles.size(), 2);
     Frame()->ShowMenu(IDR_MAINFRAME);
     emit Popup(Frame()->menuBar(), "&File")->aboutToShow();
-    EXPECT_EQ(MenuAction(ID_FILE_MRU_FILE2)->text(), QString::fromUtf8("&2 /data/\xc3\xa9t\xc3\xa9.kvd"));
+    EXPECT_EQ(MenuAction(ID_FILE_MRU_FILE2)->text(),
+              QString::fromUtf8("&2 /data/\xc3\xa9t\xc3\xa9.kvd"));
     m_settings->Write("");
     Stop();
     EXPECT_EQ(SettingsText(), "[Recent File List]\nFile1=/data/caf\xe9.kvd\n"

@@ -53,7 +53,8 @@ TEST_F(KeloCoreRange, PortIndexesAtTheEndsShowAndFailToOpen) {
 }
 
 TEST_F(KeloCoreRange, AnIntervalBeyondAnyWaitIsToldOnceAtStartAndCut) {
-    const std::string ini = "[Sampling Time]\nCurrent=2147483647\n[COMM]\nDevice2=/nonexistent/tty\n";
+    const std::string ini =
+        "[Sampling Time]\nCurrent=2147483647\n[COMM]\nDevice2=/nonexistent/tty\n";
     TempSettings settings(ini);
     RecordingCore core;
     core.OnCreateState();

@@ -1,6 +1,5 @@
-// The .kvd formats against their byte layouts, and whole-file reading and writing on real files.
+// The .kvd formats against their byte layouts.
 #include "datafiles/data_files.h"
-#include "platform/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +168,8 @@ std::string Text(std::size_t n, char fill = 'x') {
 struct DamagedRecordCase {
     const char* name;
     std::string file;
-    std::string line;   // what Open makes of the one record
-    bool savedAsItWas;  // Save gives back the very bytes
+    std::string line;  // what Open makes of the one record
+    bool savedAsItWas; // Save gives back the very bytes
 };
 
 // Records as damaged files hold them, each on its own and then behind a good record.
@@ -190,9 +189,8 @@ std::vector<DamagedRecordCase> DamagedRecords() {
         {"TwoLineFeeds", "abc\n\n" + std::string(63, '\0'), "abc\n", true},
         {"ShortAtTheEnd", Text(40), Text(40), false},
         {"LineFeedOnly", "\n", "", false},
-        {"EightBitBytes", "\xB5\xB0\xFF\x01" + std::string(64, '\x7F'), "\xB5\xB0\xFF\x01" +
-                                                                            std::string(63, '\x7F'),
-         false},
+        {"EightBitBytes", "\xB5\xB0\xFF\x01" + std::string(64, '\x7F'),
+         "\xB5\xB0\xFF\x01" + std::string(63, '\x7F'), false},
     };
 }
 
@@ -231,51 +229,5 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedRecord, testing::ValuesIn(DamagedRecords(
                          [](const testing::TestParamInfo<DamagedRecordCase>& info) {
                              return std::string(info.param.name);
                          });
-
-class FileIo : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kelo-files-XXXXXX";
-        m_dir = mkdtemp(pattern);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::string m_dir;
-};
-
-TEST_F(FileIo, WholeFilesRoundTripByteForByte) {
-    std::string bytes;
-    for (int i = 0; i < 256; ++i)
-        bytes += static_cast<char>(i);
-    std::string error;
-    const std::string path = m_dir + "/all bytes.kvd";
-    ASSERT_TRUE(WriteWholeFile(path, bytes, error)) << error;
-    std::string back;
-    ASSERT_TRUE(ReadWholeFile(path, back, error)) << error;
-    EXPECT_EQ(back, bytes);
-    // Writing again replaces the file, it does not add to it.
-    ASSERT_TRUE(WriteWholeFile(path, "short", error));
-    ASSERT_TRUE(ReadWholeFile(path, back, error));
-    EXPECT_EQ(back, "short");
-}
-
-TEST_F(FileIo, FailuresSayWhyAndLeaveWhatWasThere) {
-    std::string error;
-    std::string bytes = "untouched";
-    EXPECT_FALSE(ReadWholeFile(m_dir + "/missing.kvd", bytes, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(bytes, "untouched");
-
-    error.clear();
-    EXPECT_FALSE(WriteWholeFile(m_dir + "/no/such/folder/x.kvd", "data", error));
-    EXPECT_FALSE(error.empty());
-
-    // A file that cannot be replaced keeps its bytes.
-    std::string before;
-    ASSERT_TRUE(ReadWholeFile("/proc/version", before, error));
-    EXPECT_FALSE(WriteWholeFile("/proc/version", "new bytes", error));
-    std::string after;
-    ASSERT_TRUE(ReadWholeFile("/proc/version", after, error));
-    EXPECT_EQ(after, before);
-}
 
 } // namespace

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char*> argv = Argv("kelo-log", words);
         kelolog::LogOptions options;
         std::string error;
-        const kelolog::LogParse result = kelolog::ParseLogOptions(
-            static_cast<int>(argv.size() - 1), argv.data(), options, error);
+        const kelolog::LogParse result = kelolog::ParseLogOptions(static_cast<int>(argv.size() - 1),
+                                                                  argv.data(), options, error);
         if (result == kelolog::LogParse::Error)
             FUZZ_CHECK(!error.empty());
         if (result == kelolog::LogParse::Run) {
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char*> argv = Argv("kelo-meter", words);
         kelosim::Options options;
         std::string error;
-        const kelosim::ParseResult result = kelosim::parseOptions(
-            static_cast<int>(argv.size() - 1), argv.data(), options, error);
+        const kelosim::ParseResult result =
+            kelosim::parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options, error);
         if (result == kelosim::ParseResult::Error)
             FUZZ_CHECK(!error.empty());
         if (result == kelosim::ParseResult::Run) {

@@ -41,10 +41,9 @@ void PrintEveryPage(FuzzCore& core) {
     const int pages = print::PageCount(job, lines);
     FUZZ_CHECK(pages >= 1 && pages <= 2 + print::kMaxLines / print::kLinesPerPage);
     for (int page = 1; page <= pages; ++page) {
-        const print::PrintedPage out =
-            print::LayoutPrintedPage(core.m_log, state, page,
-                                     std::span<float, print::kMaxLines>(core.m_fChartValues),
-                                     core.m_dump);
+        const print::PrintedPage out = print::LayoutPrintedPage(
+            core.m_log, state, page, std::span<float, print::kMaxLines>(core.m_fChartValues),
+            core.m_dump);
         FUZZ_CHECK(out.nLogCount >= 0 && out.nLogCount <= print::kMaxLines);
     }
 }
@@ -65,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dump = datafiles::IsDumpFile(bytes);
     FUZZ_CHECK(first.m_nViewMode == (dump ? 2 : 3));
     const std::vector<std::string> lines = Lines(first);
-    FUZZ_CHECK(lines.size() == (bytes.size() + datafiles::kLogRecordSize - 1) /
-                                   datafiles::kLogRecordSize ||
+    FUZZ_CHECK(lines.size() ==
+                   (bytes.size() + datafiles::kLogRecordSize - 1) / datafiles::kLogRecordSize ||
                dump);
     const auto dumpArea = first.m_com.m_dumpArea;
 

@@ -127,8 +127,8 @@ void CheckWrite(const std::string& before, const Write& w) {
 }
 
 const char* const kSections[] = {"COMM", "Db", "Sampling Time", "Recent File List", "Settings"};
-const char* const kKeys[] = {"Port", "Ref", "Current", "Use display", "File1", "PreviewPages",
-                             "Device1"};
+const char* const kKeys[] = {"Port",  "Ref",          "Current", "Use display",
+                             "File1", "PreviewPages", "Device1"};
 
 } // namespace
 
@@ -143,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.erase(0, 1);
     std::vector<Write> writes;
     if (pick < 128) {
-        const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(input[0]),
-                                                         input.size() - 1);
+        const std::size_t length =
+            std::min<std::size_t>(static_cast<unsigned char>(input[0]), input.size() - 1);
         writes.push_back({kSections[pick % 5], kKeys[(pick / 5) % 7], input.substr(1, length)});
         input.erase(0, 1 + length);
     }
@@ -161,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int ids[] = {ID_SAMPLING_250MSEC, ID_SAMPLING_500MSEC, ID_SAMPLING_1SEC,
                            ID_SAMPLING_2SEC,    ID_SAMPLING_5SEC,    ID_SAMPLING_10SEC};
         core.OnSampling(ids[command]);
-        writes.push_back({"Sampling Time", "Current", std::to_string(core.m_portParams.m_nSamplingTicks)});
+        writes.push_back(
+            {"Sampling Time", "Current", std::to_string(core.m_portParams.m_nSamplingTicks)});
         writes.push_back({"Sampling Time", "Use display", core.m_strSamplingDisplay});
     } else if (command == 6) {
         core.OnSamplingOneTick();

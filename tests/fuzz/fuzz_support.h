@@ -19,7 +19,7 @@ const std::string& ScratchFolder();
 
 } // namespace fuzz
 
-#define FUZZ_CHECK(condition)                                                                     \
+#define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition))                                                                          \
             ::fuzz::Broken(#condition, __FILE__, __LINE__);                                        \

@@ -154,8 +154,8 @@ TEST(Settings, TheFirstOfTwoEqualKeysCounts) {
 
 TEST(Settings, AFileWithANulIsReadButNotRewrittenAndTheUserToldOnce) {
     // Zero-filled blocks after a power cut, between the port and the device mapping.
-    const std::string before = "[COMM]\nPort=0\n"s + std::string(512, '\0') +
-                               "\nDevice1=/dev/ttyUSB0\n[Db]\nRef=50\n";
+    const std::string before =
+        "[COMM]\nPort=0\n"s + std::string(512, '\0') + "\nDevice1=/dev/ttyUSB0\n[Db]\nRef=50\n";
     TempSettings ini(before);
     Told told;
     EXPECT_EQ(Profile::GetInt("COMM", "Port", 1), 0);
@@ -185,9 +185,7 @@ TEST(Settings, ASectionNeverClosedIsNotRewritten) {
 TEST(Settings, ALinkedFileIsWrittenThroughWithItsMode) {
     TempSettings ini;
     const std::string target = ini.Path() + ".real";
-    {
-        std::ofstream(target, std::ios::binary) << "[COMM]\nPort=1\n";
-    }
+    { std::ofstream(target, std::ios::binary) << "[COMM]\nPort=1\n"; }
     chmod(target.c_str(), 0600);
     ASSERT_EQ(symlink(target.c_str(), ini.Path().c_str()), 0);
     ASSERT_TRUE(Profile::WriteInt("COMM", "Port", 2));
