@@ -42,7 +42,7 @@ bool FollowLinks(std::string path, std::string& target, std::string& error) {
         if (static_cast<std::size_t>(n) >= link.size())
             return Fail(error, ENAMETOOLONG);
         link.resize(static_cast<std::size_t>(n));
-        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
+        path = !link.empty() && link.front() == '/' ? link : FolderOf(path) + "/" + link;
     }
     return Fail(error, ELOOP);
 }
@@ -127,7 +127,9 @@ bool WriteInPlace(const std::string& target, const struct stat& old, std::string
 int CreateTemporary(const std::string& target, std::string& temp) {
     const std::size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Cut, so that a name near the system's limit still leaves room for the temporary's.
+    const std::string name =
+        (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 200);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long tag = static_cast<unsigned long>(getpid()) * 7919u +

@@ -62,6 +62,14 @@ TEST_F(FileIo, WholeFilesRoundTripByteForByte) {
     EXPECT_EQ(Entries(m_dir), 1u);
 }
 
+TEST_F(FileIo, ANameNearTheSystemsLimitIsWritten) {
+    const std::string path = m_dir + "/" + std::string(251, 'n') + ".kvd";
+    std::string error;
+    ASSERT_TRUE(WriteWholeFile(path, "bytes", error)) << error;
+    EXPECT_EQ(FileBytes(path), "bytes");
+    EXPECT_EQ(Entries(m_dir), 1u);
+}
+
 TEST_F(FileIo, FailuresSayWhyAndLeaveWhatWasThere) {
     std::string error;
     std::string bytes = "untouched";
