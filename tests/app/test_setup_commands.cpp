@@ -117,3 +117,25 @@ TEST_F(SetupCommands, WorkInEveryRunState) {
     EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), " 10 SEC");
     EXPECT_EQ(Pane(ID_INDICATOR_DBREF), "1000 Ohm");
 }
+
+TEST_F(SetupCommands, ADamagedSettingsFileIsLeftAndTheChoicesHoldForTheRun) {
+    // Zero-filled blocks after a power cut, with the device mapping behind them.
+    const std::string damaged = std::string("[COMM]\nPort=1\n") + std::string(300, '\0') +
+                                "\nDevice2=/dev/ttyUSB0\n[Db]\nRef=600\n";
+    Start(damaged);
+    EXPECT_EQ(Profile::GetString("COMM", "Device2", ""), "/dev/ttyUSB0");
+    MenuAction(ID_SAMPLING_2SEC)->trigger();
+    MenuAction(ID_DB_50OHM)->trigger();
+    EXPECT_EQ(SettingsText(), damaged);
+    EXPECT_EQ(m_messages, std::vector<std::string>{"The settings file " + m_settings->Path() +
+                                                   " could not be updated: it holds a NUL byte "
+                                                   "in line 3. The choice holds for this run "
+                                                   "only."});
+    EXPECT_EQ(View()->m_com.m_nReloadTicks, 38);
+    EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "  2 SEC");
+    EXPECT_EQ(View()->m_nDbRefOhms, 50);
+    EXPECT_EQ(Pane(ID_INDICATOR_DBREF), "  50 Ohm");
+    Frame()->RunUpdatePass();
+    EXPECT_TRUE(MenuAction(ID_SAMPLING_2SEC)->isChecked());
+    EXPECT_TRUE(MenuAction(ID_DB_50OHM)->isChecked());
+}
