@@ -1,81 +1,91 @@
 #!/usr/bin/env python3
-"""Runs kelo-log for a while against a meter at the full 9600-baud line rate and reports the
-logger's CPU time and the delay from a frame's last byte to its log line on stdout.
+"""Delay from a frame's last byte on the line to its record on the logger's stdout, for kelo-log
+and, beside it on its own pseudo-terminal fed the same bytes at the same moments, the floor:
+a bare C loop (poll_floor) that reads every 50 ms and writes each frame. The bytes are paced as
+the line carries them, 960 a second, one a write. Also prints each one's CPU time.
 
-usage: benchmarks/latency.py [--seconds 60] [--kelo-log build/bin/kelo-log]
+usage: benchmarks/latency.py [--seconds 60] [--kelo-log [LABEL=]PATH ...] [--floor PATH]
 """
 import argparse
 import os
-import pty
-import resource
 import statistics
 import subprocess
+import sys
 import threading
 import time
-import tty
 
-FRAME_TIME = 26 / 960.0  # 26 bytes at 960 bytes a second
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_support as bs  # noqa: E402
 
 
-def frame(i):
-    value = f" {i // 1000}.{i % 1000:03d}"
-    return b"\x02B " + value.encode() + b" VDC  " + b" " * 10 + b"\r", value.encode()
+class Logger:
+    """A logger process and the arrival times of the values it writes."""
+
+    def __init__(self, label, argv, record_size, value_at):
+        self.label = label
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.record_size, self.value_at = record_size, value_at
+        self.arrived = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        while True:
+            record = self.proc.stdout.read(self.record_size)
+            if len(record) < self.record_size:
+                return
+            now = time.perf_counter()
+            self.arrived.append((record[self.value_at:self.value_at + 6], now))
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--seconds", type=float, default=60)
-    parser.add_argument("--kelo-log", default=os.path.join(here, "..", "build", "bin", "kelo-log"))
+    parser.add_argument("--kelo-log", action="append", default=[])
+    parser.add_argument("--floor", default=os.path.join(bs.DEFAULT_BIN, "poll_floor"))
     args = parser.parse_args()
+    logs = bs.labelled(args.kelo_log, os.path.join(bs.DEFAULT_BIN, "kelo-log"), "kelo-log")
 
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    slave_path = os.ttyname(slave)
-    log = subprocess.Popen([args.kelo_log, "--device", slave_path, "--ticks", "1",
-                            "--seconds", str(args.seconds)],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)  # let it open the port
+    lines = [bs.open_line() for _ in range(len(logs) + 1)]
+    try:
+        # The floor writes the frames themselves (value at 3), kelo-log its 68-byte records
+        # (value text at 61).
+        loggers = [Logger("floor", [args.floor, lines[0][2]], bs.FRAME_SIZE, 3)]
+        for (label, path), line in zip(logs, lines[1:]):
+            loggers.append(Logger(label, [path, "--device", line[2], "--ticks", "1"], 68, 61))
+        time.sleep(0.5)  # let them open their ports
+        cpu0 = [bs.cpu_seconds(l.proc.pid) for l in loggers]
 
-    sent = {}  # value text -> time its last byte went out
-    arrived = []
-    done = threading.Event()
+        sent = {}  # value text -> when the frame's last byte went out
+        feeder = bs.Feeder([m for m, _, _ in lines], "byte")
+        feeder.on_frame_end = lambda data, value, t: sent.__setitem__(value, t)
+        start = time.perf_counter()
+        feeder.run_until(start + args.seconds)
+        wall = time.perf_counter() - start
+        time.sleep(0.3)  # the last frame's tick
+        cpu1 = [bs.cpu_seconds(l.proc.pid) for l in loggers]
+        for l in loggers:
+            bs.stop(l.proc)
+            l.reader.join(5)
+    finally:
+        for master, slave, _ in lines:
+            os.close(master)
+            os.close(slave)
 
-    def reader():
-        while True:
-            record = log.stdout.read(68)
-            if len(record) < 68:
-                break
-            now = time.perf_counter()
-            arrived.append((record[61:67], now))
-        done.set()
-
-    threading.Thread(target=reader, daemon=True).start()
-    start = time.perf_counter()
-    i = 0
-    while log.poll() is None and time.perf_counter() - start < args.seconds - 0.5:
-        due = start + i * FRAME_TIME
-        delay = due - time.perf_counter()
-        if delay > 0:
-            time.sleep(delay)
-        data, value = frame(i % 3999)
-        os.write(master, data)
-        sent[value] = time.perf_counter()
-        i += 1
-    log.wait()
-    done.wait(5)
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    delays = sorted((t - sent[v]) * 1000 for v, t in arrived if v in sent)
-    wall = time.perf_counter() - start
-    print(f"frames sent: {i} in {wall:.1f} s ({i / wall:.1f} a second)")
-    print(f"lines logged: {len(arrived)}")
-    print(f"kelo-log CPU time: {usage.ru_utime + usage.ru_stime:.2f} s "
-          f"({100 * (usage.ru_utime + usage.ru_stime) / wall:.2f} % of one core)")
-    if delays:
+    print(f"frames sent: {feeder.frames} in {wall:.1f} s ({feeder.frames / wall:.1f} a second),"
+          f" a byte a write at {bs.BYTES_PER_SECOND} bytes a second")
+    rows = [["logger", "records", "median ms", "p99 ms", "max ms", "CPU s", "% of a core"]]
+    for l, a, b in zip(loggers, cpu0, cpu1):
+        delays = sorted((t - sent[v]) * 1000 for v, t in l.arrived if v in sent)
+        if not delays:
+            rows.append([l.label, "0", "-", "-", "-", f"{b - a:.3f}", ""])
+            continue
         p99 = delays[min(len(delays) - 1, int(0.99 * len(delays)))]
-        print(f"delay last byte -> log line: median {statistics.median(delays):.1f} ms, "
-              f"p99 {p99:.1f} ms, max {delays[-1]:.1f} ms")
-    os.close(master)
+        rows.append([l.label, str(len(l.arrived)), f"{statistics.median(delays):.1f}",
+                     f"{p99:.1f}", f"{delays[-1]:.1f}", f"{b - a:.3f}",
+                     f"{100 * (b - a) / wall:.2f}"])
+    bs.table(rows)
 
 
 if __name__ == "__main__":
