@@ -177,11 +177,15 @@ bool CMainFrame::SetStatusPaneText(int indicatorId, std::string_view text) {
     if (!pane)
         return false;
     // The file pane shows a file name, which is the system's own text, not the program's.
-    pane->setText(
+    const QString shown =
         indicatorId == ID_INDICATOR_FILE
             ? QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
-            : FromWin1253(text));
-    pane->repaint();
+            : FromWin1253(text);
+    // The same text again costs nothing: a repaint is a round trip to the X server.
+    if (shown != pane->text()) {
+        pane->setText(shown);
+        pane->repaint();
+    }
     return true;
 }
 
@@ -378,11 +382,9 @@ void CMainFrame::RunUpdatePass() {
         a->setCheckable(checked);
         a->setChecked(checked);
     }
-    // The panes' own rule: carry out pending repaints and keep them enabled.
-    for (QLabel* pane : m_panes) {
+    // The panes' own rule keeps them enabled; they repaint only when their text changes.
+    for (QLabel* pane : m_panes)
         pane->setEnabled(true);
-        pane->update();
-    }
     m_bUpdating = false;
 }
 

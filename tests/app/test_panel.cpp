@@ -13,8 +13,14 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolTip>
+
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -106,6 +112,85 @@ TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
     EXPECT_TRUE(Contains(filled, kBlackColour));
     EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+}
+
+// The list draws a line once and copies it after; what it shows must be what the toolkit's own
+// drawing shows, in every state a line goes through: logged, selected, left, replaced.
+TEST_F(Panel, LogListLinesLookAsTheToolkitDrawsThem) {
+    Start();
+    Frame()->show();
+    QListView* list = View()->LogList();
+    const auto shownBoth = [list] {
+        ProcessEvents();
+        const QImage ours = list->grab().toImage();
+        QAbstractItemDelegate* own = list->itemDelegate();
+        QStyledItemDelegate plain;
+        list->setItemDelegate(&plain);
+        const QImage toolkits = list->grab().toImage();
+        list->setItemDelegate(own);
+        return std::pair{ours, toolkits};
+    };
+    const auto line = [](int n, const char* unit) {
+        std::string text =
+            " 12:00:" + std::to_string(10 + n) + "       " + std::to_string(n) + ".000 " + unit;
+        text.resize(67, ' ');
+        return text;
+    };
+    for (int n = 0; n < 5; ++n)
+        View()->AppendLogLine(line(n, "Vdc"));
+    View()->SelectLogLine(4);
+    auto [ours, toolkits] = shownBoth();
+    EXPECT_TRUE(Contains(ours, kBlackColour));
+    EXPECT_EQ(ours, toolkits) << "five lines, the last selected";
+
+    View()->SelectLogLine(1);
+    list->setFocus();
+    std::tie(ours, toolkits) = shownBoth();
+    EXPECT_EQ(ours, toolkits) << "the selection moved up, the list has the focus";
+
+    // The same rows with other texts: nothing drawn before may show again.
+    const std::vector<std::string> others = {line(0, "mVdc"), line(1, "mVdc"), line(2, "mVdc")};
+    const std::vector<std::string_view> views(others.begin(), others.end());
+    View()->m_log.ReplaceAll(views);
+    View()->SelectLogLine(2);
+    std::tie(ours, toolkits) = shownBoth();
+    EXPECT_EQ(ours, toolkits) << "three other lines";
+    list->setEnabled(false);
+    std::tie(ours, toolkits) = shownBoth();
+    EXPECT_EQ(ours, toolkits) << "disabled";
+}
+
+// A pane repaints when its text changes, and only then: the update pass runs twenty times a
+// second while the program is idle.
+TEST_F(Panel, StatusPanesRepaintOnlyWhenTheirTextChanges) {
+    Start();
+    Frame()->show();
+    ProcessEvents();
+    QLabel* pane = nullptr;
+    for (QLabel* label : Frame()->StatusBar()->findChildren<QLabel*>())
+        if (label->property("indicatorId").toInt() == ID_INDICATOR_SAMPLING)
+            pane = label;
+    ASSERT_NE(pane, nullptr);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    pane->installEventFilter(&count);
+
+    Frame()->SetStatusPaneText(ID_INDICATOR_SAMPLING, "  1 SEC");
+    for (int i = 0; i < 3; ++i)
+        Frame()->RunUpdatePass();
+    ProcessEvents();
+    EXPECT_EQ(count.paints, 0) << "the same text and three update passes";
+    EXPECT_TRUE(pane->isEnabled());
+
+    Frame()->SetStatusPaneText(ID_INDICATOR_SAMPLING, "250 mSEC");
+    EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "250 mSEC");
+    EXPECT_GE(count.paints, 1) << "a new text shows at once";
+    pane->removeEventFilter(&count);
 }
 
 TEST_F(Panel, OtherControlsKeepTheSystemColours) {
