@@ -33,6 +33,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -207,8 +208,15 @@ void CKeloView::timerEvent(QTimerEvent* event) {
         QScrollArea::timerEvent(event);
         return;
     }
+    // Of what the update rules read, a tick can change only the run flags (a dump frame, a
+    // port gone). A tick that left them alone needs no update pass: twenty a second would cost
+    // more than the idle program does otherwise, and the status timer runs one every second.
+    const auto runFlags = [this] {
+        return std::array{m_bIdle, m_bRunning, m_bPauseEnabled, m_bSaveEnabled};
+    };
+    const auto before = runFlags();
     OnTimer();
-    if (m_frame)
+    if (m_frame && runFlags() != before)
         m_frame->RunUpdatePass();
 }
 

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QTimerEvent>
 
 #include <cstring>
 #include <fcntl.h>
@@ -272,6 +273,28 @@ TEST_F(Acquisition, PulledCableStopsTheRunKeepsTheLogAndTellsOnce) {
     EXPECT_EQ(View()->m_nLogCount, 2);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("gone away"), std::string::npos);
+}
+
+// Ticks that change no run flag leave the update pass to the status bar's timer; the tick that
+// ends the run must still set the commands at once.
+TEST_F(Acquisition, TheTickThatEndsARunSetsTheToolbarAtOnce) {
+    StartProgram();
+    StartRun();
+    ASSERT_FALSE(ToolbarAction(ID_RUN_START)->isEnabled());
+    ASSERT_TRUE(ToolbarAction(ID_RUN_STOP)->isEnabled());
+
+    m_meter->CloseMaster();
+    // The ticks as the view's timer delivers them.
+    QTimerEvent tick(View()->TickTimerId());
+    for (int i = 0; i < 20 && View()->m_bRunning != 0; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendEvent(View(), &tick);
+    }
+    ASSERT_EQ(View()->m_bRunning, 0);
+    EXPECT_TRUE(ToolbarAction(ID_RUN_START)->isEnabled());
+    EXPECT_FALSE(ToolbarAction(ID_RUN_STOP)->isEnabled());
+    EXPECT_FALSE(ToolbarAction(ID_RUN_PAUSE)->isEnabled());
+    EXPECT_TRUE(ToolbarAction(ID_FILE_SAVE)->isEnabled());
 }
 
 // The headless logger runs the same acquisition: the same bytes give the same LogFile lines.
