@@ -7,6 +7,7 @@
 #include "app/comm_port_dlg.h"
 #include "app/graph_area.h"
 #include "app/kelo_doc.h"
+#include "app/log_line_delegate.h"
 #include "app/log_list_model.h"
 #include "app/main_frame.h"
 #include "app/publish_hub.h"
@@ -120,6 +121,7 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
         m_list = new QListView(parent);
         m_logModel = new CLogListModel(m_log, m_list);
         m_list->setModel(m_logModel);
+        m_list->setItemDelegate(new CLogLineDelegate(m_list));
         m_list->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_list->setLineWidth(1);
         // The scroll bar is always there, disabled while not needed.
@@ -292,6 +294,10 @@ void CKeloView::EnableItem(int id, bool enable) {
 
 void CKeloView::SetItemFont(int id, KeloFont font) {
     if (QWidget* item = Item(id)) {
+        // The log list is given its font again with every logged line; the same font again
+        // must not repaint the whole list.
+        if (id != IDC_VALUE && ViewFont(font).font.resolve(item->font()) == item->font())
+            return;
         item->setFont(ViewFont(font).font);
         if (id == IDC_VALUE) {
             m_valueFont = item->font();
