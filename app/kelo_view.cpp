@@ -9,6 +9,7 @@
 #include "app/kelo_doc.h"
 #include "app/log_line_delegate.h"
 #include "app/log_list_model.h"
+#include "app/log_list_view.h"
 #include "app/main_frame.h"
 #include "app/publish_hub.h"
 #include "app/sample_range_dlg.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QListView>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPalette>
@@ -118,7 +118,7 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
         return m_graph;
     }
     if (c.id == IDC_LOG_LIST) {
-        m_list = new QListView(parent);
+        m_list = new CLogListView(parent);
         m_logModel = new CLogListModel(m_log, m_list);
         m_list->setModel(m_logModel);
         m_list->setItemDelegate(new CLogLineDelegate(m_list));
@@ -128,7 +128,6 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // The list font fits the whole line; should a font come out wider, it scrolls.
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_list->setUniformItemSizes(true);
         // A list box scrolls by whole lines: the top line is never cut.
         m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         // Lines wider than the box are clipped, not shortened with an ellipsis.

@@ -16,8 +16,8 @@ class CKeloDoc;
 class CRecordingFile;
 class QLabel;
 class CLogListModel;
+class CLogListView;
 #include "app/main_frame.h"
-class QListView;
 class QPrinter;
 class Surface;
 
@@ -40,7 +40,7 @@ public:
     QWidget* Form() const { return m_form; }
     QWidget* Item(int id) const;
     CGraphArea* GraphArea() const { return m_graph; }
-    QListView* LogList() const { return m_list; }
+    CLogListView* LogList() const { return m_list; }
     CLogListModel* LogModel() const { return m_logModel; }
     const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
@@ -129,7 +129,7 @@ private:
     QWidget* m_form = nullptr;
     DialogControls m_controls;
     CGraphArea* m_graph = nullptr;
-    QListView* m_list = nullptr;
+    CLogListView* m_list = nullptr;
     CLogListModel* m_logModel = nullptr;
     int m_nTimerId = 0;
     bool m_bFrameClosing = false;

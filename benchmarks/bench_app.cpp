@@ -17,10 +17,10 @@
 #include "widgets/menu_builder.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QListView>
 #include <QTimer>
 #include <QToolBar>
 
@@ -91,7 +91,9 @@ Clock::time_point ChooseInDialog(CMainFrame* frame, int command, const QString& 
 // Sets done when the widget has painted with the list holding lines.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(QListView* list) : m_list(list) { list->viewport()->installEventFilter(this); }
+    PaintWatch(QAbstractItemView* list) : m_list(list) {
+        list->viewport()->installEventFilter(this);
+    }
     bool painted = false;
 
 protected:
@@ -102,16 +104,17 @@ protected:
     }
 
 private:
-    QListView* m_list;
+    QAbstractItemView* m_list;
 };
 
 int OpenAndSave(CMainFrame* frame, const QString& file, const QString& out) {
     CKeloView* view = frame->ActiveView();
-    if (!view || !view->LogList())
+    auto* list = view ? qobject_cast<QAbstractItemView*>(view->Item(IDC_LOG_LIST)) : nullptr;
+    if (!list)
         return 1;
     const long idleKb = StatusKb("VmRSS");
     ResetPeak();
-    PaintWatch watch(view->LogList());
+    PaintWatch watch(list);
     const Clock::time_point pressed = ChooseInDialog(frame, ID_FILE_OPEN, file);
     const auto give_up = Clock::now() + std::chrono::seconds(30);
     while (!watch.painted && Clock::now() < give_up)

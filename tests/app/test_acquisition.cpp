@@ -11,11 +11,12 @@
 #include "tests/support/link_wait.h"
 #include "tests/support/pty.h"
 
+#include "app/log_list_view.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QListView>
 #include <QMessageBox>
 #include <QSerialPort>
 #include <QTemporaryDir>

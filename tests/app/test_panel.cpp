@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/graph_area.h"
+#include "app/log_list_view.h"
 #include "app/view_fonts.h"
 #include "resources/ids.h"
 #include "widgets/menu_builder.h"
@@ -9,7 +10,6 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -99,7 +99,7 @@ TEST_F(Panel, ReadingTextIsBlackOnGreen) {
 
 TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
     Start();
-    QListView* list = View()->LogList();
+    CLogListView* list = View()->LogList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, View()->Item(IDC_LOG_LIST));
     EXPECT_EQ(View()->LogLineCount(), 0);
@@ -119,7 +119,7 @@ TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
 TEST_F(Panel, LogListLinesLookAsTheToolkitDrawsThem) {
     Start();
     Frame()->show();
-    QListView* list = View()->LogList();
+    CLogListView* list = View()->LogList();
     const auto shownBoth = [list] {
         ProcessEvents();
         const QImage ours = list->grab().toImage();
@@ -274,7 +274,7 @@ TEST_F(Panel, StatusPanesShowTheirTextsAtFixedWidths) {
 TEST_F(Panel, TheLogListShowsTheWholeLine) {
     Start();
     Frame()->show();
-    QListView* list = View()->LogList();
+    CLogListView* list = View()->LogList();
     std::string line(67, ' ');
     line.replace(61, 6, "-1.234");
     View()->AppendLogLine(line);
