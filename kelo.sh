@@ -12,7 +12,7 @@ build="${KELO_BUILD_DIR:-$here/build}"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb python3
     fonts-liberation locales poppler-utils
     desktop-file-utils appstream dpkg-dev
     libmosquitto-dev mosquitto mosquitto-clients influxdb
