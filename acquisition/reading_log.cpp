@@ -1,7 +1,44 @@
 #include "acquisition/reading_log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Buffers this large come in huge pages, aligned to them and a whole number of them.
+bool InHugePages(std::size_t bytes) {
+    return bytes >= 2 * kHugePage;
+}
+
+} // namespace
+
+template <typename T> T* SlotAllocator<T>::allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (!InHugePages(bytes))
+        return static_cast<T*>(::operator new(bytes));
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, rounded, MADV_HUGEPAGE); // only advice: small pages do as well, if slower
+#endif
+    return static_cast<T*>(p);
+}
+
+template <typename T> void SlotAllocator<T>::deallocate(T* p, std::size_t n) {
+    if (InHugePages(n * sizeof(T)))
+        std::free(p);
+    else
+        ::operator delete(p);
+}
+
+template struct SlotAllocator<char>;
 
 std::string_view CReadingLog::Stored(std::string_view text) {
     const std::size_t nul = text.find('\0');
@@ -13,15 +50,35 @@ std::string_view CReadingLog::Line(std::size_t index) const {
     if (index >= Count())
         return {};
     const char* slot = m_bytes.data() + (m_nFirstSlot + index) * kSlotSize;
-    return {slot, static_cast<unsigned char>(slot[kMaxLineLength])};
+    if (slot[kMaxLineLength] == '\n')
+        return {slot, kMaxLineLength};
+    // A shorter line: its text, a line feed, then the first NUL.
+    const auto* nul = static_cast<const char*>(std::memchr(slot, '\0', kSlotSize));
+    return {slot, static_cast<std::size_t>(nul - slot) - 1};
 }
 
-char* CReadingLog::WriteSlot(char* slot, std::string_view line) {
+void CReadingLog::EncodeSlot(char* slot, std::string_view line) {
     const std::string_view kept = Stored(line);
-    std::memcpy(slot, kept.data(), kept.size());
-    std::memset(slot + kept.size(), ' ', kMaxLineLength - kept.size());
-    slot[kMaxLineLength] = static_cast<char>(kept.size());
-    return slot + kSlotSize;
+    std::memmove(slot, kept.data(), kept.size());
+    slot[kept.size()] = '\n';
+    if (kept.size() < kMaxLineLength)
+        std::memset(slot + kept.size() + 1, '\0', kMaxLineLength - kept.size());
+}
+
+std::string_view CReadingLog::Records() const {
+    return {m_bytes.data() + m_nFirstSlot * kSlotSize, Count() * kSlotSize};
+}
+
+void CReadingLog::AdoptSlots(Slots&& slots) {
+    slots.resize(slots.size() / kSlotSize * kSlotSize);
+    if (m_listener)
+        m_listener->BeginReset();
+    m_bytes.swap(slots);
+    m_nFirstSlot = 0;
+    if (m_listener)
+        m_listener->EndReset();
+    // The old lines go once nobody is told about them any more.
+    Slots().swap(slots);
 }
 
 void CReadingLog::MakeRoom(std::size_t slots) {
@@ -51,7 +108,7 @@ void CReadingLog::Append(std::string_view line) {
     MakeRoom(1);
     const std::size_t end = m_bytes.size();
     m_bytes.resize(end + kSlotSize);
-    WriteSlot(m_bytes.data() + end, {copy, kept.size()});
+    EncodeSlot(m_bytes.data() + end, {copy, kept.size()});
     if (m_listener)
         m_listener->EndInsertLines();
 }
@@ -66,10 +123,12 @@ void CReadingLog::Insert(std::size_t pos, std::span<const std::string_view> line
     if (lines.empty())
         return;
     // Slots are written aside first: the texts may be lines of this log.
-    std::vector<char> slots(lines.size() * kSlotSize);
+    Slots slots(lines.size() * kSlotSize);
     char* slot = slots.data();
-    for (std::string_view line : lines)
-        slot = WriteSlot(slot, line);
+    for (std::string_view line : lines) {
+        EncodeSlot(slot, line);
+        slot += kSlotSize;
+    }
 
     pos = std::min(pos, Count());
     if (m_listener)
@@ -83,16 +142,13 @@ void CReadingLog::Insert(std::size_t pos, std::span<const std::string_view> line
 }
 
 void CReadingLog::ReplaceAll(std::span<const std::string_view> lines) {
-    std::vector<char> bytes(lines.size() * kSlotSize);
-    char* slot = bytes.data();
-    for (std::string_view line : lines)
-        slot = WriteSlot(slot, line);
-    if (m_listener)
-        m_listener->BeginReset();
-    m_bytes.swap(bytes);
-    m_nFirstSlot = 0;
-    if (m_listener)
-        m_listener->EndReset();
+    Slots slots(lines.size() * kSlotSize);
+    char* slot = slots.data();
+    for (std::string_view line : lines) {
+        EncodeSlot(slot, line);
+        slot += kSlotSize;
+    }
+    AdoptSlots(std::move(slots));
 }
 
 void CReadingLog::RemoveFirst() {
@@ -114,7 +170,7 @@ void CReadingLog::Clear() {
         m_listener->BeginReset();
     // A large opened file's buffer goes back; a run's few hundred lines keep theirs.
     if (m_bytes.capacity() > 4 * kSampleLimit * kSlotSize)
-        std::vector<char>().swap(m_bytes);
+        Slots().swap(m_bytes);
     else
         m_bytes.clear();
     m_nFirstSlot = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Told about every change of a CReadingLog, so that a list model over it can follow. Line
@@ -18,14 +19,33 @@ public:
     virtual void EndReset() = 0;
 };
 
+// Memory for the log's slots. Growing into it does not zero it, since every slot is written
+// before it is read; a large buffer is asked for in huge pages where the system has them, for
+// touching a million lines' 68 MB one small page at a time cost more than reading the file.
+template <typename T> struct SlotAllocator {
+    using value_type = T;
+    SlotAllocator() = default;
+    template <typename U> SlotAllocator(const SlotAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    bool operator==(const SlotAllocator&) const { return true; }
+};
+
 // The reading log's only storage: LogLines in the order added, in one contiguous buffer of
-// 68-byte slots (the line's up to 67 bytes and its length), so a log of a million lines costs
-// 68 MB and no allocation per line. A line keeps the bytes of its text up to the first NUL,
-// at most 67: a line never holds a NUL, and a longer text is cut.
+// 68-byte slots, so a log of a million lines costs 68 MB and no allocation per line. A slot is
+// the line's record as a LogFile holds it: a line of 67 bytes and a line feed, or a shorter
+// line, a line feed and NULs. So a LogFile is read straight into the slots and saved from
+// them. A line keeps the bytes of its text up to the first NUL, at most 67: a line never holds
+// a NUL, and a longer text is cut.
 class CReadingLog {
 public:
     static constexpr std::size_t kMaxLineLength = 67;
     static constexpr std::size_t kSlotSize = kMaxLineLength + 1;
+    using Slots = std::vector<char, SlotAllocator<char>>;
     // After each appended sample the log holds fewer lines than this.
     static constexpr std::size_t kSampleLimit = 500;
 
@@ -47,6 +67,10 @@ public:
     void Insert(std::size_t pos, std::span<const std::string_view> lines);
     // The log becomes exactly these lines, in one allocation (loading a file).
     void ReplaceAll(std::span<const std::string_view> lines);
+    // The log becomes these slots, each written by EncodeSlot (a LogFile read into them).
+    void AdoptSlots(Slots&& slots);
+    // The slots of the lines, first to last: the log as a LogFile.
+    std::string_view Records() const;
     void RemoveFirst();
     void Clear();
 
@@ -56,15 +80,16 @@ public:
 
     // The part of a text that a line keeps.
     static std::string_view Stored(std::string_view text);
+    // Writes the slot of a line; the line may be the slot's own first bytes.
+    static void EncodeSlot(char* slot, std::string_view line);
 
 private:
     static constexpr std::size_t kMinGrowthSlots = 64;
 
     void MakeRoom(std::size_t slots);
     void Compact();
-    char* WriteSlot(char* slot, std::string_view line);
 
-    std::vector<char> m_bytes;    // whole slots; the first m_nFirstSlot are dropped lines
+    Slots m_bytes;                // whole slots; the first m_nFirstSlot are dropped lines
     std::size_t m_nFirstSlot = 0; // dropping the first line only moves this on
     CReadingLogListener* m_listener = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,55 @@ TEST(ReadingLog, RemoveFirstAndClearOnAnEmptyLog) {
     log.Clear();
     EXPECT_EQ(rec.events, (std::vector<std::string>{"reset", "was reset"}));
     EXPECT_TRUE(log.Empty());
+}
+
+// The log holds each line as the record a LogFile keeps of it, whatever its length, and gives
+// its lines back from them.
+TEST(ReadingLog, RecordsAreTheLogFile) {
+    const std::string full = NumberedLine(1);
+    const std::vector<std::string> lines = {
+        full, "", "x", std::string(66, 'a'), std::string(80, 'b'), "with\nfeed", "\n"};
+    CReadingLog log;
+    log.Append("dropped");
+    for (const std::string& line : lines)
+        log.AppendSample(line);
+    log.RemoveFirst();
+    std::string expected;
+    for (const std::string& line : lines) {
+        const std::string kept = line.substr(0, 67);
+        std::string record = kept + '\n';
+        record.resize(68, '\0');
+        expected += record;
+    }
+    EXPECT_EQ(log.Records(), expected);
+    std::vector<std::string> back = lines;
+    back[4].resize(67);
+    EXPECT_EQ(Lines(log), back);
+    log.Clear();
+    EXPECT_EQ(log.Records(), "");
+}
+
+// Slots written where the file's records were read become the log, told as a reset.
+TEST(ReadingLog, AdoptsSlotsWrittenInPlace) {
+    CReadingLog::Slots slots(4 * CReadingLog::kSlotSize);
+    const std::string texts[] = {NumberedLine(5), "short", "", std::string(66, 'c')};
+    for (std::size_t i = 0; i < 4; ++i) {
+        char* slot = slots.data() + i * CReadingLog::kSlotSize;
+        std::memset(slot, '#', CReadingLog::kSlotSize);
+        std::memcpy(slot, texts[i].data(), texts[i].size());
+        // The line is the slot's own first bytes, as when a record is mended where it lies.
+        CReadingLog::EncodeSlot(slot, {slot, texts[i].size()});
+    }
+    CReadingLog log;
+    log.Append("old");
+    Recorder rec;
+    log.SetListener(&rec);
+    log.AdoptSlots(std::move(slots));
+    EXPECT_EQ(Lines(log), (std::vector<std::string>(std::begin(texts), std::end(texts))));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"reset", "was reset"}));
+    log.Append("more");
+    EXPECT_EQ(log.Line(4), "more");
+    log.SetListener(nullptr);
 }
 
 constexpr std::size_t kMillion = 1000000;
