@@ -1,7 +1,5 @@
 #include "app/kelo_view.h"
 
-#include "app/publish_hub.h"
-
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
@@ -14,6 +12,7 @@
 #include "app/view_fonts.h"
 #include "datafiles/recording.h"
 #include "platform/message_box.h"
+#include "receiver/sampling_interval.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
 #include "widgets/surface.h"
@@ -189,7 +188,7 @@ const GdiFont& CKeloView::ViewFont(KeloFont font) const {
 }
 
 int CKeloView::StartTickTimer() {
-    return startTimer(kTickTimerMs, Qt::PreciseTimer);
+    return startTimer(kTickPeriod, Qt::PreciseTimer);
 }
 
 void CKeloView::OnInitialUpdate() {
