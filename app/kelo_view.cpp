@@ -15,7 +15,6 @@
 #include "receiver/sampling_interval.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
-#include "widgets/surface.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -27,7 +26,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QPalette>
 #include <QTimerEvent>
 
@@ -336,16 +334,7 @@ void CKeloView::InvalidateView() {
 }
 
 void CKeloView::ClearGraphArea() {
-    if (!m_graph)
-        return;
-    {
-        QPainter painter(&m_graph->Image());
-        Surface dc(painter);
-        dc.SetBkMode(Surface::BkMode::Opaque);
-        dc.SelectSolidBrush(QColor(0, 255, 0));
-        dc.Rectangle(0, 0, kGraphWidth, kGraphHeight);
-    }
-    m_graph->update();
+    PaintGraphArea({RectanglePrimitive{0, 0, kGraphWidth, kGraphHeight, kGraphGreen, kBlack}});
 }
 
 bool CKeloView::RunCommPortDialog(int& nSelPort) {
