@@ -49,7 +49,7 @@ QString ShortRecentName(const QString& path) {
     constexpr int kMax = 30;
     if (path.size() <= kMax)
         return path;
-    const QString name = QFileInfo(path).fileName();
+    QString name = QFileInfo(path).fileName();
     if (name.size() + 4 >= kMax)
         return name;
     return QStringLiteral(".../") + name;

@@ -23,7 +23,7 @@ constexpr int BitsInBand(int band) {
 }
 // The byte of m_dump that column c of band r stands for.
 constexpr std::size_t ByteIndex(int band, int column) {
-    return static_cast<std::size_t>(128 * band + column + 2);
+    return 128 * static_cast<std::size_t>(band) + static_cast<std::size_t>(column) + 2;
 }
 
 struct Cell {

@@ -9,13 +9,13 @@ PixelGrid::PixelGrid()
 Rgb PixelGrid::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= kGraphWidth || y >= kGraphHeight)
         return kUntouched;
-    return m_pixels[static_cast<std::size_t>(y * kGraphWidth + x)];
+    return m_pixels[static_cast<std::size_t>(y) * kGraphWidth + static_cast<std::size_t>(x)];
 }
 
 void PixelGrid::Set(int x, int y, Rgb colour) {
     if (x < 0 || y < 0 || x >= kGraphWidth || y >= kGraphHeight)
         return;
-    m_pixels[static_cast<std::size_t>(y * kGraphWidth + x)] = colour;
+    m_pixels[static_cast<std::size_t>(y) * kGraphWidth + static_cast<std::size_t>(x)] = colour;
 }
 
 void PixelGrid::Replay(const DrawList& list) {
