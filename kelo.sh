@@ -3,7 +3,9 @@
 #   ./kelo.sh run    builds the program and the simulator, then starts the program on the
 #                    built-in demo meter (a simulated meter on a pseudo-terminal);
 #   ./kelo.sh test   builds everything and runs the whole test suite.
-# KELO_WERROR=ON makes warnings errors (CI sets it). KELO_BUILD_DIR picks the build folder.
+# KELO_WERROR=ON makes warnings errors (CI sets it). KELO_SANITIZE=ON builds with ASan and
+# UBSan (a debug build, no benchmarks) and runs the tests under them. KELO_BUILD_DIR picks the
+# build folder.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -49,8 +51,12 @@ ensure_test_locale() {
 # configure_and_build [TARGET...]: everything, or only the targets named.
 configure_and_build() {
     say "Building in $build"
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKELO_WERROR="${KELO_WERROR:-OFF}" >/dev/null
+    local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELO_WERROR="${KELO_WERROR:-OFF}")
+    # Instrumented code compiles three times faster unoptimised, and the suite stays quick.
+    [ "${KELO_SANITIZE:-OFF}" = ON ] &&
+        options=(-DCMAKE_BUILD_TYPE=Debug -DKELO_WERROR="${KELO_WERROR:-OFF}" -DKELO_SANITIZE=ON
+            -DKELO_BUILD_BENCHMARKS=OFF)
+    cmake -S "$here" -B "$build" -G Ninja "${options[@]}" >/dev/null
     if [ $# -gt 0 ]; then
         cmake --build "$build" --target "$@"
     else
@@ -83,9 +89,27 @@ run_demo() {
     "$build/bin/kelo"
 }
 
+# LeakSanitizer stops the process's threads through ptrace when it exits; where the system
+# forbids that, it fails every test, so there the leak check is left out and the run says so.
+check_leak_sanitizer() {
+    local probe="$build/lsan-probe"
+    printf 'int main() { return 0; }\n' | c++ -fsanitize=address -x c++ - -o "$probe"
+    if ! ASAN_OPTIONS=detect_leaks=1 "$probe" >/dev/null 2>&1; then
+        say "LeakSanitizer cannot run here (ptrace refused): testing without the leak check"
+        export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    fi
+    rm -f "$probe"
+}
+
 run_tests() {
     ensure_test_locale
-    say "Running the tests"
+    if [ "${KELO_SANITIZE:-OFF}" = ON ]; then
+        check_leak_sanitizer
+        export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+        say "Running the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+    else
+        say "Running the tests"
+    fi
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kMicroSign = static_cast<char>(0xB5);
-
 bool IsValueChar(char c) {
     return c == ' ' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
 }

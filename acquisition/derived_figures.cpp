@@ -2,6 +2,7 @@
 
 #include "acquisition/decode_frame.h"
 #include "platform/decimal.h"
+#include "resources/ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr char kMicroSign = static_cast<char>(0xB5);
 
 // The text of a field into a fixed array, cut so that its NUL stays inside the array.
 template <std::size_t N> void Put(std::array<char, N>& field, std::string_view text) {
@@ -141,47 +140,45 @@ PanelChanges DerivedFigures::ToggleRel(float fValue) {
         m_bRel = 1;
         m_bRelCapture = 1;
     }
-    return {panel::Enable(panel::kRelGroup, m_bRel != 0),
-            panel::Enable(panel::kRelText, m_bRel != 0)};
+    return {panel::Enable(IDC_REL_GROUP, m_bRel != 0),
+            panel::Enable(IDC_REL_REF_TEXT, m_bRel != 0)};
 }
 
 PanelChanges DerivedFigures::ToggleDb(const MeterReading& r, int nDbRefOhms) {
     if (m_bDb) {
         m_bDb = 0;
         m_bRelabelExtremes = 1;
-        return {panel::Text(panel::kRelText, FieldText(r.m_szAcMark) + " " +
-                                                 FieldText(m_szRelValue) + " " +
-                                                 FieldText(m_szRelUnit)),
-                panel::Enable(panel::kDbGroup, false), panel::Enable(panel::kDbRefText, false)};
+        return {panel::Text(IDC_REL_REF_TEXT, FieldText(r.m_szAcMark) + " " +
+                                                  FieldText(m_szRelValue) + " " +
+                                                  FieldText(m_szRelUnit)),
+                panel::Enable(IDC_DB_GROUP, false), panel::Enable(IDC_DB_REF_TEXT, false)};
     }
     m_bDb = 1;
-    return {panel::Enable(panel::kDbGroup, true), panel::Enable(panel::kDbRefText, true),
-            panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms))};
+    return {panel::Enable(IDC_DB_GROUP, true), panel::Enable(IDC_DB_REF_TEXT, true),
+            panel::Text(IDC_DB_REF_TEXT, OhmsText(nDbRefOhms))};
 }
 
 PanelChanges DerivedFigures::TogglePeakHold() {
     if (m_bPeakHold) {
         m_bPeakHold = 0;
-        return {panel::Enable(panel::kExtremesGroup, false), panel::Enable(panel::kPeakMax, false),
-                panel::Enable(panel::kPeakMin, false)};
+        return {panel::Enable(IDC_PEAK_GROUP, false), panel::Enable(IDC_PEAK_TEXT1, false),
+                panel::Enable(IDC_PEAK_TEXT2, false)};
     }
     m_bMinMax = 0;
     m_bPeakHold = 1;
     m_fPeakMin = 10000.0f;
     m_fPeakMax = -10000.0f;
-    return {
-        panel::Text(panel::kMinMaxMax, ""),         panel::Text(panel::kMinMaxAvg, ""),
-        panel::Text(panel::kMinMaxMin, ""),         panel::Text(panel::kExtremesGroup, "PEAK HOLD"),
-        panel::Enable(panel::kExtremesGroup, true), panel::Enable(panel::kPeakMax, true),
-        panel::Enable(panel::kPeakMin, true)};
+    return {panel::Text(IDC_MINMAX_TEXT1, ""),   panel::Text(IDC_MINMAX_TEXT2, ""),
+            panel::Text(IDC_MINMAX_TEXT3, ""),   panel::Text(IDC_PEAK_GROUP, "PEAK HOLD"),
+            panel::Enable(IDC_PEAK_GROUP, true), panel::Enable(IDC_PEAK_TEXT1, true),
+            panel::Enable(IDC_PEAK_TEXT2, true)};
 }
 
 PanelChanges DerivedFigures::ToggleMinMax() {
     if (m_bMinMax) {
         m_bMinMax = 0;
-        return {panel::Enable(panel::kExtremesGroup, false),
-                panel::Enable(panel::kMinMaxMax, false), panel::Enable(panel::kMinMaxAvg, false),
-                panel::Enable(panel::kMinMaxMin, false)};
+        return {panel::Enable(IDC_PEAK_GROUP, false), panel::Enable(IDC_MINMAX_TEXT1, false),
+                panel::Enable(IDC_MINMAX_TEXT2, false), panel::Enable(IDC_MINMAX_TEXT3, false)};
     }
     m_bPeakHold = 0;
     m_dAvgSum = 0.0;
@@ -189,22 +186,17 @@ PanelChanges DerivedFigures::ToggleMinMax() {
     m_fAvgCount = 0.0f;
     m_fMinMaxMin = 10000.0f;
     m_fMinMaxMax = -10000.0f;
-    return {panel::Text(panel::kPeakMax, ""),
-            panel::Text(panel::kPeakMin, ""),
-            panel::Text(panel::kExtremesGroup, "MIN/MAX"),
-            panel::Text(panel::kMinMaxMax, ""),
-            panel::Text(panel::kMinMaxAvg, ""),
-            panel::Text(panel::kMinMaxMin, ""),
-            panel::Enable(panel::kExtremesGroup, true),
-            panel::Enable(panel::kMinMaxMax, true),
-            panel::Enable(panel::kMinMaxAvg, true),
-            panel::Enable(panel::kMinMaxMin, true)};
+    return {panel::Text(IDC_PEAK_TEXT1, ""),        panel::Text(IDC_PEAK_TEXT2, ""),
+            panel::Text(IDC_PEAK_GROUP, "MIN/MAX"), panel::Text(IDC_MINMAX_TEXT1, ""),
+            panel::Text(IDC_MINMAX_TEXT2, ""),      panel::Text(IDC_MINMAX_TEXT3, ""),
+            panel::Enable(IDC_PEAK_GROUP, true),    panel::Enable(IDC_MINMAX_TEXT1, true),
+            panel::Enable(IDC_MINMAX_TEXT2, true),  panel::Enable(IDC_MINMAX_TEXT3, true)};
 }
 
 PanelChanges DerivedFigures::DbReferenceText(int nDbRefOhms) const {
     if (!m_bDb)
         return {};
-    return {panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms))};
+    return {panel::Text(IDC_DB_REF_TEXT, OhmsText(nDbRefOhms))};
 }
 
 void DerivedFigures::ResetAverage() {
@@ -238,12 +230,12 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
 
     if (m_bPeakHold && letter != 'G') {
         TrackExtremes(out, m_bRelabelExtremes, v, r, mark, unit, m_fPeakMax, m_fPeakMin,
-                      m_szPeakMax, m_szPeakMin, panel::kPeakMax, panel::kPeakMin);
+                      m_szPeakMax, m_szPeakMin, IDC_PEAK_TEXT1, IDC_PEAK_TEXT2);
     } else if (m_bMinMax && letter != 'G') {
         TrackExtremes(out, m_bRelabelExtremes, v, r, mark, unit, m_fMinMaxMax, m_fMinMaxMin,
-                      m_szMinMaxMax, m_szMinMaxMin, panel::kMinMaxMax, panel::kMinMaxMin);
+                      m_szMinMaxMax, m_szMinMaxMin, IDC_MINMAX_TEXT1, IDC_MINMAX_TEXT3);
         out.push_back(
-            panel::Text(panel::kMinMaxAvg, "AVG:" + mark + FormatFixed(Average(), 3) + unit));
+            panel::Text(IDC_MINMAX_TEXT2, "AVG:" + mark + FormatFixed(Average(), 3) + unit));
     }
 
     if (m_bRel && letter != 'G') {
@@ -251,7 +243,7 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
             m_bRelCapture = 0;
             m_fRelRef = v;
             out.push_back(
-                panel::Text(panel::kRelText, mark + " " + FieldText(r.m_szValue) + " " + unit));
+                panel::Text(IDC_REL_REF_TEXT, mark + " " + FieldText(r.m_szValue) + " " + unit));
             CopyText(m_szRelValue, r.m_szValue);
             CopyText(m_szRelUnit, r.m_szUnit);
         }
@@ -269,24 +261,22 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
         double dRef = 0.0;
         if (m_bRel) {
             dRef = LevelOf(*row, relRef, R);
-            out.push_back(panel::Text(panel::kRelText, mark + LevelText(*row, dRef)));
+            out.push_back(panel::Text(IDC_REL_REF_TEXT, mark + LevelText(*row, dRef)));
         }
         if (m_bPeakHold) {
-            out.push_back(
-                panel::Text(panel::kPeakMax,
-                            "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMax * s, R))));
-            out.push_back(
-                panel::Text(panel::kPeakMin,
-                            "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMin * s, R))));
+            out.push_back(panel::Text(
+                IDC_PEAK_TEXT1, "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMax * s, R))));
+            out.push_back(panel::Text(
+                IDC_PEAK_TEXT2, "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMin * s, R))));
         } else if (m_bMinMax) {
             out.push_back(
-                panel::Text(panel::kMinMaxMax,
+                panel::Text(IDC_MINMAX_TEXT1,
                             "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMax * s, R))));
             out.push_back(
-                panel::Text(panel::kMinMaxMin,
+                panel::Text(IDC_MINMAX_TEXT3,
                             "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMin * s, R))));
             out.push_back(
-                panel::Text(panel::kMinMaxAvg,
+                panel::Text(IDC_MINMAX_TEXT2,
                             "AVG:" + mark + LevelText(*row, LevelOf(*row, Average() * s, R))));
         }
         m_fLastDb = static_cast<float>(LevelOf(*row, dScaledValue, R));
@@ -297,6 +287,6 @@ PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, i
         Put(r.m_szValue, FormatFixed(shown, row->nDigits));
         Put(r.m_szUnit, row->unit);
     }
-    out.push_back(panel::Text(panel::kDbRefText, OhmsText(nDbRefOhms)));
+    out.push_back(panel::Text(IDC_DB_REF_TEXT, OhmsText(nDbRefOhms)));
     return out;
 }

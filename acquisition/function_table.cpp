@@ -2,14 +2,12 @@
 
 #include "acquisition/decode_frame.h"
 #include "platform/decimal.h"
+#include "resources/ids.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr char kDegreeSign = static_cast<char>(0xB0);
-constexpr char kMicroSign = static_cast<char>(0xB5);
 
 using enum AuxRule;
 using enum FunctionSpecial;
@@ -199,11 +197,11 @@ PanelChanges ReadingDisplay(const MeterReading& r, bool bOverRange) {
     std::string unit = FieldText(r.m_szUnit);
     std::replace(unit.begin(), unit.end(), 'u', kMicroSign);
     return {
-        panel::FontAndText(panel::kValue, KeloFont::Value,
+        panel::FontAndText(IDC_VALUE, KeloFont::Value,
                            bOverRange ? std::string("OVER") : FieldText(r.m_szValue)),
-        panel::FontAndText(panel::kUnit, KeloFont::LargeGreek, unit),
-        panel::FontAndText(panel::kAcMark, KeloFont::Large, FieldText(r.m_szAcMark)),
-        panel::FontAndText(panel::kAuxValue, KeloFont::Large, FieldText(r.m_szAuxValue)),
-        panel::FontAndText(panel::kAuxUnit, KeloFont::LargeGreek, FieldText(r.m_szAuxUnit)),
+        panel::FontAndText(IDC_UNIT, KeloFont::LargeGreek, unit),
+        panel::FontAndText(IDC_AC_MARK, KeloFont::Large, FieldText(r.m_szAcMark)),
+        panel::FontAndText(IDC_AUX_VALUE, KeloFont::Large, FieldText(r.m_szAuxValue)),
+        panel::FontAndText(IDC_AUX_UNIT, KeloFont::LargeGreek, FieldText(r.m_szAuxUnit)),
     };
 }

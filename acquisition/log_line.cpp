@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr char kMicroSign = static_cast<char>(0xB5);
-
 void AppendTwoDigits(std::string& out, int n) {
     n = std::clamp(n, 0, 99);
     out += static_cast<char>('0' + n / 10);

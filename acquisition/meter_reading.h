@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <string>
 
+// The two bytes of the 8-bit text that are not ASCII.
+inline constexpr char kMicroSign = static_cast<char>(0xB5);
+inline constexpr char kDegreeSign = static_cast<char>(0xB0);
+
 // The current reading as fixed-width 8-bit text fields, each ending in a NUL inside its
 // width once a frame has been decoded (Start fills them with blanks and no NUL).
 struct MeterReading {

@@ -8,25 +8,6 @@
 // m_fontLargeGreek, m_fontAxis and m_fontList (their sizes live with the widgets).
 enum class KeloFont { Value, Large, Medium, LargeGreek, Axis, List };
 
-// Controls of form 103 that the acquisition writes.
-namespace panel {
-constexpr int kDbRefText = 1000;
-constexpr int kValue = 1001;
-constexpr int kUnit = 1002;
-constexpr int kAcMark = 1003;
-constexpr int kAuxValue = 1004;
-constexpr int kAuxUnit = 1005;
-constexpr int kRelGroup = 1006;
-constexpr int kDbGroup = 1007;
-constexpr int kPeakMax = 1013;
-constexpr int kPeakMin = 1014;
-constexpr int kMinMaxMax = 1019;
-constexpr int kMinMaxAvg = 1020;
-constexpr int kMinMaxMin = 1021;
-constexpr int kExtremesGroup = 1022;
-constexpr int kRelText = 1024;
-} // namespace panel
-
 // One change to one control. The view applies a list of them in order, and within one change
 // the font first (with redraw), then the text, then the enabled state. Texts are 8-bit.
 struct PanelChange {

@@ -30,7 +30,6 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
-    CKeloDocTemplate* DocTemplate() const { return m_pDocTemplate.get(); }
     QPrinter* Printer();
 
     // Dialog boxes take these colours on the face, static texts, group and radio labels.

@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QString>
 
-// The document holds nothing: all measurement state lives in the view. It is never modified,
-// so closing never asks to save.
+// The document holds nothing: all measurement state lives in the view, so closing never asks
+// to save.
 class CKeloDoc : public QObject, public CCmdTarget {
     Q_OBJECT
 public:
@@ -15,7 +15,6 @@ public:
     bool OnNewDocument() { return true; }
     // Reading a document reads nothing.
     bool OnOpenDocument(const QString& /*path*/) { return true; }
-    bool IsModified() const { return false; }
 
     const QString& GetTitle() const { return m_strTitle; }
     void SetTitle(const QString& title) { m_strTitle = title; }

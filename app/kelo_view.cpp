@@ -1,7 +1,5 @@
 #include "app/kelo_view.h"
 
-#include "app/publish_hub.h"
-
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
@@ -16,9 +14,9 @@
 #include "app/view_fonts.h"
 #include "datafiles/recording.h"
 #include "platform/message_box.h"
+#include "receiver/sampling_interval.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
-#include "widgets/surface.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -29,7 +27,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QPalette>
 #include <QTimerEvent>
 
@@ -191,7 +188,7 @@ const GdiFont& CKeloView::ViewFont(KeloFont font) const {
 }
 
 int CKeloView::StartTickTimer() {
-    return startTimer(kTickTimerMs, Qt::PreciseTimer);
+    return startTimer(kTickPeriod, Qt::PreciseTimer);
 }
 
 void CKeloView::OnInitialUpdate() {
@@ -350,16 +347,7 @@ void CKeloView::InvalidateView() {
 }
 
 void CKeloView::ClearGraphArea() {
-    if (!m_graph)
-        return;
-    {
-        QPainter painter(&m_graph->Image());
-        Surface dc(painter);
-        dc.SetBkMode(Surface::BkMode::Opaque);
-        dc.SelectSolidBrush(QColor(0, 255, 0));
-        dc.Rectangle(0, 0, kGraphWidth, kGraphHeight);
-    }
-    m_graph->update();
+    PaintGraphArea({RectanglePrimitive{0, 0, kGraphWidth, kGraphHeight, kGraphGreen, kBlack}});
 }
 
 bool CKeloView::RunCommPortDialog(int& nSelPort) {

@@ -36,7 +36,6 @@ public:
     void OnInitialUpdate();
 
     CKeloDoc* GetDocument() const { return m_pDocument; }
-    CMainFrame* MainFrame() const { return m_frame; }
     QWidget* Form() const { return m_form; }
     QWidget* Item(int id) const;
     CGraphArea* GraphArea() const { return m_graph; }
@@ -44,8 +43,6 @@ public:
     CLogListModel* LogModel() const { return m_logModel; }
     const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
-    // The background colour the colour rule gave the control last asked about.
-    QColor ControlBackground() const { return m_crCtlBk; }
 
     // Hooks of the core.
     void SetItemText(int id, std::string_view bytes) override;

@@ -40,13 +40,6 @@ void CentreOnScreen(QWidget* w) {
     }
 }
 
-} // namespace
-
-namespace {
-
-constexpr int kPaneIndicators[] = {ID_INDICATOR_FILE, ID_INDICATOR_DBREF, ID_INDICATOR_SAMPLING,
-                                   ID_INDICATOR_PORT};
-
 QString Resource(int id) {
     return FromWin1253(StringResource(id) ? StringResource(id) : "");
 }
@@ -56,7 +49,7 @@ QString ShortRecentName(const QString& path) {
     constexpr int kMax = 30;
     if (path.size() <= kMax)
         return path;
-    const QString name = QFileInfo(path).fileName();
+    QString name = QFileInfo(path).fileName();
     if (name.size() + 4 >= kMax)
         return name;
     return QStringLiteral(".../") + name;
@@ -119,7 +112,7 @@ bool CMainFrame::LoadFrame() {
 
     // Ticks of its own carry no work; they drive the update pass at least once a second.
     m_statusTimer = new QTimer(m_wndStatusBar);
-    m_statusTimer->setInterval(1000);
+    m_statusTimer->setInterval(kStatusTimerMs);
     connect(m_statusTimer, &QTimer::timeout, this, [this] {
         RunUpdatePass();
         ShowPublishNote();
@@ -149,7 +142,9 @@ bool CMainFrame::CreateStatusBar() {
     m_wndStatusBar->addWidget(m_promptPane, 1);
     // Each pane is as wide as its width text and never changes; a longer text is clipped.
     const QFontMetrics metrics(m_wndStatusBar->font());
-    for (int id : kPaneIndicators) {
+    for (int id : kIndicators) {
+        if (id == ID_SEPARATOR)
+            continue; // the prompt pane, made above
         const QString widthText = Resource(id);
         auto* pane = new QLabel(widthText, m_wndStatusBar);
         pane->setTextFormat(Qt::PlainText);

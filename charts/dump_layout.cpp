@@ -17,7 +17,7 @@ void ApplyDumpMarker(LogicDump& d) {
 
 DrawList LogicDumpPrimitives(const LogicDump& d) {
     DrawList out;
-    out.push_back(RectanglePrimitive{0, 0, dump::kWidth, dump::kHeight, kGraphGreen, kBlack});
+    out.push_back(RectanglePrimitive{0, 0, kGraphWidth, kGraphHeight, kGraphGreen, kBlack});
     for (int band = 0; band < dump::kBands; ++band) {
         for (int column = dump::kFirstColumn; column <= dump::kLastColumn; ++column) {
             const unsigned b = d[dump::ByteIndex(band, column)];

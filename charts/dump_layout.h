@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/draw_primitives.h"
+#include "resources/ids.h"
 
 #include <array>
 #include <cstddef>
@@ -15,8 +16,6 @@ namespace dump {
 constexpr int kBands = 7;
 constexpr int kFirstColumn = 1;
 constexpr int kLastColumn = 127;
-constexpr int kWidth = 453;
-constexpr int kHeight = 172;
 
 // Bits drawn of the bytes of a band.
 constexpr int BitsInBand(int band) {
@@ -24,10 +23,7 @@ constexpr int BitsInBand(int band) {
 }
 // The byte of m_dump that column c of band r stands for.
 constexpr std::size_t ByteIndex(int band, int column) {
-    return static_cast<std::size_t>(128 * band + column + 2);
-}
-constexpr int Trace(int band, int bit) {
-    return 8 * band + bit;
+    return 128 * static_cast<std::size_t>(band) + static_cast<std::size_t>(column) + 2;
 }
 
 struct Cell {

@@ -278,7 +278,7 @@ constexpr int kHalfDigit = 4;
 constexpr int kDigitRoom = 9;
 
 void DrawFrameAndAxes(DrawList& out, const SampleRange& range) {
-    out.push_back(RectanglePrimitive{0, 0, kWidth, kHeight, kGraphGreen, kBlack});
+    out.push_back(RectanglePrimitive{0, 0, kGraphWidth, kGraphHeight, kGraphGreen, kBlack});
     out.push_back(Line(kAxisX, kAxisTop, kAxisX, kAxisY));
     out.push_back(Line(kAxisX, kAxisY, kAxisRight, kAxisY));
     const SampleAxis axis = SampleAxisOf(range);
@@ -288,7 +288,7 @@ void DrawFrameAndAxes(DrawList& out, const SampleRange& range) {
         if (x != kAxisX)
             out.push_back(Line(x, 132, x, 138));
         const int width = static_cast<int>(tick.label.size());
-        out.push_back(Text(std::min(x - kHalfDigit * width, kWidth - 1 - kDigitRoom * width), 138,
+        out.push_back(Text(std::min(x - kHalfDigit * width, kGraphWidth - 1 - kDigitRoom * width), 138,
                            tick.label));
     }
     out.push_back(Text(185, 152, axis.caption));

@@ -2,6 +2,7 @@
 
 #include "acquisition/reading_log.h"
 #include "charts/draw_primitives.h"
+#include "resources/ids.h"
 
 #include <array>
 #include <cstddef>
@@ -14,8 +15,6 @@
 // y 5 to 135, the horizontal axis at y 135 to x 445, a tick every 100 samples, 0.8 pixel per
 // sample, 129 steps from the scale's min (y 135) to its max (y 6).
 namespace chart {
-constexpr int kWidth = 453;
-constexpr int kHeight = 172;
 constexpr int kAxisX = 45;
 constexpr int kAxisTop = 5;
 constexpr int kAxisY = 135;

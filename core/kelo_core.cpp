@@ -1,5 +1,6 @@
 #include "core/kelo_core.h"
 
+#include "core/sampling_commands.h"
 #include "resources/ids.h"
 
 namespace {
@@ -7,8 +8,10 @@ namespace {
 constexpr int kReadingControls[] = {IDC_VALUE, IDC_UNIT, IDC_AC_MARK, IDC_AUX_VALUE, IDC_AUX_UNIT};
 
 bool IsSamplingCommand(int id) {
-    return id == ID_SAMPLING_250MSEC || id == ID_SAMPLING_500MSEC ||
-           (id >= ID_SAMPLING_1SEC && id <= ID_SAMPLING_10SEC);
+    for (const SamplingCommand& c : kSamplingCommands)
+        if (c.id == id)
+            return true;
+    return false;
 }
 
 bool IsDbReferenceCommand(int id) {

@@ -1,30 +1,14 @@
 // Settings in force: their load at the view's creation and the Setup menu's commands.
 #include "core/kelo_core.h"
 
+#include "core/sampling_commands.h"
 #include "platform/kelo_settings.h"
 #include "resources/ids.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
-
-struct SamplingCommand {
-    int id;
-    int legacyStored; // the value older settings files hold for this interval
-    int ticks;
-    const char* display;
-    std::int32_t CKeloCore::*flag;
-};
-
-// The tick counts are what the meter's interval needs, not the label divided by 50 ms.
-constexpr SamplingCommand kSampling[] = {
-    {ID_SAMPLING_250MSEC, 5, 4, "250 mSEC", &CKeloCore::m_bCheck250mSec},
-    {ID_SAMPLING_500MSEC, 10, 8, "500 mSEC", &CKeloCore::m_bCheck500mSec},
-    {ID_SAMPLING_1SEC, 20, 16, "  1 SEC", &CKeloCore::m_bCheck1Sec},
-    {ID_SAMPLING_2SEC, 40, 38, "  2 SEC", &CKeloCore::m_bCheck2Sec},
-    {ID_SAMPLING_5SEC, 100, 86, "  5 SEC", &CKeloCore::m_bCheck5Sec},
-    {ID_SAMPLING_10SEC, 200, 172, " 10 SEC", &CKeloCore::m_bCheck10Sec},
-};
 
 struct DbReferenceCommand {
     int id;
@@ -51,11 +35,15 @@ constexpr DbReferenceCommand kDbReference[] = {
 };
 
 const SamplingCommand* FindSampling(int id) {
-    for (const SamplingCommand& c : kSampling)
+    for (const SamplingCommand& c : kSamplingCommands)
         if (c.id == id)
             return &c;
     return nullptr;
 }
+
+static_assert(std::ranges::all_of(kSamplingCommands,
+                                  [](const SamplingCommand& c) { return TicksOf(c) > 0; }),
+              "every sampling command has a tick count");
 
 const DbReferenceCommand* FindDbReference(int id) {
     for (const DbReferenceCommand& c : kDbReference)
@@ -103,7 +91,7 @@ void CKeloCore::SetDbReference(int ohms) {
 }
 
 void CKeloCore::SetSamplingCheck(std::int32_t CKeloCore::*flag) {
-    for (const SamplingCommand& c : kSampling)
+    for (const SamplingCommand& c : kSamplingCommands)
         this->*c.flag = c.flag == flag ? 1 : 0;
 }
 
@@ -128,9 +116,9 @@ void CKeloCore::LoadSettings() {
 
     // Only the old interval codes are translated; a stored tick count is used as it stands
     // (none or fewer than one: a sample every frame), unless no sample would ever come.
-    for (const SamplingCommand& c : kSampling) {
-        if (c.legacyStored == stored) {
-            SetSamplingTicks(c.ticks);
+    for (const SamplingCommand& c : kSamplingCommands) {
+        if (LegacyTicksOf(c) == stored) {
+            SetSamplingTicks(TicksOf(c));
             this->*c.flag = 1;
         }
     }
@@ -165,7 +153,7 @@ void CKeloCore::OnSampling(int id) {
     if (!c)
         return;
     // The running countdown is left alone: the new interval applies from its next reload.
-    SetSamplingTicks(c->ticks);
+    SetSamplingTicks(TicksOf(*c));
     Profile::WriteInt("Sampling Time", "Current", m_portParams.m_nSamplingTicks);
     Profile::WriteString("Sampling Time", "Use display", c->display);
     m_strSamplingDisplay = c->display;

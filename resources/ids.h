@@ -20,11 +20,8 @@ inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 inline constexpr int AFX_IDW_TOOLBAR = 59392;
 inline constexpr int AFX_IDW_STATUS_BAR = 59393;
 
-// Timers
-inline constexpr int kStatusTimerId = 2; // 1000 ms, on the status bar
-inline constexpr int kTickTimerId = 3;   // 50 ms, on the measurement view
+// The status bar's timer drives the update pass (the tick's period is the receiver's).
 inline constexpr int kStatusTimerMs = 1000;
-inline constexpr int kTickTimerMs = 50;
 
 // Standard commands
 inline constexpr int ID_SEPARATOR = 0;
@@ -117,13 +114,13 @@ inline constexpr int IDC_REL = 1008;
 inline constexpr int IDC_PEAK_HOLD = 1009;
 inline constexpr int IDC_MIN_MAX = 1010;
 inline constexpr int IDC_DB = 1012;
-inline constexpr int IDC_PEAK_TEXT1 = 1013;
-inline constexpr int IDC_PEAK_TEXT2 = 1014;
+inline constexpr int IDC_PEAK_TEXT1 = 1013; // P-H maximum
+inline constexpr int IDC_PEAK_TEXT2 = 1014; // P-H minimum
 inline constexpr int IDC_GRAPH = 1017;
-inline constexpr int IDC_MINMAX_TEXT1 = 1019;
-inline constexpr int IDC_MINMAX_TEXT2 = 1020;
-inline constexpr int IDC_MINMAX_TEXT3 = 1021;
-inline constexpr int IDC_PEAK_GROUP = 1022;
+inline constexpr int IDC_MINMAX_TEXT1 = 1019; // M/M maximum
+inline constexpr int IDC_MINMAX_TEXT2 = 1020; // M/M average
+inline constexpr int IDC_MINMAX_TEXT3 = 1021; // M/M minimum
+inline constexpr int IDC_PEAK_GROUP = 1022;   // "PEAK HOLD" or "MIN/MAX"
 inline constexpr int IDC_LOG_LIST = 1023;
 inline constexpr int IDC_REL_REF_TEXT = 1024;
 inline constexpr int IDC_HEAD_TIME = 1045;

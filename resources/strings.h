@@ -23,7 +23,3 @@ enum class DocField {
     RegFileTypeName
 };
 std::string DocumentStringField(DocField field);
-
-// Messages of the dialogs' data exchange; %1 and %2 stand for the limits.
-inline constexpr const char* kMsgParseUnsigned = "Please enter a positive integer.";
-inline constexpr const char* kMsgParseIntRange = "Please enter an integer between %1 and %2.";

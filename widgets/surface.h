@@ -33,7 +33,6 @@ public:
     Surface& operator=(const Surface&) = delete;
 
     void SetMapMode(MapMode mode);
-    MapMode GetMapMode() const { return m_mapMode; }
 
     void SelectPen(const QColor& colour, int width = 1);
     void SelectStockPen(StockPen pen);

@@ -29,7 +29,15 @@
 
 namespace {
 
-class Acquisition : public RunTest {};
+class Acquisition : public RunTest {
+protected:
+    // A click on one of the form's buttons, as the user gives it.
+    void Press(int id) {
+        auto* button = qobject_cast<QAbstractButton*>(View()->Item(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+};
 
 TEST_F(Acquisition, FirstSampleStartsTheLogAndWaitShowsUntilTheSecond) {
     StartProgram();
@@ -49,6 +57,68 @@ TEST_F(Acquisition, FirstSampleStartsTheLogAndWaitShowsUntilTheSecond) {
     EXPECT_EQ(View()->ItemText(IDC_VALUE), " 1.235");
     EXPECT_EQ(View()->LogList()->model()->rowCount(), 1);
     EXPECT_EQ(View()->LogList()->currentIndex().row(), 0);
+}
+
+TEST_F(Acquisition, EveryRunStartsWithWaitAndItsFirstSampleStartsTheLog) {
+    StartProgram();
+    StartRun();
+    SendAndTick(MakeFrame('B', " 1.000"));
+    SendAndTick(MakeFrame('B', " 1.001"));
+    ASSERT_EQ(View()->LogLineCount(), 1);
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+
+    // The same function and range as the last run's lines: still the start of a new log.
+    StartRun();
+    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
+    SendAndTick(MakeFrame('B', " 1.002"));
+    EXPECT_EQ(View()->LogLineCount(), 0) << "the run's first sample counts as a range change";
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
+    SendAndTick(MakeFrame('B', " 1.003"));
+    ASSERT_EQ(View()->LogLineCount(), 1);
+    EXPECT_EQ(Line(0).substr(15, 6), " 1.003");
+    EXPECT_EQ(View()->ItemText(IDC_VALUE), " 1.003");
+}
+
+// The average takes every logged sample, also those logged while a chart was shown.
+TEST_F(Acquisition, MinMaxAverageCountsTheSamplesLoggedWhileCharting) {
+    StartProgram();
+    StartRun();
+    Press(IDC_MIN_MAX);
+    SendAndTick(MakeFrame('B', " 1.000")); // starts the log
+    SendAndTick(MakeFrame('B', " 1.000"));
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT2), "AVG:   1.000 Vdc");
+
+    ASSERT_TRUE(Frame()->Route(ID_VIEW_LINE));
+    SendAndTick(MakeFrame('B', " 3.000"));
+    SendAndTick(MakeFrame('B', " 4.000"));
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT2), "AVG:   1.000 Vdc") << "not shown in a chart";
+
+    ASSERT_TRUE(Frame()->Route(ID_VIEW_TEXT));
+    SendAndTick(MakeFrame('B', " 5.000"));
+    ASSERT_EQ(View()->LogLineCount(), 4);
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT2), "AVG:   3.250 Vdc"); // (1 + 3 + 4 + 5) / 4
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT1), "MAX:    5.000 Vdc");
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT3), "MIN:    1.000 Vdc");
+}
+
+// Start empties the average; M/M stays on and keeps its extremes.
+TEST_F(Acquisition, MinMaxAverageStartsAgainWithEveryRun) {
+    StartProgram();
+    StartRun();
+    Press(IDC_MIN_MAX);
+    for (const char* v : {" 1.000", " 1.000", " 1.000"})
+        SendAndTick(MakeFrame('B', v));
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT2), "AVG:   1.000 Vdc");
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+
+    StartRun();
+    for (const char* v : {" 3.000", " 3.000", " 3.000"})
+        SendAndTick(MakeFrame('B', v));
+    ASSERT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT2), "AVG:   3.000 Vdc");
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT1), "MAX:    3.000 Vdc");
+    EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT3), "MIN:    1.000 Vdc") << "from the first run";
 }
 
 TEST_F(Acquisition, TheListShowsTheMicroSign) {

@@ -145,7 +145,7 @@ TEST_F(Closing, ACancelledOrFailedSaveKeepsTheWindow) {
     Answer(QMessageBox::Save, SaveAs(m_dir.filePath("no such folder/x.kvd")));
     EXPECT_FALSE(Frame()->close());
     EXPECT_EQ(m_asked.size(), 2u);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!\nNo such file or folder."});
     ASSERT_TRUE(Running());
     EXPECT_EQ(View()->LogLineCount(), 2);
     EXPECT_TRUE(m_unexpected.empty());

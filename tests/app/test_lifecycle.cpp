@@ -81,15 +81,11 @@ TEST_F(Lifecycle, ExitClosesTheMainWindow) {
     EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(Lifecycle, DocumentHoldsNothingAndIsNeverModified) {
+TEST_F(Lifecycle, DocumentIsTheFirstUntitledOne) {
     Start();
     CKeloDoc* doc = View()->GetDocument();
     ASSERT_NE(doc, nullptr);
-    EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetTitle(), " 1");
-    Frame()->Route(ID_RUN_START);
-    Frame()->Route(ID_DB_50OHM);
-    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(Lifecycle, StatusBarTimerRunsEverySecond) {

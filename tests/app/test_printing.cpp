@@ -2,8 +2,10 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/kelo_app.h"
+#include "platform/decimal.h"
 #include "resources/ids.h"
 #include "tests/charts/chart_lines.h"
+#include "tests/support/program_output.h"
 
 #include <QDialog>
 #include <QFile>
@@ -23,21 +25,9 @@
 
 namespace {
 
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 int PdfPages(const QString& file) {
     std::smatch m;
-    const std::string info = Run("pdfinfo '" + file.toStdString() + "' 2>/dev/null");
+    const std::string info = ProgramOutput("pdfinfo", {file});
     if (!std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")))
         return -1;
     return std::stoi(m[1]);
@@ -45,9 +35,8 @@ int PdfPages(const QString& file) {
 
 // The text of one page (from 1), runs of blanks made one.
 std::string PdfText(const QString& file, int page) {
-    const std::string p = std::to_string(page);
-    const std::string text = Run("pdftotext -layout -f " + p + " -l " + p + " '" +
-                                 file.toStdString() + "' - 2>/dev/null");
+    const QString p = QString::number(page);
+    const std::string text = ProgramOutput("pdftotext", {"-layout", "-f", p, "-l", p, file, "-"});
     return std::regex_replace(text, std::regex("[ \\t]+"), " ");
 }
 
@@ -67,11 +56,9 @@ protected:
         std::snprintf(View()->m_szFileName.data(), View()->m_szFileName.size(), "BENCH1");
     }
     void Fill(int lines, std::string_view label = "DCV") {
-        for (int i = 0; i < lines; ++i) {
-            char v[8];
-            std::snprintf(v, sizeof v, "%6.2f", 1.0 + i % 3);
-            View()->AppendLogLine(ChartLine(label, v));
-        }
+        // The program runs under the user's locale, where printf could write a decimal comma.
+        for (int i = 0; i < lines; ++i)
+            View()->AppendLogLine(ChartLine(label, FormatFixed(1.0 + i % 3, 2, 6)));
     }
     QString PdfPath(const char* name) const { return m_dir.filePath(name); }
     // A prepared job printed into a PDF file of its own.

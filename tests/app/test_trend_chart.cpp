@@ -129,6 +129,19 @@ TEST_F(TrendChartView, EmptyLogSaysSoOnceAndLeavesTheAreaAlone) {
     EXPECT_EQ(View()->m_nViewMode, 4);
 }
 
+TEST_F(TrendChartView, LineAndBarEachAskAgainAboutTheEmptyLog) {
+    Start();
+    MenuAction(ID_VIEW_BAR)->trigger();
+    EXPECT_EQ(m_messages.size(), 1u);
+    MenuAction(ID_VIEW_LINE)->trigger();
+    EXPECT_EQ(m_messages.size(), 2u) << "Line after Bar";
+    View()->Form()->repaint();
+    ProcessEvents();
+    MenuAction(ID_VIEW_LINE)->trigger();
+    EXPECT_EQ(m_messages, std::vector<std::string>(3, "Data not exist !")) << "Line after Line";
+    EXPECT_EQ(View()->m_nViewMode, 3);
+}
+
 TEST_F(TrendChartView, ARepaintTellsOfTheEmptyLogOnlyAfterPainting) {
     Start();
     View()->SetViewMode(3);

@@ -3,18 +3,19 @@
 #include <cstdlib>
 #include <utility>
 
-PixelGrid::PixelGrid() : m_pixels(static_cast<std::size_t>(kWidth * kHeight), kUntouched) {}
+PixelGrid::PixelGrid()
+    : m_pixels(static_cast<std::size_t>(kGraphWidth * kGraphHeight), kUntouched) {}
 
 Rgb PixelGrid::At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+    if (x < 0 || y < 0 || x >= kGraphWidth || y >= kGraphHeight)
         return kUntouched;
-    return m_pixels[static_cast<std::size_t>(y * kWidth + x)];
+    return m_pixels[static_cast<std::size_t>(y) * kGraphWidth + static_cast<std::size_t>(x)];
 }
 
 void PixelGrid::Set(int x, int y, Rgb colour) {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+    if (x < 0 || y < 0 || x >= kGraphWidth || y >= kGraphHeight)
         return;
-    m_pixels[static_cast<std::size_t>(y * kWidth + x)] = colour;
+    m_pixels[static_cast<std::size_t>(y) * kGraphWidth + static_cast<std::size_t>(x)] = colour;
 }
 
 void PixelGrid::Replay(const DrawList& list) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/draw_primitives.h"
+#include "resources/ids.h"
 
 #include <vector>
 
@@ -9,8 +10,6 @@
 // the order drawn.
 class PixelGrid {
 public:
-    static constexpr int kWidth = 453;
-    static constexpr int kHeight = 172;
     // Untouched pixels keep a colour no drawing here uses.
     static constexpr Rgb kUntouched{255, 0, 255};
 

@@ -57,10 +57,9 @@ TEST(PixelGrid, RectangleAndLineFollowTheOldPlatform) {
     EXPECT_EQ(g.At(20, 20), kCellBlue);
 }
 
-TEST(DumpLayout, GeometryOfBandsColumnsAndTraces) {
+TEST(DumpLayout, GeometryOfBandsAndColumns) {
     EXPECT_EQ(dump::ByteIndex(0, 1), 3u);
     EXPECT_EQ(dump::ByteIndex(6, 127), 897u);
-    EXPECT_EQ(dump::Trace(6, 2), 50);
     EXPECT_EQ(dump::CellOf(0, 1, 0), (dump::Cell{39, 7, 42, 10}));
     EXPECT_EQ(dump::CellOf(6, 127, 2), (dump::Cell{417, 157, 420, 160}));
     EXPECT_EQ(dump::BitsInBand(5), 8);

@@ -14,6 +14,14 @@
 
 namespace {
 
+// A message's first line; the lines below it say why and what to do.
+std::vector<std::string> FirstLines(const std::vector<std::string>& messages) {
+    std::vector<std::string> lines;
+    for (const std::string& m : messages)
+        lines.push_back(m.substr(0, m.find('\n')));
+    return lines;
+}
+
 class KeloCoreRange : public testing::Test {
 protected:
     void SetUp() override {
@@ -47,7 +55,8 @@ TEST_F(KeloCoreRange, PortIndexesAtTheEndsShowAndFailToOpen) {
         EXPECT_EQ(core.panes[ID_INDICATOR_PORT], c.pane);
         EXPECT_EQ(core.PortNumber(), 0);
         core.OnRunStart();
-        EXPECT_EQ(messages, std::vector<std::string>{"Failed to Open ComPort"});
+        EXPECT_EQ(FirstLines(messages), std::vector<std::string>{"Failed to Open ComPort"});
+        EXPECT_NE(messages.at(0).find("COM0 is not one of COM1 to COM4."), std::string::npos);
         EXPECT_EQ(core.m_bRunning, 0);
     }
 }
@@ -63,7 +72,7 @@ TEST_F(KeloCoreRange, AnIntervalBeyondAnyWaitIsToldOnceAtStartAndCut) {
     EXPECT_TRUE(messages.empty()) << "told at Start, not at creation";
     core.OnRunStart();
     core.OnRunStart();
-    EXPECT_EQ(messages, (std::vector<std::string>{
+    EXPECT_EQ(FirstLines(messages), (std::vector<std::string>{
                             "The sampling interval in the settings file (Current=2147483647) is "
                             "more than 1000000 ticks of 50 ms; 1000000 is used.",
                             "Failed to Open ComPort", "Failed to Open ComPort"}));
@@ -77,7 +86,7 @@ TEST_F(KeloCoreRange, AChosenIntervalReplacesTheOneToldAbout) {
     core.OnCreateState();
     core.OnSampling(ID_SAMPLING_2SEC);
     core.OnRunStart();
-    EXPECT_EQ(messages, std::vector<std::string>{"Failed to Open ComPort"});
+    EXPECT_EQ(FirstLines(messages), std::vector<std::string>{"Failed to Open ComPort"});
     EXPECT_EQ(core.m_com.m_nReloadTicks, 38);
 }
 

@@ -124,6 +124,10 @@ std::string PermissionDeniedText(const std::string& device) {
     link.m_strDeviceOverride = device;
     link.OpenPort(1);
     SetMessageSink(previous);
+    // Run as the user nobody, the test's settings file is not readable either, and says so.
+    for (const std::string& m : messages)
+        if (m.starts_with("Failed to Open ComPort"))
+            return m;
     return messages.empty() ? std::string() : messages[0];
 }
 

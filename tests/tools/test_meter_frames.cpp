@@ -77,8 +77,8 @@ TEST(MeterFrames, AutorangeMovesUpAtOnceAndDownWithMargin) {
 TEST(MeterFrames, EveryFunctionsDefaultReadingDecodes) {
     for (char f = 'A'; f <= 'T'; ++f) {
         ReadingSource source(defaultSetup(f), 7);
-        for (double t = 0; t < 30; t += 0.7) {
-            std::string frame = source.frameAt(t);
+        for (int step = 0; step < 43; ++step) {
+            std::string frame = source.frameAt(0.7 * step);
             MeterReading reading;
             DecodedExtras extras;
             std::int32_t due = 1;

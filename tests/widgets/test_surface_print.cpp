@@ -1,12 +1,14 @@
 #include "widgets/surface.h"
 
+#include "tests/support/program_output.h"
+
 #include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
@@ -17,24 +19,14 @@ struct Box {
     double xMin, yMin, xMax, yMax;
 };
 
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 bool HavePdfToText() {
-    return !Run("command -v pdftotext").empty();
+    return !QStandardPaths::findExecutable("pdftotext").isEmpty();
 }
 
 // Words of the first page with their boxes in points from the page's top-left corner.
 std::multimap<std::string, Box> Words(const std::string& pdf) {
-    const std::string html = Run("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+    const std::string html = ProgramOutput(
+        "pdftotext", {"-bbox", "-f", "1", "-l", "1", QString::fromStdString(pdf), "-"});
     const std::regex word(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     std::multimap<std::string, Box> out;

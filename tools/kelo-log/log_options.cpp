@@ -2,6 +2,7 @@
 
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
+#include "receiver/sampling_interval.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,13 +69,14 @@ const option kOptions[] = {
 
 } // namespace
 
+std::string IntervalName(std::chrono::milliseconds time) {
+    const auto ms = time.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms";
+}
+
 std::optional<int> IntervalTicks(const std::string& name) {
-    static const struct {
-        const char* name;
-        int ticks;
-    } kIntervals[] = {{"250ms", 4}, {"500ms", 8}, {"1s", 16}, {"2s", 38}, {"5s", 86}, {"10s", 172}};
-    for (const auto& i : kIntervals)
-        if (name == i.name)
+    for (const SamplingInterval& i : kSamplingIntervals)
+        if (name == IntervalName(i.time))
             return i.ticks;
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 // kelo-log's command line.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -47,8 +48,9 @@ enum class LogParse { Run, Help, Version, Error };
 
 LogParse ParseLogOptions(int argc, char** argv, LogOptions& out, std::string& error);
 
-// The sampling ticks of the program's interval choices: "250ms" 4, "500ms" 8, "1s" 16, "2s" 38,
-// "5s" 86, "10s" 172.
+// An interval of the program's Setup menu by its name here: "250ms", "500ms", "1s" and so on.
+std::string IntervalName(std::chrono::milliseconds time);
+// The sampling ticks of the interval of that name.
 std::optional<int> IntervalTicks(const std::string& name);
 
 std::string LogUsageText();

@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
+#include "receiver/sampling_interval.h"
 #include "resources/version.h"
 
 #include <QCoreApplication>
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
             app.quit();
         }
     });
-    tick.start(50);
+    tick.start(kTickPeriod);
     app.exec();
     log.OnRunStop();
     std::fflush(stdout);

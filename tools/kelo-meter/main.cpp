@@ -161,7 +161,7 @@ private:
                 ++step_;
                 return true;
             case ScriptStep::Kind::Sleep:
-                wait = s.ms / 1000.0;
+                wait = static_cast<double>(s.ms) / 1000.0;
                 ++step_;
                 return true;
             case ScriptStep::Kind::Dump:

@@ -104,7 +104,6 @@ class Ranger {
 public:
     Ranger(std::vector<Range> ladder, long countLimit = kMainCountLimit);
     const Range& pick(double value);
-    const std::vector<Range>& ladder() const { return ladder_; }
 
 private:
     std::vector<Range> ladder_;
@@ -185,7 +184,6 @@ public:
     ReadingSource(ReadingSetup setup, std::uint64_t seed);
     FrameFields fieldsAt(double t);
     std::string frameAt(double t) { return composeFrame(fieldsAt(t)); }
-    const ReadingSetup& setup() const { return setup_; }
 
 private:
     ReadingSetup setup_;
