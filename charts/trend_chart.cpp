@@ -288,8 +288,8 @@ void DrawFrameAndAxes(DrawList& out, const SampleRange& range) {
         if (x != kAxisX)
             out.push_back(Line(x, 132, x, 138));
         const int width = static_cast<int>(tick.label.size());
-        out.push_back(Text(std::min(x - kHalfDigit * width, kGraphWidth - 1 - kDigitRoom * width), 138,
-                           tick.label));
+        out.push_back(Text(std::min(x - kHalfDigit * width, kGraphWidth - 1 - kDigitRoom * width),
+                           138, tick.label));
     }
     out.push_back(Text(185, 152, axis.caption));
 }

@@ -72,10 +72,11 @@ TEST_F(KeloCoreRange, AnIntervalBeyondAnyWaitIsToldOnceAtStartAndCut) {
     EXPECT_TRUE(messages.empty()) << "told at Start, not at creation";
     core.OnRunStart();
     core.OnRunStart();
-    EXPECT_EQ(FirstLines(messages), (std::vector<std::string>{
-                            "The sampling interval in the settings file (Current=2147483647) is "
-                            "more than 1000000 ticks of 50 ms; 1000000 is used.",
-                            "Failed to Open ComPort", "Failed to Open ComPort"}));
+    EXPECT_EQ(FirstLines(messages),
+              (std::vector<std::string>{
+                  "The sampling interval in the settings file (Current=2147483647) is "
+                  "more than 1000000 ticks of 50 ms; 1000000 is used.",
+                  "Failed to Open ComPort", "Failed to Open ComPort"}));
     // The file keeps its value; nothing is written for it.
     EXPECT_EQ(settings.Read(), ini);
 }

@@ -154,7 +154,6 @@ TEST(LogFile, AFileHoldsALogLineOrIsNoLog) {
         EXPECT_EQ(HoldsLogLine(c.file), c.log) << c.file.substr(0, 20);
 }
 
-
 std::string Bytes(std::string_view text) {
     return std::string(text);
 }

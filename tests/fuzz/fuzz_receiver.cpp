@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChunkedSource link;
     link.m_nReloadTicks = static_cast<unsigned char>(input[0]) % 8;
     input.remove_prefix(1);
-    
 
     MeterReading reading;
     DecodedExtras extras;

@@ -4,15 +4,15 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QSerialPort>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
-#include <unistd.h>
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
