@@ -71,13 +71,14 @@ std::vector<SerialPortEntry> ListSerialPorts() {
                 e.path = name;
         ports.push_back(std::move(e));
     }
-    for (const auto& [name, target] : byId) {
-        const bool listed = std::any_of(ports.begin(), ports.end(),
-                                        [&](const SerialPortEntry& p) { return p.path == name; });
+    for (const auto& link : byId) {
+        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry& p) {
+            return p.path == link.first;
+        });
         if (!listed) {
             SerialPortEntry e;
-            e.path = name;
-            e.systemLocation = target;
+            e.path = link.first;
+            e.systemLocation = link.second;
             ports.push_back(std::move(e));
         }
     }
