@@ -60,8 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzCore first;
     first.OnCreateState();
-    FUZZ_CHECK(first.OpenDataFile(opened));
     const bool dump = datafiles::IsDumpFile(bytes);
+    // Bytes with no log line in them, and no dump, are refused and leave the window empty.
+    if (!dump && !bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
+        FUZZ_CHECK(!first.OpenDataFile(opened));
+        FUZZ_CHECK(first.m_log.Count() == 0 && first.m_nViewMode == 0);
+        return 0;
+    }
+    FUZZ_CHECK(first.OpenDataFile(opened));
     FUZZ_CHECK(first.m_nViewMode == (dump ? 2 : 3));
     const std::vector<std::string> lines = Lines(first);
     FUZZ_CHECK(lines.size() ==
