@@ -1,5 +1,7 @@
 #include "platform/whole_file.h"
 
+#include "platform/error_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -154,36 +156,6 @@ void SyncFolder(const std::string& target) {
 }
 
 } // namespace
-
-std::string FileErrorText(int errnum) {
-    switch (errnum) {
-    case ENOENT:
-        return "No such file or folder.";
-    case ENOSPC:
-        return "The disk is full.";
-    case EDQUOT:
-        return "The disk quota is used up.";
-    case EROFS:
-        return "The file system is read-only.";
-    case EACCES:
-    case EPERM:
-        return "Permission denied.";
-    case EISDIR:
-        return "It is a folder.";
-    case ENOTDIR:
-        return "A part of the path is not a folder.";
-    case ENAMETOOLONG:
-        return "The name is too long.";
-    case ELOOP:
-        return "Too many symbolic links.";
-    case EIO:
-        return "Input/output error.";
-    case EFBIG:
-        return kTooLargeFileText;
-    default:
-        return std::string(std::strerror(errnum)) + ".";
-    }
-}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
                    std::size_t maxBytes) {

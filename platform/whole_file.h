@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/error_text.h"
+
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -21,10 +23,3 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 // is written in place, after the room for the new bytes has been reserved. False with the
 // reason.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
-
-// A short sentence for an errno value, the same whatever the user's locale.
-std::string FileErrorText(int errnum);
-
-inline constexpr const char* kNotRegularFileText = "It is not a regular file.";
-inline constexpr const char* kReadOnlyFileText = "The file is read-only.";
-inline constexpr const char* kTooLargeFileText = "The file is too large.";

@@ -13,5 +13,9 @@ TEST(ErrorText, TheReasonIsEnglishWhateverTheLocale) {
     EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
     EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(SystemErrorText(-7), "error -7");
+    // A file's reason: the usual ones in a user's words, any other as the system says it.
+    EXPECT_EQ(FileErrorText(ENOSPC), "The disk is full.");
+    EXPECT_EQ(FileErrorText(EACCES), "Permission denied.");
+    EXPECT_EQ(FileErrorText(ETXTBSY), "Text file busy.");
     std::setlocale(LC_ALL, "C");
 }
