@@ -123,6 +123,13 @@ TEST_F(PublishingLogger, BrokerRestartMidRunLosesNothingBeyondTheQueueAndNoLine)
     ASSERT_TRUE(log.waitForStarted(5000));
     while (log.bytesAvailable() < 20 * 68 && log.waitForReadyRead(5000)) {
     }
+    // The broker goes once it holds the first 20: what is then in flight belongs to the outage.
+    ASSERT_TRUE(sub.WaitFor(
+        [](const auto& m) {
+            const std::vector<int> s = Seqs(m, "restart/reading");
+            return !s.empty() && s.back() >= 20;
+        },
+        10s));
     broker.Stop();
     std::this_thread::sleep_for(3s); // about 30 readings while the broker is away
     ASSERT_TRUE(broker.Start(port));
