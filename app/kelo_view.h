@@ -40,7 +40,6 @@ public:
     QWidget* Item(int id) const;
     CGraphArea* GraphArea() const { return m_graph; }
     CLogListView* LogList() const { return m_list; }
-    CLogListModel* LogModel() const { return m_logModel; }
     const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
 
