@@ -38,15 +38,22 @@ void CKeloCore::ShowFileName(const std::string& path) {
 }
 
 bool CKeloCore::OpenDataFile(const std::string& path) {
-    std::string bytes;
+    // A log file is read straight into the slots of the log it becomes.
+    CReadingLog::Slots slots;
+    std::size_t size = 0;
+    const auto resize = [&slots](std::size_t n) {
+        slots.resize(n + CReadingLog::kSlotSize);
+        return slots.data();
+    };
     std::string error;
-    if (!ReadWholeFile(path, bytes, error)) {
+    if (!ReadWholeFileInto(path, resize, size, error)) {
         // The path goes to the terminal as it is; the box has only the reason, since the name
         // was just chosen and the box shows no file-system names.
         std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), error.c_str());
         KeloMessageBox("Cannot open the file: " + error);
         return false;
     }
+    const std::string_view bytes(slots.data(), size);
     const bool dump = datafiles::IsDumpFile(bytes);
     // An empty file is an empty log, as Save writes one; damaged files open with what they hold.
     if (!dump && !bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
@@ -74,8 +81,8 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
         return true;
     }
     m_bDumpShown = 0;
-    const std::vector<std::string_view> lines = datafiles::SplitLogFile(bytes);
-    m_log.ReplaceAll(lines);
+    slots.resize(datafiles::RecordsToSlots(slots.data(), size) * CReadingLog::kSlotSize);
+    m_log.AdoptSlots(std::move(slots));
     SelectLogLine(LogLineCount() - 1);
     SetItemFont(IDC_LOG_LIST, KeloFont::List);
     m_nLogCount = LogLineCount();
@@ -87,10 +94,12 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
 
 bool CKeloCore::SaveDataFile(const std::string& path) {
     const bool dump = m_nViewMode == 2;
-    const std::string bytes =
+    const std::string dumpFile =
         dump ? datafiles::ComposeDumpFile(std::span<const char, datafiles::kDumpValues>(
                    m_com.m_dumpArea.data(), datafiles::kDumpValues))
-             : datafiles::ComposeLogFile(m_log);
+             : std::string();
+    // The log's slots are the file's records: they are written as they lie.
+    const std::string_view bytes = dump ? std::string_view(dumpFile) : m_log.Records();
     std::string error;
     if (!WriteWholeFile(path, bytes, error)) {
         std::fprintf(stderr, "cannot save %s: %s\n", path.c_str(), error.c_str());

@@ -46,18 +46,7 @@ DumpFileValues ParseDumpFile(std::string_view file) {
 }
 
 std::string ComposeLogFile(const CReadingLog& log) {
-    std::string out;
-    out.reserve(log.Count() * kLogRecordSize);
-    for (std::size_t i = 0; i < log.Count(); ++i) {
-        const std::string_view line = log.Line(i);
-        out.append(line);
-        out += '\n';
-        // A shorter line (only one read from a damaged file) is ended with a NUL and the record
-        // filled up, so the records stay 68 bytes apart.
-        if (line.size() < CReadingLog::kMaxLineLength)
-            out.append(kLogRecordSize - line.size() - 1, '\0');
-    }
-    return out;
+    return std::string(log.Records());
 }
 
 std::string_view LogFileLine(std::string_view record) {
@@ -83,8 +72,22 @@ std::vector<std::string_view> SplitLogFile(std::string_view file) {
 }
 
 bool HoldsLogLine(std::string_view file) {
-    const std::vector<std::string_view> lines = SplitLogFile(file);
-    return std::any_of(lines.begin(), lines.end(), IsLogLine);
+    for (std::size_t at = 0; at < file.size(); at += kLogRecordSize)
+        if (IsLogLine(LogFileLine(file.substr(at, kLogRecordSize))))
+            return true;
+    return false;
+}
+
+std::size_t RecordsToSlots(char* bytes, std::size_t size) {
+    constexpr std::size_t kLine = CReadingLog::kMaxLineLength;
+    for (std::size_t at = 0; at < size; at += kLogRecordSize) {
+        char* record = bytes + at;
+        const std::size_t length = std::min(kLogRecordSize, size - at);
+        if (length == kLogRecordSize && record[kLine] == '\n' && !std::memchr(record, '\0', kLine))
+            continue;
+        CReadingLog::EncodeSlot(record, LogFileLine({record, length}));
+    }
+    return (size + kLogRecordSize - 1) / kLogRecordSize;
 }
 
 } // namespace datafiles

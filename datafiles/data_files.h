@@ -36,6 +36,7 @@ struct DumpFileValues {
 // bits are the byte, so -1 gives 255.
 DumpFileValues ParseDumpFile(std::string_view file);
 
+// The log as a LogFile: its slots are the file's records.
 std::string ComposeLogFile(const CReadingLog& log);
 // The line of one record: a full record's first 67 bytes, or the bytes up to the first NUL or
 // the end of a record cut short, without one line feed that ends them. So whatever a file
@@ -46,5 +47,9 @@ std::vector<std::string_view> SplitLogFile(std::string_view file);
 // True when a record of the file is a LogLine, as every record of a log file is and those of
 // a damaged one mostly are; a file of another kind holds none.
 bool HoldsLogLine(std::string_view file);
+// Turns the file's bytes, read into a buffer with room for one slot more, into the slots of
+// its lines (see LogFileLine), in place; gives their number. A whole record of a line and its
+// line feed is its slot as it stands.
+std::size_t RecordsToSlots(char* bytes, std::size_t size);
 
 } // namespace datafiles

@@ -2,7 +2,9 @@
 
 #include "platform/error_text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -157,8 +159,9 @@ void SyncFolder(const std::string& target) {
 
 } // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
-                   std::size_t maxBytes) {
+bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::size_t)>& resize,
+                       std::size_t& size, std::string& error, std::size_t maxBytes) {
+    size = 0;
     // Not blocking: a pipe with no writer would hold the open for ever.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -173,12 +176,23 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
         close(fd);
         return S_ISDIR(st.st_mode) ? Fail(error, EISDIR) : Fail(error, kNotRegularFileText);
     }
-    std::string all;
-    if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= maxBytes)
-        all.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[65536];
+    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        close(fd);
+        return Fail(error, kTooLargeFileText);
+    }
+    // Room for the size the file has now, and one byte more to see that it has not grown.
+    std::size_t room = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1;
+    char* buffer = resize(room);
     for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (size > maxBytes) {
+            close(fd);
+            return Fail(error, kTooLargeFileText);
+        }
+        if (size == room) {
+            room += std::max<std::size_t>(room, 65536); // it grew while it was read
+            buffer = resize(room);
+        }
+        const ssize_t n = read(fd, buffer + size, room - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -188,13 +202,25 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
         }
         if (n == 0)
             break;
-        if (all.size() + static_cast<std::size_t>(n) > maxBytes) {
-            close(fd);
-            return Fail(error, kTooLargeFileText);
-        }
-        all.append(chunk, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
     close(fd);
+    if (size > maxBytes)
+        return Fail(error, kTooLargeFileText);
+    resize(size);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
+                   std::size_t maxBytes) {
+    std::string all;
+    std::size_t size = 0;
+    const auto resize = [&all](std::size_t n) {
+        all.resize(n);
+        return all.data();
+    };
+    if (!ReadWholeFileInto(path, resize, size, error, maxBytes))
+        return false;
     bytes = std::move(all);
     return true;
 }

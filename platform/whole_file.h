@@ -3,6 +3,7 @@
 #include "platform/error_text.h"
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@
 // read, is not a regular file, or holds more than maxBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
                    std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+
+// The same, read straight into the caller's buffer: resize(n) makes it n bytes long and gives
+// its first byte (it may be asked for more than the file holds, and last for size).
+bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::size_t)>& resize,
+                       std::size_t& size, std::string& error,
+                       std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 // Every file the programs write goes through here. The bytes go to a temporary beside the
 // file, which replaces it only once every byte is on the disk (written, flushed and closed

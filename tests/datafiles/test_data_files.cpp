@@ -221,6 +221,17 @@ TEST_P(DamagedRecord, OpensAsItsLineAndSavesToWhatOpenRead) {
             EXPECT_EQ(again[i], lines[i]) << i;
         log.ReplaceAll(again);
         EXPECT_EQ(ComposeLogFile(log), saved);
+
+        // Read in place, as Open does: the same lines, and the same bytes to save.
+        CReadingLog::Slots slots(file.begin(), file.end());
+        slots.resize(file.size() + CReadingLog::kSlotSize);
+        slots.resize(RecordsToSlots(slots.data(), file.size()) * CReadingLog::kSlotSize);
+        CReadingLog inPlace;
+        inPlace.AdoptSlots(std::move(slots));
+        ASSERT_EQ(inPlace.Count(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(inPlace.Line(i), lines[i]) << i;
+        EXPECT_EQ(inPlace.Records(), saved);
     }
 }
 
