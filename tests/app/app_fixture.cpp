@@ -4,10 +4,22 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 
 #include <memory>
+#include <vector>
+
+namespace {
+
+// The polls of OnModal that no dialog has met yet; a test's own go with it.
+std::vector<QPointer<QTimer>>& PendingModalPolls() {
+    static std::vector<QPointer<QTimer>> polls;
+    return polls;
+}
+
+} // namespace
 
 void ProcessEvents() {
     // Deferred deletions are not run by processEvents outside an event loop; what they post
@@ -25,6 +37,9 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     Stop();
+    for (const QPointer<QTimer>& poll : PendingModalPolls())
+        delete poll.data();
+    PendingModalPolls().clear();
     m_settings.reset();
     SetMessageSink(m_previousSink);
 }
@@ -77,6 +92,7 @@ QAction* AppTest::ToolbarAction(int id) const {
 void OnModal(std::function<void(QWidget*)> act) {
     // A timer of its own rather than a poll that holds itself, which would never be freed.
     auto* poll = new QTimer;
+    PendingModalPolls().push_back(poll);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
         QWidget* modal = QApplication::activeModalWidget();
