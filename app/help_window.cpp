@@ -18,7 +18,7 @@ QString CHelpWindow::HelpFilePath(const QString& page) {
     // Beside the program in the build tree; where the installation puts them otherwise, found
     // from the program's own place so that any install prefix works.
     const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString beside = programDir.filePath(page);
+    QString beside = programDir.filePath(page);
     if (QFileInfo::exists(beside))
         return beside;
     return QDir::cleanPath(programDir.filePath(QStringLiteral(KELO_HELP_FROM_BIN) + '/' + page));

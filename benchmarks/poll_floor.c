@@ -4,7 +4,6 @@
  *
  * usage: poll_floor DEVICE [SECONDS]   (no SECONDS: until SIGINT or SIGTERM)
  */
-#define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>

@@ -28,7 +28,7 @@ constexpr qint64 kInputQueueSize = 1024;
 constexpr std::size_t kNewestKept = 2 * kFrameLength;
 
 // However fast a line fills, one poll takes no more than this.
-constexpr std::size_t kBacklogLimit = 64 * 1024;
+constexpr std::size_t kBacklogLimit = std::size_t{64} * 1024;
 
 bool LineHungUp(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -137,8 +137,9 @@ void CComTK5300::Refuse(int portNumber, const std::string& device, const PortChe
 
 bool CComTK5300::ConfigurePort() {
     QSerialPort& port = *m_hComm;
-    return port.setBaudRate(m_nBaudRate) && port.setDataBits(QSerialPort::Data8) &&
-           port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
+    return port.setBaudRate(static_cast<qint32>(m_nBaudRate)) &&
+           port.setDataBits(QSerialPort::Data8) && port.setParity(QSerialPort::NoParity) &&
+           port.setStopBits(QSerialPort::OneStop) &&
            port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
@@ -253,7 +254,7 @@ std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
         dump < waiting.size()
             ? waiting.substr(dump, maxBytes)
             : waiting.substr(waiting.size() - std::min({kNewestKept, maxBytes, waiting.size()}));
-    std::memcpy(buffer, kept.data(), kept.size());
+    std::copy(kept.begin(), kept.end(), buffer);
     return kept.size();
 }
 

@@ -16,7 +16,7 @@ namespace {
 QImage IconAt(const QImage& drawn, int size) {
     const int base = drawn.width();
     const int whole = (size + base - 1) / base * base;
-    const QImage sharp = drawn.scaled(whole, whole, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage sharp = drawn.scaled(whole, whole, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (whole == size)
         return sharp;
     return sharp.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -133,7 +133,7 @@ DrawList DumpPage(LogicDump& dump) {
         if (r == 0)
             continue;
         const int g = i / 128;
-        const int b = dump[static_cast<std::size_t>(i + 2)];
+        const int b = dump[static_cast<std::size_t>(i) + 2];
         const int bits = g == 6 ? 3 : 8;
         for (int k = 0; k < bits; ++k) {
             if (!(b & (1 << k)))

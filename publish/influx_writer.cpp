@@ -20,7 +20,8 @@ CInfluxWriter::CInfluxWriter(InfluxOptions options, PublishMessageFn message)
 }
 
 CInfluxWriter::~CInfluxWriter() {
-    Stop(0);
+    // This class's own Stop: a subclass is gone by now.
+    CInfluxWriter::Stop(0);
 }
 
 void CInfluxWriter::Offer(const LoggedSample& sample, std::string_view device) {

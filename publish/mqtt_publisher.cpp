@@ -53,7 +53,8 @@ CMqttPublisher::CMqttPublisher(MqttOptions options, PublishMessageFn message)
 }
 
 CMqttPublisher::~CMqttPublisher() {
-    Stop(0);
+    // This class's own Stop: a subclass is gone by now.
+    CMqttPublisher::Stop(0);
 }
 
 std::string CMqttPublisher::Place() const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -184,7 +185,7 @@ TEST(ReadingLog, AdoptsSlotsWrittenInPlace) {
     for (std::size_t i = 0; i < 4; ++i) {
         char* slot = slots.data() + i * CReadingLog::kSlotSize;
         std::memset(slot, '#', CReadingLog::kSlotSize);
-        std::memcpy(slot, texts[i].data(), texts[i].size());
+        std::copy(texts[i].begin(), texts[i].end(), slot);
         // The line is the slot's own first bytes, as when a record is mended where it lies.
         CReadingLog::EncodeSlot(slot, {slot, texts[i].size()});
     }
