@@ -80,6 +80,13 @@ bool HoldsLogLine(std::string_view file) {
 
 std::size_t RecordsToSlots(char* bytes, std::size_t size) {
     constexpr std::size_t kLine = CReadingLog::kMaxLineLength;
+    const std::size_t slots = (size + kLogRecordSize - 1) / kLogRecordSize;
+    // Most files are whole records of lines: one look for a NUL and at each line feed tells.
+    bool asTheyStand = size % kLogRecordSize == 0 && !std::memchr(bytes, '\0', size);
+    for (std::size_t i = 0; asTheyStand && i < slots; ++i)
+        asTheyStand = bytes[i * kLogRecordSize + kLine] == '\n';
+    if (asTheyStand)
+        return slots;
     for (std::size_t at = 0; at < size; at += kLogRecordSize) {
         char* record = bytes + at;
         const std::size_t length = std::min(kLogRecordSize, size - at);
@@ -87,7 +94,7 @@ std::size_t RecordsToSlots(char* bytes, std::size_t size) {
             continue;
         CReadingLog::EncodeSlot(record, LogFileLine({record, length}));
     }
-    return (size + kLogRecordSize - 1) / kLogRecordSize;
+    return slots;
 }
 
 } // namespace datafiles
