@@ -52,10 +52,11 @@ ensure_test_locale() {
 configure_and_build() {
     say "Building in $build"
     local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELO_WERROR="${KELO_WERROR:-OFF}")
-    # Instrumented code compiles three times faster unoptimised, and the suite stays quick.
+    # Instrumented code compiles three times faster unoptimised, and the suite stays quick;
+    # line tables are all the sanitizers' reports need of the debug information.
     [ "${KELO_SANITIZE:-OFF}" = ON ] &&
         options=(-DCMAKE_BUILD_TYPE=Debug -DKELO_WERROR="${KELO_WERROR:-OFF}" -DKELO_SANITIZE=ON
-            -DKELO_BUILD_BENCHMARKS=OFF)
+            -DKELO_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
     cmake -S "$here" -B "$build" -G Ninja "${options[@]}" >/dev/null
     if [ $# -gt 0 ]; then
         cmake --build "$build" --target "$@"
