@@ -182,14 +182,14 @@ def write_ini(folder, device):
     return path
 
 
-def labelled(specs, default, name):
+def labelled(arguments, default, name):
     """LABEL=PATH arguments as [(label, path)]; a bare PATH is labelled with name."""
-    if not specs:
+    if not arguments:
         return [(name, default)]
     out = []
-    for s in specs:
-        label, _, path = s.rpartition("=")
-        out.append((label or s, path))
+    for argument in arguments:
+        label, _, path = argument.rpartition("=")
+        out.append((label or name, path))
     return out
 
 
