@@ -88,6 +88,35 @@ LogLineFields ReadLogLine(std::string_view line) {
     return f;
 }
 
+std::string_view TrimmedField(std::string_view field) {
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\0'))
+        field.remove_prefix(1);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\0'))
+        field.remove_suffix(1);
+    return field;
+}
+
+std::string PlainNumberText(std::string_view valueText) {
+    std::string_view text = TrimmedField(valueText);
+    std::string out;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        if (text.front() == '-')
+            out = "-";
+        text.remove_prefix(1);
+    }
+    const auto digits =
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto points = std::count(text.begin(), text.end(), '.');
+    if (digits == 0 || points > 1 || digits + points != static_cast<std::ptrdiff_t>(text.size()))
+        return {};
+    if (text.front() == '.')
+        out += '0';
+    out += text;
+    if (out.back() == '.')
+        out.pop_back();
+    return out;
+}
+
 bool IsLogLine(std::string_view line) {
     constexpr std::string_view kShape = " 00:00:00"; // 0 stands for any digit
     if (line.size() < kShape.size())

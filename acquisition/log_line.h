@@ -34,6 +34,12 @@ struct LogLineFields {
     std::string_view valueText; // the value as the meter sent it, never " OVER "
 };
 LogLineFields ReadLogLine(std::string_view line);
+// A field without the blanks and NULs that pad it.
+std::string_view TrimmedField(std::string_view field);
+// The meter's value text as a plain decimal number: the blanks and a leading '+' go, "-.5"
+// becomes "-0.5" and "12." becomes "12". Empty when the text is no number the meter sends
+// (a state word, " OVER ", two points, an exponent).
+std::string PlainNumberText(std::string_view valueText);
 // True when the line begins as every LogLine does: a blank and the time, "HH:MM:SS" in digits.
 bool IsLogLine(std::string_view line);
 

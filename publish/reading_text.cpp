@@ -9,42 +9,20 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string Utf8(std::string_view bytes) {
-    return Win1253ToUtf8(Trim(bytes));
+    return Win1253ToUtf8(TrimmedField(bytes));
 }
 
 } // namespace
 
 std::optional<double> MeterNumber(std::string_view text) {
-    text = Trim(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    bool digit = false;
-    for (char c : text) {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c != '.')
-            return std::nullopt;
-    }
-    if (!digit)
-        return std::nullopt;
+    const std::string plain = PlainNumberText(text);
     double value = 0;
-    auto [end, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt; // "1.2.3"
-    return negative ? -value : value;
+    const auto [end, ec] =
+        std::from_chars(plain.data(), plain.data() + plain.size(), value, std::chars_format::fixed);
+    if (plain.empty() || ec != std::errc() || end != plain.data() + plain.size())
+        return std::nullopt;
+    return value;
 }
 
 std::string NumberText(double value) {

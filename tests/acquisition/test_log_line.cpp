@@ -99,6 +99,31 @@ TEST(LogLine, ALineBeginsWithABlankAndItsClock) {
         EXPECT_EQ(IsLogLine(line), is) << line;
 }
 
+// The value as CSV and publishing write it: the meter's text, only made a plain number.
+TEST(LogLine, ValueTextsAsPlainNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" 1.234", "1.234"},
+        {"-1.234", "-1.234"},
+        {"-.050", "-0.050"},
+        {"+12", "12"},
+        {"0.", "0"},
+        {"  .5  ", "0.5"},
+        {" 0L00", ""},
+        {" OVER ", ""},
+        {"", ""},
+        {"------", ""},
+        {"1.2.3", ""},
+        {"1e3", ""},
+        {"--1", ""},
+        {".", ""},
+        {"-", ""},
+        {std::string_view("1.5\0\0", 5).data(), "1.5"},
+    };
+    for (const auto& [text, plain] : cases)
+        EXPECT_EQ(PlainNumberText(text), plain) << "[" << text << "]";
+    EXPECT_EQ(TrimmedField(std::string_view(" \0 A \0", 6)), "A");
+}
+
 TEST(LogLine, ShortFrameKeepsTheColumns) {
     LabelledReading l;
     l.reading.m_szFrame.fill(' ');
