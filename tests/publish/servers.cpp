@@ -236,19 +236,24 @@ std::vector<MqttMessage> TestSubscriber::Messages() const {
     return m_messages;
 }
 
-bool TestSubscriber::WaitFor(const std::function<bool(const std::vector<MqttMessage>&)>& pred,
-                             std::chrono::milliseconds within) const {
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds within) {
     const auto until = std::chrono::steady_clock::now() + within;
-    for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (pred(m_messages))
-                return true;
-        }
+    while (!pred()) {
         if (std::chrono::steady_clock::now() >= until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
+}
+
+bool TestSubscriber::WaitFor(const std::function<bool(const std::vector<MqttMessage>&)>& pred,
+                             std::chrono::milliseconds within) const {
+    return WaitUntil(
+        [&] {
+            std::lock_guard lock(m_mutex);
+            return pred(m_messages);
+        },
+        within);
 }
 
 void TestSubscriber::OnConnect(mosquitto* mosq, void* self, int rc) {

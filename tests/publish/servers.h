@@ -72,6 +72,9 @@ struct MqttMessage {
 };
 
 // A subscriber on the broker, collecting what arrives.
+// Waits until pred holds, looking every 10 ms, or the time is up; returns pred's last answer.
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds within);
+
 class TestSubscriber {
 public:
     // A client id makes the session persistent: what the broker queued for it while it was

@@ -36,16 +36,6 @@ public:
 InfluxServer* InfluxEnvironment::server = nullptr;
 const auto* const kInfluxEnvironment = testing::AddGlobalTestEnvironment(new InfluxEnvironment);
 
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds within) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 struct Said {
     std::mutex mutex;
     std::string all;

@@ -56,16 +56,6 @@ MqttOptions Options(int port, const std::string& prefix, std::size_t queue = 100
     return o;
 }
 
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds within) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 std::vector<QJsonObject> Readings(const std::vector<MqttMessage>& messages,
                                   const std::string& topic) {
     std::vector<QJsonObject> out;

@@ -1,6 +1,7 @@
 // kelo-log publishing as a lab runs it: against kelo-meter on a pty, a real mosquitto and a
 // real influxd.
 #include "tests/publish/servers.h"
+#include "tests/support/simulated_meter_test.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,25 +19,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PublishingLogger : public testing::Test {
+class PublishingLogger : public SimulatedMeterTest {
 protected:
-    void SetUp() override {
-        m_meter.start(KELO_METER_EXE, {"--function", "B", "--value", "-1.234", "--quiet"});
-        ASSERT_TRUE(m_meter.waitForStarted(5000));
-        while (!m_meter.canReadLine() && m_meter.waitForReadyRead(5000)) {
-        }
-        m_path = QString::fromUtf8(m_meter.readLine().trimmed());
-        ASSERT_TRUE(m_path.startsWith("/dev/pts/")) << m_path.toStdString();
-    }
-    void TearDown() override {
-        m_meter.terminate();
-        m_meter.waitForFinished(5000);
-    }
     QString Mqtt(int port, const char* prefix) const {
         return QString("mqtt://127.0.0.1:%1/%2").arg(port).arg(prefix);
     }
-    QProcess m_meter;
-    QString m_path;
 };
 
 std::vector<int> Seqs(const std::vector<MqttMessage>& messages, const std::string& topic) {

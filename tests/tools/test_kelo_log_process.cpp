@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/pty.h"
+#include "tests/support/simulated_meter_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,8 @@
 
 namespace {
 
-class KeloLogProcess : public testing::Test {
+class KeloLogProcess : public SimulatedMeterTest {
 protected:
-    void SetUp() override {
-        m_meter.start(KELO_METER_EXE, {"--function", "B", "--value", "-1.234", "--quiet"});
-        ASSERT_TRUE(m_meter.waitForStarted(5000));
-        while (!m_meter.canReadLine() && m_meter.waitForReadyRead(5000)) {
-        }
-        m_path = QString::fromUtf8(m_meter.readLine().trimmed());
-        ASSERT_TRUE(m_path.startsWith("/dev/pts/")) << m_path.toStdString();
-    }
-    void TearDown() override {
-        m_meter.terminate();
-        m_meter.waitForFinished(5000);
-    }
-
     // Runs kelo-log to its end; returns stdout.
     QByteArray Run(const QStringList& args, int& exitCode, QByteArray* err = nullptr,
                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
@@ -44,9 +32,6 @@ protected:
             *err = log.readAllStandardError();
         return log.readAllStandardOutput();
     }
-
-    QProcess m_meter;
-    QString m_path;
 };
 
 TEST_F(KeloLogProcess, StdoutIsALogFile) {
