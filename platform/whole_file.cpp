@@ -152,8 +152,7 @@ void SyncFolder(const std::string& target) {
     if (fd < 0)
         return;
     // The data is safe already; a folder that cannot be flushed only delays the new name.
-    if (fsync(fd) != 0) {
-    }
+    [[maybe_unused]] const int synced = fsync(fd);
     close(fd);
 }
 
@@ -243,9 +242,9 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
             return Fail(error, kNotRegularFileText);
         // Replacing needs only the folder's permission; the file's own says whether it may
         // change at all. Root passes access(), so the mode is read as well.
-        if (access(target.c_str(), W_OK) != 0 && errno != EACCES)
-            return Fail(error, errno);
-        if (access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
+        if (access(target.c_str(), W_OK) != 0)
+            return errno == EACCES ? Fail(error, kReadOnlyFileText) : Fail(error, errno);
+        if ((old.st_mode & 0222) == 0)
             return Fail(error, kReadOnlyFileText);
     }
 
@@ -261,9 +260,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     if (exists) {
         if (fchmod(fd, old.st_mode & 07777) != 0)
             ok = Fail(error, errno);
-        // Only root may give a file away; anyone may keep its group when a member of it.
-        if (ok && fchown(fd, old.st_uid, old.st_gid) != 0 &&
-            fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Only root may give a file away; anyone may keep its group when a member of it, and
+        // a file that keeps neither is still saved.
+        if (ok && fchown(fd, old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] const int group = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         }
     }
     ok = ok && WriteAll(fd, bytes, 0, error);
