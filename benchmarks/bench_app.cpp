@@ -7,7 +7,8 @@
 //                                  pressed, timed from the key to the log list painted with
 //                                  the file's lines, with the peak resident memory above the
 //                                  idle program; then Save to OUT the same way, timed from the
-//                                  key until the file is down. The figures go to stdout and the
+//                                  key until the file is down, and a plain write and fsync of
+//                                  the same bytes beside it. The figures go to stdout and the
 //                                  program ends.
 #include "app/kelo_app.h"
 #include "app/kelo_view.h"
@@ -19,15 +20,22 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,16 +74,27 @@ QAction* ToolbarAction(CMainFrame* frame, int id) {
 // returns once the command is done, with the time Enter was pressed.
 Clock::time_point ChooseInDialog(CMainFrame* frame, int command, const QString& path) {
     Clock::time_point pressed{};
+    Clock::time_point shown{};
     auto* poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, path, &pressed] {
+    QObject::connect(poll, &QTimer::timeout, [poll, path, &pressed, &shown] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        if (!dialog || !dialog->isVisible() || !dialog->windowHandle() ||
+            !dialog->windowHandle()->isExposed())
+            return;
+        // A user reads the dialog before typing into it: it has painted and settled by then.
+        if (shown == Clock::time_point{})
+            shown = Clock::now();
+        if (Clock::now() - shown < std::chrono::milliseconds(300))
             return;
         poll->stop();
         poll->deleteLater();
-        dialog->selectFile(path);
         QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        // The name typed into the file name box, where the focus is.
+        if (auto* name = qobject_cast<QLineEdit*>(target))
+            name->setText(path);
+        else
+            dialog->selectFile(path);
         pressed = Clock::now();
         QApplication::postEvent(target,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
@@ -107,6 +126,38 @@ private:
     QAbstractItemView* m_list;
 };
 
+// The floor of Save: one plain write and fsync of the saved bytes into a new file beside them,
+// taken in the same process right after the Save, so on the same disk and in the same state of
+// memory; the bytes come from the saved file's pages, which takes no memory of its own.
+double PlainWriteMs(const QString& saved) {
+    const std::string from = QFile::encodeName(saved).toStdString();
+    const std::string to = from + ".plain";
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (in < 0 || fstat(in, &st) != 0 || st.st_size <= 0)
+        return -1;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, in, 0);
+    close(in);
+    if (mapped == MAP_FAILED)
+        return -1;
+    const Clock::time_point t0 = Clock::now();
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    for (std::size_t done = 0; ok && done < size;) {
+        const ssize_t n = write(out, static_cast<const char*>(mapped) + done, size - done);
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && fsync(out) == 0;
+    if (out >= 0)
+        ok = close(out) == 0 && ok;
+    const double ms = MsSince(t0);
+    munmap(mapped, size);
+    unlink(to.c_str());
+    return ok ? ms : -1;
+}
+
 int OpenAndSave(CMainFrame* frame, const QString& file, const QString& out) {
     CKeloView* view = frame->ActiveView();
     auto* list = view ? qobject_cast<QAbstractItemView*>(view->Item(IDC_LOG_LIST)) : nullptr;
@@ -136,7 +187,7 @@ int OpenAndSave(CMainFrame* frame, const QString& file, const QString& out) {
             std::fprintf(stderr, "bench_app: the file was not saved\n");
             return 1;
         }
-        std::printf("save_ms %.1f\n", saveMs);
+        std::printf("save_ms %.1f\nplain_write_ms %.1f\n", saveMs, PlainWriteMs(out));
     }
     std::fflush(stdout);
     return 0;

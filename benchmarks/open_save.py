@@ -3,7 +3,8 @@
   Open  from Enter in the file dialog to the log list painted with the file's lines, and the
         peak resident memory above the idle program, against `wc -l` of the same cached file;
   Save  from Enter in the file dialog until the file is down, against one plain write and
-        fsync of the same bytes into the same folder.
+        fsync of the same bytes into the same folder, which the program does right after its
+        Save, so that both find the disk and the memory alike.
 The program is bench_app (the program with the key pressed for it) on a virtual X server of
 its own. Several programs (LABEL=BINDIR) take turns within each run.
 
@@ -41,19 +42,6 @@ def wc_ms(path):
                                         stdout=subprocess.DEVNULL))
 
 
-def write_fsync_ms(data, path):
-    def write():
-        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-        view = memoryview(data)
-        while view:
-            view = view[os.write(fd, view):]
-        os.fsync(fd)
-        os.close(fd)
-    ms = timed(write)
-    os.unlink(path)
-    return ms
-
-
 def run_program(bench_app, env, file, out):
     proc = subprocess.run([bench_app, "--open", file, "--save", out], env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
@@ -61,7 +49,7 @@ def run_program(bench_app, env, file, out):
     for line in proc.stdout.decode().splitlines():
         key, _, value = line.partition(" ")
         figures[key] = float(value)
-    if proc.returncode != 0 or "save_ms" not in figures:
+    if proc.returncode != 0 or figures.get("plain_write_ms", -1) < 0:
         raise RuntimeError(f"{bench_app} failed: {proc.stderr.decode().strip()}")
     if os.path.exists(out):
         os.unlink(out)
@@ -87,13 +75,12 @@ def main():
         file = os.path.join(work, "million.kvd")
         size = make_log_file(file, args.records)
         with open(file, "rb") as f:
-            data = f.read()  # and the file is in the page cache
+            f.read()  # and the file is in the page cache
         print(f"log file: {args.records} records, {size / 1e6:.1f} MB in {work}")
-        floors = {"wc": [], "write": []}
+        floors = {"wc": []}
         results = {label: [] for label, _ in programs}
         for run in range(args.runs):
             floors["wc"].append(min(wc_ms(file) for _ in range(3)))
-            floors["write"].append(write_fsync_ms(data, os.path.join(work, "plain.kvd")))
             for label, bindir in programs:
                 r = run_program(os.path.join(bindir, "bench_app"), env, file,
                                 os.path.join(work, f"saved-{label}-{run}.kvd"))
@@ -101,23 +88,25 @@ def main():
                 print(f"run {run + 1} {label}: open {r['open_ms']:.1f} ms (wc -l "
                       f"{floors['wc'][-1]:.1f} ms), peak {r['open_peak_above_idle_kb'] * 1024 / 1e6:.1f}"
                       f" MB above idle, save {r['save_ms']:.1f} ms (write+fsync "
-                      f"{floors['write'][-1]:.1f} ms)")
+                      f"{r['plain_write_ms']:.1f} ms)")
                 sys.stdout.flush()
 
         wc = bs.median(floors["wc"])
-        plain = bs.median(floors["write"])
         mb = size / 1e6
-        print(f"\nMedians of {args.runs} run(s); wc -l {wc:.1f} ms, write+fsync {plain:.1f} ms,"
-              f" file {mb:.1f} MB")
+        print(f"\nMedians of {args.runs} run(s); wc -l {wc:.1f} ms, file {mb:.1f} MB")
         rows = [["program", "open ms", "x wc -l", "peak MB above idle", "x file", "save ms",
-                 "x write+fsync"]]
+                 "write+fsync ms", "x write+fsync"]]
         for label, _ in programs:
             rs = results[label]
             open_ms = bs.median([r["open_ms"] for r in rs])
             peak = bs.median([r["open_peak_above_idle_kb"] for r in rs]) * 1024 / 1e6
             save_ms = bs.median([r["save_ms"] for r in rs])
-            rows.append([label, f"{open_ms:.1f}", f"{open_ms / wc:.1f}", f"{peak:.1f}",
-                         f"{peak / mb:.2f}", f"{save_ms:.1f}", f"{save_ms / plain:.2f}"])
+            plain = bs.median([r["plain_write_ms"] for r in rs])
+            # each run's ratio is taken against the floor measured beside it
+            ratio = bs.median([r["save_ms"] / r["plain_write_ms"] for r in rs])
+            open_ratio = bs.median([r["open_ms"] / w for r, w in zip(rs, floors["wc"])])
+            rows.append([label, f"{open_ms:.1f}", f"{open_ratio:.1f}", f"{peak:.1f}",
+                         f"{peak / mb:.2f}", f"{save_ms:.1f}", f"{plain:.1f}", f"{ratio:.2f}"])
         bs.table(rows)
     finally:
         if xvfb:
