@@ -24,9 +24,23 @@ void ListEveryFileUnder(QFileDialog& dialog, const QString& filter) {
         model->setNameFilters({QStringLiteral("*")});
 }
 
-QString Choose(QWidget* parent, DialogRecord& record, const QStringList& filters, bool save,
-               const QString& suffix = QStringLiteral("kvd")) {
-    QFileDialog dialog(parent);
+// The file the dialog accepted, with ".kvd" (or the suffix) where Open was given a name
+// without one that does not exist.
+QString AcceptedPath(const QFileDialog& dialog, bool save) {
+    if (dialog.selectedFiles().isEmpty())
+        return {};
+    QString path = dialog.selectedFiles().first();
+    if (!save && !QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".kvd");
+    return path;
+}
+
+bool Choose(QWidget* parent, DialogRecord& record, const QStringList& filters, bool save,
+            const std::function<bool(const QString&)>& use,
+            const QString& suffix = QStringLiteral("kvd")) {
+    // Deleted once the window has painted what the file brought: on its way out the dialog
+    // writes its history to the disk.
+    auto& dialog = *new QFileDialog(parent);
     // The toolkit's own dialog, the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -42,30 +56,35 @@ QString Choose(QWidget* parent, DialogRecord& record, const QStringList& filters
     ListEveryFileUnder(dialog, dialog.selectedNameFilter());
     if (!record.path.isEmpty())
         dialog.selectFile(record.path);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    QString path = dialog.selectedFiles().first();
-    // The default extension: a name typed without one that does not exist gets ".kvd".
-    if (!save && !QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".kvd");
-    record.path = path;
-    record.filter = dialog.selectedNameFilter();
-    return path;
+    // The file is used as soon as the dialog is gone, so that the window behind it paints once,
+    // with what the file brought, and not first as it was.
+    bool used = false;
+    QObject::connect(&dialog, &QDialog::accepted, &dialog, [&] {
+        const QString path = AcceptedPath(dialog, save);
+        if (path.isEmpty())
+            return;
+        record.path = path;
+        record.filter = dialog.selectedNameFilter();
+        used = use(path);
+    });
+    dialog.exec();
+    dialog.deleteLater();
+    return used;
 }
 
 } // namespace
 
-QString ChooseFileToOpen(QWidget* parent) {
+bool ChooseFileToOpen(QWidget* parent, const std::function<bool(const QString&)>& use) {
     static DialogRecord record;
-    return Choose(parent, record, {kKvdFilter, kAllFilter}, false);
+    return Choose(parent, record, {kKvdFilter, kAllFilter}, false, use);
 }
 
-QString ChooseFileToSave(QWidget* parent) {
+bool ChooseFileToSave(QWidget* parent, const std::function<bool(const QString&)>& use) {
     static DialogRecord record;
-    return Choose(parent, record, {kKvdFilter}, true);
+    return Choose(parent, record, {kKvdFilter}, true, use);
 }
 
-QString ChooseCsvToSave(QWidget* parent) {
+bool ChooseCsvToSave(QWidget* parent, const std::function<bool(const QString&)>& use) {
     static DialogRecord record;
-    return Choose(parent, record, {kCsvFilter}, true, QStringLiteral("csv"));
+    return Choose(parent, record, {kCsvFilter}, true, use, QStringLiteral("csv"));
 }

@@ -19,9 +19,9 @@ void CKeloView::OnFileOpen() {
         if (answer != QMessageBox::Yes)
             return;
     }
-    const QString path = ChooseFileToOpen(this);
-    if (!path.isEmpty())
-        OpenDataFile(QFile::encodeName(path).toStdString());
+    ChooseFileToOpen(this, [this](const QString& path) {
+        return OpenDataFile(QFile::encodeName(path).toStdString());
+    });
 }
 
 void CKeloView::OnFileSave() {
@@ -29,8 +29,9 @@ void CKeloView::OnFileSave() {
 }
 
 bool CKeloView::SaveWithDialog() {
-    const QString path = ChooseFileToSave(this);
-    return !path.isEmpty() && SaveDataFile(QFile::encodeName(path).toStdString());
+    return ChooseFileToSave(this, [this](const QString& path) {
+        return SaveDataFile(QFile::encodeName(path).toStdString());
+    });
 }
 
 bool CKeloView::SaveModified() {

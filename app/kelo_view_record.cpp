@@ -66,9 +66,9 @@ void CKeloView::OnFileRecordings() {
 }
 
 void CKeloView::OnFileExportCsv() {
-    const QString path = ChooseCsvToSave(this);
-    if (!path.isEmpty())
-        ExportCsvFile(QFile::encodeName(path).toStdString());
+    ChooseCsvToSave(this, [this](const QString& path) {
+        return ExportCsvFile(QFile::encodeName(path).toStdString());
+    });
 }
 
 void CKeloView::CreateNoDataHint() {
