@@ -1,44 +1,7 @@
 #include "acquisition/reading_log.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
-// Buffers this large come in huge pages, aligned to them and a whole number of them.
-bool InHugePages(std::size_t bytes) {
-    return bytes >= 2 * kHugePage;
-}
-
-} // namespace
-
-template <typename T> T* SlotAllocator<T>::allocate(std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (!InHugePages(bytes))
-        return static_cast<T*>(::operator new(bytes));
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (!p)
-        throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE); // only advice: small pages do as well, if slower
-#endif
-    return static_cast<T*>(p);
-}
-
-template <typename T> void SlotAllocator<T>::deallocate(T* p, std::size_t n) {
-    if (InHugePages(n * sizeof(T)))
-        std::free(p);
-    else
-        ::operator delete(p);
-}
-
-template struct SlotAllocator<char>;
 
 std::string_view CReadingLog::Stored(std::string_view text) {
     const std::size_t nul = text.find('\0');

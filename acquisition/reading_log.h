@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -20,14 +21,13 @@ public:
 };
 
 // Memory for the log's slots. Growing into it does not zero it, since every slot is written
-// before it is read; a large buffer is asked for in huge pages where the system has them, for
-// touching a million lines' 68 MB one small page at a time cost more than reading the file.
+// before it is read: a file is read into it as it grows.
 template <typename T> struct SlotAllocator {
     using value_type = T;
     SlotAllocator() = default;
     template <typename U> SlotAllocator(const SlotAllocator<U>&) {}
-    T* allocate(std::size_t n);
-    void deallocate(T* p, std::size_t n);
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p); }
     template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
     template <typename U, typename... Args> void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);

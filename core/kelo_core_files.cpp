@@ -8,8 +8,10 @@
 #include "resources/ids.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -45,8 +47,16 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
         slots.resize(n + CReadingLog::kSlotSize);
         return slots.data();
     };
+    // Whether every record is its slot as it stands is seen as the bytes come in.
+    std::atomic<bool> wholeLines{true};
+    const ReadWatch watch{datafiles::kLogRecordSize,
+                          [&wholeLines](const char* bytes, std::size_t length) {
+                              if (!datafiles::WholeLineRecords(bytes, length))
+                                  wholeLines = false;
+                          }};
     std::string error;
-    if (!ReadWholeFileInto(path, resize, size, error)) {
+    if (!ReadWholeFileInto(path, resize, size, error, std::numeric_limits<std::size_t>::max(),
+                           &watch)) {
         // The path goes to the terminal as it is; the box has only the reason, since the name
         // was just chosen and the box shows no file-system names.
         std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), error.c_str());
@@ -81,7 +91,8 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
         return true;
     }
     m_bDumpShown = 0;
-    slots.resize(datafiles::RecordsToSlots(slots.data(), size) * CReadingLog::kSlotSize);
+    slots.resize(datafiles::RecordsToSlots(slots.data(), size, wholeLines) *
+                 CReadingLog::kSlotSize);
     m_log.AdoptSlots(std::move(slots));
     SelectLogLine(LogLineCount() - 1);
     SetItemFont(IDC_LOG_LIST, KeloFont::List);

@@ -78,14 +78,24 @@ bool HoldsLogLine(std::string_view file) {
     return false;
 }
 
+bool WholeLineRecords(const char* bytes, std::size_t size) {
+    constexpr std::size_t kLine = CReadingLog::kMaxLineLength;
+    if (size % kLogRecordSize != 0 || std::memchr(bytes, '\0', size))
+        return false;
+    for (std::size_t at = kLine; at < size; at += kLogRecordSize)
+        if (bytes[at] != '\n')
+            return false;
+    return true;
+}
+
 std::size_t RecordsToSlots(char* bytes, std::size_t size) {
+    return RecordsToSlots(bytes, size, WholeLineRecords(bytes, size));
+}
+
+std::size_t RecordsToSlots(char* bytes, std::size_t size, bool wholeLines) {
     constexpr std::size_t kLine = CReadingLog::kMaxLineLength;
     const std::size_t slots = (size + kLogRecordSize - 1) / kLogRecordSize;
-    // Most files are whole records of lines: one look for a NUL and at each line feed tells.
-    bool asTheyStand = size % kLogRecordSize == 0 && !std::memchr(bytes, '\0', size);
-    for (std::size_t i = 0; asTheyStand && i < slots; ++i)
-        asTheyStand = bytes[i * kLogRecordSize + kLine] == '\n';
-    if (asTheyStand)
+    if (wholeLines)
         return slots;
     for (std::size_t at = 0; at < size; at += kLogRecordSize) {
         char* record = bytes + at;

@@ -47,9 +47,13 @@ std::vector<std::string_view> SplitLogFile(std::string_view file);
 // True when a record of the file is a LogLine, as every record of a log file is and those of
 // a damaged one mostly are; a file of another kind holds none.
 bool HoldsLogLine(std::string_view file);
+// True when the bytes are whole records, each a line of 67 bytes without a NUL and its line
+// feed: the slots of their lines as they stand.
+bool WholeLineRecords(const char* bytes, std::size_t size);
 // Turns the file's bytes, read into a buffer with room for one slot more, into the slots of
 // its lines (see LogFileLine), in place; gives their number. A whole record of a line and its
-// line feed is its slot as it stands.
+// line feed is its slot as it stands; wholeLines says what WholeLineRecords said of them all.
 std::size_t RecordsToSlots(char* bytes, std::size_t size);
+std::size_t RecordsToSlots(char* bytes, std::size_t size, bool wholeLines);
 
 } // namespace datafiles

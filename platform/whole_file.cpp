@@ -1,8 +1,10 @@
 #include "platform/whole_file.h"
 
 #include "platform/error_text.h"
+#include "platform/parallel_pieces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -156,10 +158,52 @@ void SyncFolder(const std::string& target) {
     close(fd);
 }
 
+// The first `known` bytes of a large file, read by several threads at once into buffer, each
+// stretch handed to the watch as soon as it is read; size becomes known, or stays 0 where the
+// file is small or ended sooner, to be read in one go from the start. The error number of a
+// failed read, or 0.
+int ReadInPieces(int fd, char* buffer, std::size_t known, std::size_t& size,
+                 const ReadWatch* watch) {
+    const unsigned pieces = PiecesFor(known);
+    if (pieces < 2)
+        return 0;
+    // Stretches small enough to be still in the cache when looked at, and whole grains
+    const std::size_t grain = watch ? std::max<std::size_t>(watch->grain, 1) : 1;
+    const std::size_t stretch = ((std::size_t(1) << 20) + grain - 1) / grain * grain;
+    std::atomic<int> failure{0};
+    std::atomic<bool> shorter{false};
+    RunPieces(pieces, [&](unsigned index) {
+        const std::size_t end = PieceStart(known, stretch, index + 1, pieces);
+        for (std::size_t from = PieceStart(known, stretch, index, pieces); from < end;) {
+            const std::size_t until = std::min(end, from + stretch);
+            for (std::size_t at = from; at < until;) {
+                const ssize_t n = pread(fd, buffer + at, until - at, static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0 || failure != 0 || shorter) {
+                    if (n < 0)
+                        failure = errno;
+                    else if (n == 0)
+                        shorter = true;
+                    return;
+                }
+                at += static_cast<std::size_t>(n);
+            }
+            if (watch)
+                watch->look(buffer + from, until - from);
+            from = until;
+        }
+    });
+    if (failure == 0 && !shorter)
+        size = known;
+    return failure;
+}
+
 } // namespace
 
 bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::size_t)>& resize,
-                       std::size_t& size, std::string& error, std::size_t maxBytes) {
+                       std::size_t& size, std::string& error, std::size_t maxBytes,
+                       const ReadWatch* watch) {
     size = 0;
     // Not blocking: a pipe with no writer would hold the open for ever.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -180,8 +224,18 @@ bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::s
         return Fail(error, kTooLargeFileText);
     }
     // Room for the size the file has now, and one byte more to see that it has not grown.
-    std::size_t room = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1;
+    const auto known = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    std::size_t room = known + 1;
     char* buffer = resize(room);
+    if (const int why = ReadInPieces(fd, buffer, known, size, watch); why != 0) {
+        close(fd);
+        return Fail(error, why);
+    }
+    if (size > 0 && lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
+        size = 0; // read it again from the start, as a file that cannot seek is read
+    // What the watch has not seen yet: all, or what the file grew by, from a whole grain
+    const std::size_t grain = watch ? std::max<std::size_t>(watch->grain, 1) : 1;
+    const std::size_t seen = size / grain * grain;
     for (;;) {
         if (size > maxBytes) {
             close(fd);
@@ -206,7 +260,9 @@ bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::s
     close(fd);
     if (size > maxBytes)
         return Fail(error, kTooLargeFileText);
-    resize(size);
+    buffer = resize(size);
+    if (watch && size > seen)
+        watch->look(buffer + seen, size - seen);
     return true;
 }
 

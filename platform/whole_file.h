@@ -15,11 +15,22 @@
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error,
                    std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
+// A look at a file's bytes while it is read, when they are still in the cache: look(bytes,
+// length) is handed stretches of the buffer that start at whole grains from the file's start,
+// each once it holds what was read there, on several threads at once for a large file. Every
+// byte read is in a stretch looked at after it was read; some may be looked at more than once.
+struct ReadWatch {
+    std::size_t grain = 1;
+    std::function<void(const char*, std::size_t)> look;
+};
+
 // The same, read straight into the caller's buffer: resize(n) makes it n bytes long and gives
-// its first byte (it may be asked for more than the file holds, and last for size).
+// its first byte (it may be asked for more than the file holds, and last for size). A large
+// file is read by several threads at once; resize is only called on the calling thread.
 bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::size_t)>& resize,
                        std::size_t& size, std::string& error,
-                       std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+                       std::size_t maxBytes = std::numeric_limits<std::size_t>::max(),
+                       const ReadWatch* watch = nullptr);
 
 // Every file the programs write goes through here. The bytes go to a temporary beside the
 // file, which replaces it only once every byte is on the disk (written, flushed and closed

@@ -332,6 +332,46 @@ TEST_F(DataFiles, WhatEachCommandLeavesAsItWas) {
     }
 }
 
+// A file large enough to be read by several threads at once opens as a small one does: every
+// damaged record, wherever it lies (the first, across the edge of what one read takes in, the
+// middle, a short last one), gives the line it gives on its own, and Save writes what a small
+// file's Open would.
+TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
+    using namespace std::string_literals;
+    Start();
+    constexpr int kRecords = 320'000; // 21.8 MB
+    std::string clean;
+    clean.reserve(kRecords * datafiles::kLogRecordSize);
+    for (int n = 0; n < kRecords; ++n)
+        clean += Line(n % 50) + "\n";
+    const QString cleanPath = m_dir.filePath("clean.kvd");
+    WriteFile(cleanPath, clean);
+    ASSERT_TRUE(View()->OpenDataFile(cleanPath.toStdString()));
+    EXPECT_EQ(View()->LogLineCount(), kRecords);
+    ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("clean-saved.kvd").toStdString()));
+    EXPECT_TRUE(ReadFile(m_dir.filePath("clean-saved.kvd")) == clean);
+
+    std::string damaged = clean;
+    const std::string nulInside = Line(7).substr(0, 30) + "\0"s + std::string(37, 'j');
+    for (const int record : {0, 15'420, 15'421, 160'000, kRecords - 2})
+        damaged.replace(record * datafiles::kLogRecordSize, datafiles::kLogRecordSize, nulInside);
+    damaged.resize(damaged.size() - 28); // the last record cut to 40 bytes
+    const QString damagedPath = m_dir.filePath("damaged.kvd");
+    WriteFile(damagedPath, damaged);
+    ASSERT_TRUE(View()->OpenDataFile(damagedPath.toStdString()));
+    ASSERT_EQ(View()->LogLineCount(), kRecords);
+    for (const int record : {0, 15'420, 15'421, 160'000, kRecords - 2})
+        EXPECT_EQ(View()->LogLineText(record), Line(7).substr(0, 30)) << record;
+    EXPECT_EQ(View()->LogLineText(1), Line(1));
+    EXPECT_EQ(View()->LogLineText(kRecords - 1), Line((kRecords - 1) % 50).substr(0, 40));
+
+    std::string expected = damaged + std::string(datafiles::kLogRecordSize, '\0');
+    expected.resize(datafiles::RecordsToSlots(expected.data(), damaged.size()) *
+                    datafiles::kLogRecordSize);
+    ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("damaged-saved.kvd").toStdString()));
+    EXPECT_TRUE(ReadFile(m_dir.filePath("damaged-saved.kvd")) == expected);
+}
+
 // A picture is no log: nothing of it is charted, and what the window held stays.
 TEST_F(DataFiles, AFileWithoutALogLineIsRefusedAndChangesNothing) {
     Start();

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -188,6 +194,54 @@ TEST_F(FileIo, ALinkIsWrittenThroughAndTheModeKept) {
     ASSERT_TRUE(WriteWholeFile(dangling, "made", error)) << error;
     EXPECT_TRUE(S_ISLNK(Mode(dangling)));
     EXPECT_EQ(FileBytes(m_dir + "/later-target.ini"), "made");
+}
+
+// A file large enough to be read by several threads comes back byte for byte, and the watch
+// is handed every byte once it is read, in stretches that start at whole grains.
+TEST_F(FileIo, ALargeFileIsReadWholeAndEveryStretchLookedAt) {
+    const auto expected = [](std::size_t i) { return static_cast<char>(i * 131 + i / 4093); };
+    for (const std::size_t size : {std::size_t(40 << 20) + 37, std::size_t(3000)}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = expected(i);
+        const std::string path = m_dir + "/large.kvd";
+        PutFile(path, bytes);
+
+        std::string buffer;
+        const char* first = nullptr; // the buffer as the watch sees it
+        const auto resize = [&](std::size_t n) {
+            buffer.resize(n);
+            first = buffer.data();
+            return buffer.data();
+        };
+        std::mutex mutex;
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        std::atomic<std::size_t> wrong{0};
+        const ReadWatch watch{68, [&](const char* from, std::size_t length) {
+                                  const auto at = static_cast<std::size_t>(from - first);
+                                  for (std::size_t i = 0; i < length; ++i)
+                                      wrong += from[i] != expected(at + i);
+                                  const std::lock_guard<std::mutex> lock(mutex);
+                                  stretches.emplace_back(at, length);
+                              }};
+        std::size_t read = 0;
+        std::string error;
+        ASSERT_TRUE(ReadWholeFileInto(path, resize, read, error,
+                                      std::numeric_limits<std::size_t>::max(), &watch))
+            << error;
+        ASSERT_EQ(read, size);
+        EXPECT_TRUE(std::string_view(buffer.data(), read) == bytes);
+        EXPECT_EQ(wrong, 0u);
+        std::sort(stretches.begin(), stretches.end());
+        std::size_t covered = 0;
+        for (const auto& [at, length] : stretches) {
+            EXPECT_EQ(at % 68, 0u) << at;
+            EXPECT_LE(at, covered) << "a gap before " << at;
+            covered = std::max(covered, at + length);
+        }
+        EXPECT_EQ(covered, size);
+    }
 }
 
 TEST_F(FileIo, TooLargeIsRefusedOnReading) {
