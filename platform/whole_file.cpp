@@ -205,6 +205,8 @@ bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::s
                        std::size_t& size, std::string& error, std::size_t maxBytes,
                        const ReadWatch* watch) {
     size = 0;
+    if (watch && !watch->look)
+        watch = nullptr;
     // Not blocking: a pipe with no writer would hold the open for ever.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)

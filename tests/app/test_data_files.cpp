@@ -332,10 +332,11 @@ TEST_F(DataFiles, WhatEachCommandLeavesAsItWas) {
     }
 }
 
-// A file large enough to be read by several threads at once opens as a small one does: every
-// damaged record, wherever it lies (the first, across the edge of what one read takes in, the
-// middle, a short last one), gives the line it gives on its own, and Save writes what a small
-// file's Open would.
+// A file large enough to be read by several threads at once opens as a small one does: a
+// damaged record, wherever it lies (the first, either side of the edge of what one read takes
+// in, the middle, the last, or cut short at the end), gives the line it gives on its own, and
+// Save writes what a small file's Open would. Each file holds one damaged record only, so a
+// stretch of the file that is not looked at as it is read keeps its damage.
 TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
     using namespace std::string_literals;
     Start();
@@ -351,25 +352,41 @@ TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
     ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("clean-saved.kvd").toStdString()));
     EXPECT_TRUE(ReadFile(m_dir.filePath("clean-saved.kvd")) == clean);
 
-    std::string damaged = clean;
-    const std::string nulInside = Line(7).substr(0, 30) + "\0"s + std::string(37, 'j');
-    for (const int record : {0, 15'420, 15'421, 160'000, kRecords - 2})
-        damaged.replace(record * datafiles::kLogRecordSize, datafiles::kLogRecordSize, nulInside);
-    damaged.resize(damaged.size() - 28); // the last record cut to 40 bytes
-    const QString damagedPath = m_dir.filePath("damaged.kvd");
-    WriteFile(damagedPath, damaged);
-    ASSERT_TRUE(View()->OpenDataFile(damagedPath.toStdString()));
-    ASSERT_EQ(View()->LogLineCount(), kRecords);
-    for (const int record : {0, 15'420, 15'421, 160'000, kRecords - 2})
-        EXPECT_EQ(View()->LogLineText(record), Line(7).substr(0, 30)) << record;
-    EXPECT_EQ(View()->LogLineText(1), Line(1));
-    EXPECT_EQ(View()->LogLineText(kRecords - 1), Line((kRecords - 1) % 50).substr(0, 40));
-
-    std::string expected = damaged + std::string(datafiles::kLogRecordSize, '\0');
-    expected.resize(datafiles::RecordsToSlots(expected.data(), damaged.size()) *
-                    datafiles::kLogRecordSize);
-    ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("damaged-saved.kvd").toStdString()));
-    EXPECT_TRUE(ReadFile(m_dir.filePath("damaged-saved.kvd")) == expected);
+    const std::string nulInside = Line(7).substr(0, 30) + "\0"s + std::string(36, 'j') + "\n";
+    const std::string noLineFeed = Line(8) + "X";
+    const std::string shortLine = Line(9).substr(0, 40) + "\n" + std::string(27, '\0');
+    struct Damage {
+        int record;
+        const std::string& bytes;
+        std::string line; // what Open makes of it
+    };
+    const Damage damages[] = {
+        {0, nulInside, Line(7).substr(0, 30)},      {15'420, noLineFeed, Line(8)},
+        {15'421, nulInside, Line(7).substr(0, 30)}, {160'000, shortLine, Line(9).substr(0, 40)},
+        {kRecords - 1, noLineFeed, Line(8)},
+    };
+    const auto opensAsSmall = [&](const std::string& file, int record, const std::string& line) {
+        SCOPED_TRACE(testing::Message() << "record " << record << " of " << file.size());
+        const QString path = m_dir.filePath("damaged.kvd");
+        WriteFile(path, file);
+        ASSERT_TRUE(View()->OpenDataFile(path.toStdString()));
+        ASSERT_EQ(View()->LogLineCount(), kRecords);
+        EXPECT_EQ(View()->LogLineText(record), line);
+        EXPECT_EQ(View()->LogLineText(record == 0 ? 1 : 0), Line(record == 0 ? 1 : 0));
+        std::string expected = file + std::string(datafiles::kLogRecordSize, '\0');
+        expected.resize(datafiles::RecordsToSlots(expected.data(), file.size()) *
+                        datafiles::kLogRecordSize);
+        ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("damaged-saved.kvd").toStdString()));
+        EXPECT_TRUE(ReadFile(m_dir.filePath("damaged-saved.kvd")) == expected);
+    };
+    for (const Damage& d : damages) {
+        std::string file = clean;
+        file.replace(d.record * datafiles::kLogRecordSize, datafiles::kLogRecordSize, d.bytes);
+        opensAsSmall(file, d.record, d.line);
+    }
+    // The last record cut to 40 bytes by the end of the file.
+    opensAsSmall(clean.substr(0, clean.size() - 28), kRecords - 1,
+                 Line((kRecords - 1) % 50).substr(0, 40));
 }
 
 // A picture is no log: nothing of it is charted, and what the window held stays.
