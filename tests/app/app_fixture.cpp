@@ -3,6 +3,7 @@
 #include "widgets/menu_builder.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
@@ -103,4 +104,25 @@ void OnModal(std::function<void(QWidget*)> act) {
         act(modal);
     });
     poll->start();
+}
+
+std::function<void(QWidget*)> ChooseInFileDialog(const QString& path, QString* kind,
+                                                 std::function<void(QFileDialog*)> look) {
+    return [path, kind, look](QWidget* modal) {
+        if (kind)
+            *kind = modal->metaObject()->className();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        if (look)
+            look(dialog);
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
+    };
 }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class QFileDialog;
 
 // The whole program started on a settings file of the test's own, with the messages the user
 // would see collected instead of shown.
@@ -52,3 +55,9 @@ void ProcessEvents();
 
 // Runs act on the modal dialog that the next command opens, once it is up.
 void OnModal(std::function<void(QWidget*)> act);
+
+// What OnModal does to a file dialog as a user who chooses path in it: looks at it first (when
+// look is given), then chooses path and confirms, or cancels for an empty path. Any other
+// dialog is closed. kind, when given, receives the class of the dialog that came up.
+std::function<void(QWidget*)> ChooseInFileDialog(const QString& path, QString* kind = nullptr,
+                                                 std::function<void(QFileDialog*)> look = {});

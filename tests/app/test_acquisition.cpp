@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -551,17 +550,7 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
             }
             asked = box->windowTitle() + ": " + box->text();
             if (answer == QMessageBox::Yes)
-                OnModal([chosen](QWidget* next) {
-                    auto* dialog = qobject_cast<QFileDialog*>(next);
-                    if (dialog && chosen.isEmpty()) {
-                        dialog->reject();
-                    } else if (dialog) {
-                        dialog->selectFile(chosen);
-                        static_cast<QDialog*>(dialog)->accept();
-                    } else {
-                        next->close();
-                    }
-                });
+                OnModal(ChooseInFileDialog(chosen));
             box->button(answer)->click();
         });
         Frame()->Route(ID_FILE_OPEN);

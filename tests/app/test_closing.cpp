@@ -7,7 +7,6 @@
 #include "tests/support/frames.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -62,19 +61,7 @@ protected:
     }
     // Then the Save dialog: the file is chosen, or the dialog cancelled for an empty path.
     static std::function<void(QWidget*)> SaveAs(const QString& path) {
-        return [path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) {
-                modal->close();
-                return;
-            }
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-        };
+        return ChooseInFileDialog(path);
     }
 
     QMdiSubWindow* Window(int i) const { return Frame()->MdiArea()->subWindowList().value(i); }

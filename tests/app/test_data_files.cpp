@@ -48,22 +48,10 @@ protected:
     // path cancels. Returns the dialog's class, or empty when none opened.
     QString Choose(int command, const QString& path, QString* shownPath = nullptr) {
         QString kind;
-        OnModal([&](QWidget* modal) {
-            kind = modal->metaObject()->className();
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) {
-                modal->close();
-                return;
-            }
+        OnModal(ChooseInFileDialog(path, &kind, [shownPath](QFileDialog* dialog) {
             if (shownPath)
                 *shownPath = dialog->selectedFiles().value(0);
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
-        });
+        }));
         Frame()->Route(command);
         ProcessEvents();
         return kind;

@@ -233,17 +233,9 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     ASSERT_TRUE(UseDecimalCommaLocale()) << "kelo.sh generates de_DE.UTF-8 for this test";
     QTemporaryDir dir;
     QString kind;
-    OnModal([&](QWidget* modal) {
-        kind = modal->metaObject()->className();
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
+    OnModal(ChooseInFileDialog(dir.filePath("bench"), &kind, [](QFileDialog* dialog) {
         EXPECT_EQ(dialog->nameFilters(), QStringList{"CSV Files (*.csv)"});
-        dialog->selectFile(dir.filePath("bench"));
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    }));
     EXPECT_TRUE(Frame()->Route(ID_FILE_EXPORT_CSV));
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(kind, "QFileDialog");
@@ -270,14 +262,7 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     EXPECT_TRUE(m_messages.empty());
 
     // A folder that is not there: the save error, and nothing else changes.
-    OnModal([&](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(dir.filePath("none/bench.csv"));
-            static_cast<QDialog*>(dialog)->accept();
-        } else {
-            modal->close();
-        }
-    });
+    OnModal(ChooseInFileDialog(dir.filePath("none/bench.csv")));
     Frame()->Route(ID_FILE_EXPORT_CSV);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].substr(0, m_messages[0].find('\n')), "File Save Error!");

@@ -8,7 +8,6 @@
 #include "tests/support/frames.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -315,14 +314,7 @@ TEST_F(TrendChartView, TheChosenRangeFillsTheChartUntilANewLogBegins) {
         for (int i = 0; i < 300; ++i)
             out << ChartLine(LabelOf('B'), i >= 100 && i < 200 ? " 2.000" : "-2.000") << '\n';
     }
-    OnModal([file](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(file);
-            static_cast<QDialog*>(dialog)->accept();
-        } else {
-            modal->close();
-        }
-    });
+    OnModal(ChooseInFileDialog(file));
     ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN));
     ProcessEvents();
     EXPECT_EQ(View()->m_nRangeStart, 0);
