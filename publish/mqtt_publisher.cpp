@@ -64,7 +64,7 @@ std::string CMqttPublisher::Place() const {
 }
 
 void CMqttPublisher::Offer(const LoggedSample& sample, std::string_view device) {
-    std::string json = ReadingJson(sample, device, ++m_nSeq);
+    std::string json = ReadingJson(sample, device, ++m_nSeq, m_options.tags);
     {
         std::lock_guard lock(m_mutex);
         const std::uint64_t before = m_queue.Dropped();

@@ -10,6 +10,7 @@
 #include "publish/bounded_queue.h"
 #include "publish/publish_url.h"
 #include "publish/publisher.h"
+#include "publish/reading_tags.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +26,7 @@ struct MqttOptions {
     std::string password; // never said
     std::string caFile;   // TLS: a CA file instead of the system's store
     std::size_t queueLimit = 10000;
+    ReadingTags tags;             // in every reading's "tags"
     std::string clientId;         // empty: kelo-HOST-PID-N
     int reconnectMaxSeconds = 30; // the delay between tries grows from 1 s to this
 };
