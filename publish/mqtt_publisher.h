@@ -27,6 +27,7 @@ struct MqttOptions {
     std::string caFile;   // TLS: a CA file instead of the system's store
     std::size_t queueLimit = 10000;
     ReadingTags tags;             // in every reading's "tags"
+    bool haDiscovery = false;     // announce the sensor to Home Assistant
     std::string clientId;         // empty: kelo-HOST-PID-N
     int reconnectMaxSeconds = 30; // the delay between tries grows from 1 s to this
 };

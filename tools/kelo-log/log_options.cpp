@@ -1,5 +1,7 @@
 #include "log_options.h"
 
+#include "datafiles/csv_rows.h"
+#include "platform/tool_input.h"
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
 #include "receiver/sampling_interval.h"
@@ -41,7 +43,26 @@ enum {
     kInfluxUser,
     kInfluxPasswordFile,
     kQueue,
+    kOutput,
+    kTag,
+    kDate,
+    kSpreadsheet,
+    kHaDiscovery,
 };
+
+// The short options of the common long ones.
+constexpr char kShortOptions[] = "+:hVd:p:i:n:s:cf:o:t:";
+constexpr std::pair<char, int> kShortToLong[] = {
+    {'d', kDevice}, {'p', kPort},   {'i', kInterval}, {'n', kSamples}, {'s', kSeconds}, {'c', kCsv},
+    {'f', kFrom},   {'o', kOutput}, {'t', kTag},      {'V', kVersion}, {'h', kHelp},
+};
+
+int LongOf(int c) {
+    for (const auto& [letter, id] : kShortToLong)
+        if (c == letter)
+            return id;
+    return c;
+}
 
 const option kOptions[] = {
     {"device", required_argument, nullptr, kDevice},
@@ -64,6 +85,11 @@ const option kOptions[] = {
     {"influx-user", required_argument, nullptr, kInfluxUser},
     {"influx-password-file", required_argument, nullptr, kInfluxPasswordFile},
     {"queue", required_argument, nullptr, kQueue},
+    {"output", required_argument, nullptr, kOutput},
+    {"tag", required_argument, nullptr, kTag},
+    {"date", required_argument, nullptr, kDate},
+    {"spreadsheet", no_argument, nullptr, kSpreadsheet},
+    {"ha-discovery", no_argument, nullptr, kHaDiscovery},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -92,7 +118,11 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     int at = 1; // the element that the next option starts at
     int index = -1;
     // "+": the element at `at` is the option itself, as nothing is permuted.
-    while ((c = getopt_long(argc, argv, "+h", kOptions, &index)) != -1) {
+    while ((c = getopt_long(argc, argv, kShortOptions, kOptions, &index)) != -1) {
+        if (c == '?' || c == ':') {
+            error = GetoptRefusal(c, argc, argv);
+            return LogParse::Error;
+        }
         // Abbreviations are refused: "--mqtt-password=..." must not pass for
         // --mqtt-password-file and have its secret taken for a file name.
         if (c >= kDevice && index >= 0 && at < argc) {
@@ -107,8 +137,10 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         at = optind;
         index = -1;
         int n = 0;
+        c = LongOf(c);
         live = live || c == kDevice || c == kPort || c == kInterval || c == kTicks ||
-               c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue);
+               c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue) ||
+               c == kTag || c == kHaDiscovery;
         switch (c) {
         case kDevice:
             o.device = optarg;
@@ -212,17 +244,42 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
                 return LogParse::Error;
             }
             break;
-        case 'h':
+        case kOutput:
+            o.output = optarg;
+            if (o.output.empty()) {
+                error = "-o takes the name of a file (- for standard output)";
+                return LogParse::Error;
+            }
+            break;
+        case kTag: {
+            std::pair<std::string, std::string> tag;
+            if (!ParseTag(optarg, tag, error)) {
+                error = "--tag: " + error;
+                return LogParse::Error;
+            }
+            SetTag(o.tags, std::move(tag.first), std::move(tag.second));
+            break;
+        }
+        case kDate:
+            o.date = optarg;
+            if (!datafiles::ParseCivilDate(o.date)) {
+                error = "--date takes a day as YYYY-MM-DD, e.g. 2026-12-22";
+                return LogParse::Error;
+            }
+            break;
+        case kSpreadsheet:
+            o.spreadsheet = true;
+            break;
+        case kHaDiscovery:
+            o.haDiscovery = true;
+            break;
         case kHelp:
             return LogParse::Help;
         case kVersion:
             return LogParse::Version;
-        default: {
-            // Only the option's name: whatever follows '=' may be a secret typed by mistake.
-            std::string_view given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-            error = "unknown or incomplete option " + std::string(given.substr(0, given.find('=')));
+        default:
+            error = GetoptRefusal('?', argc, argv);
             return LogParse::Error;
-        }
         }
     }
     if (optind < argc) {
@@ -239,6 +296,18 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     }
     if (!o.from.empty() && live) {
         error = "--from reads a file; it takes no option of a live run";
+        return LogParse::Error;
+    }
+    if (!o.date.empty() && o.from.empty()) {
+        error = "--date goes with --from: a live run knows its dates";
+        return LogParse::Error;
+    }
+    if (o.spreadsheet && !o.csv) {
+        error = "--spreadsheet is a form of CSV: add --csv";
+        return LogParse::Error;
+    }
+    if (o.haDiscovery && o.mqttUrl.empty()) {
+        error = "--ha-discovery announces the readings of --mqtt: add --mqtt";
         return LogParse::Error;
     }
     if (interval && ticks) {

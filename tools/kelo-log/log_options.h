@@ -2,6 +2,8 @@
 
 // kelo-log's command line.
 
+#include "publish/reading_tags.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -30,6 +32,11 @@ struct LogOptions {
     std::size_t queueLimit = 10000; // --queue N: readings each server's queue holds
     bool record = false;            // --record: also a recording in the recordings folder
     std::string from;               // --from FILE: convert this log file instead of logging
+    std::string date;               // --date YYYY-MM-DD: the day a --from file began
+    std::string output;             // -o FILE: instead of stdout
+    bool spreadsheet = false;       // --spreadsheet: CSV as spreadsheets open it
+    ReadingTags tags;               // --tag KEY=VALUE, on every published reading
+    bool haDiscovery = false;       // --ha-discovery: announce the sensor to Home Assistant
 };
 
 // The secrets the options point at.
