@@ -2,10 +2,11 @@
 
 #include "meter_script.h"
 
+#include "platform/tool_input.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <getopt.h>
 #include <sstream>
 #include <stdexcept>
@@ -92,6 +93,20 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// The short options of the common long ones, as kelo-log has them where both have one.
+constexpr char kShortOptions[] = ":hVd:f:n:s:r:q";
+constexpr std::pair<char, int> kShortToLong[] = {
+    {'d', kDevice}, {'f', kFunction}, {'n', kCount},   {'s', kSeconds},
+    {'r', kRate},   {'q', kQuiet},    {'V', kVersion}, {'h', kHelp},
+};
+
+int longOf(int c) {
+    for (const auto& [letter, id] : kShortToLong)
+        if (c == letter)
+            return id;
+    return c;
+}
 
 } // namespace
 
@@ -201,7 +216,10 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         return ParseResult::Error;
     };
     int c;
-    while ((c = getopt_long(argc, argv, "h", kLongOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+        if (c == '?' || c == ':')
+            return bad(GetoptRefusal(c, argc, argv));
+        c = longOf(c);
         double d = 0;
         long n = 0;
         const char* arg = optarg;
@@ -316,14 +334,12 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         case kQuiet:
             o.quiet = true;
             break;
-        case 'h':
         case kHelp:
             return ParseResult::Help;
         case kVersion:
             return ParseResult::Version;
         default:
-            return bad(std::string("unknown or incomplete option ") +
-                       (optind > 0 && optind <= argc ? argv[optind - 1] : ""));
+            return bad(GetoptRefusal('?', argc, argv));
         }
     }
     if (optind < argc)
@@ -353,15 +369,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
-    return true;
+    return ReadToolInput(path, out, error);
 }
 
 std::string runSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
