@@ -249,7 +249,11 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> cells = Split(rows[i], ',');
         ASSERT_EQ(cells.size(), 10u) << rows[i];
-        EXPECT_EQ(cells[0], View()->LogLineText(int(i - 1)).substr(1, 8));
+        // A live run's export has the recording's full times: date, clock, ms and offset.
+        ASSERT_EQ(cells[0].size(), 29u) << cells[0];
+        EXPECT_EQ(cells[0][10], 'T') << cells[0];
+        EXPECT_EQ(cells[0].substr(11, 8), View()->LogLineText(int(i - 1)).substr(1, 8));
+        EXPECT_EQ(cells[0][19], '.') << cells[0];
         EXPECT_EQ(cells[1], values[i - 1]);
         if (cells[6] == "0") {
             double v = 0;

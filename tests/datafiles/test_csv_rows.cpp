@@ -161,4 +161,66 @@ TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
     }
 }
 
+// The times of a live run give each row its date and milliseconds; a time that is not its
+// line's second, or a log without times (a file), leaves the line's clock.
+TEST(CsvRows, ALiveLogsTimesGiveFullTimesAndAFileKeepsItsClocks) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    using namespace std::chrono;
+    const system_clock::time_point t0{milliseconds(1798013107123)}; // 2026-12-23 09:05:07.123
+    CReadingLog log;
+    std::vector<system_clock::time_point> times;
+    for (int i = 0; i < 3; ++i) {
+        const auto t = t0 + milliseconds(250 * i);
+        log.Append(
+            LogFrame(MakeFrame('B', " 1.234"), LocalClockText(system_clock::to_time_t(t)).c_str())
+                .line);
+        times.push_back(t);
+    }
+    std::vector<std::string> rows;
+    const auto split = [&rows](const std::string& csv) {
+        rows.clear();
+        for (std::size_t at = 0, nl; (nl = csv.find('\n', at)) != std::string::npos; at = nl + 1)
+            rows.push_back(csv.substr(at, nl - at));
+    };
+    split(ComposeCsvFile(log, times));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(Cells(rows[1])[0], "2026-12-23T09:05:07.123+01:00");
+    EXPECT_EQ(Cells(rows[3])[0], "2026-12-23T09:05:07.623+01:00");
+    split(ComposeCsvFile(log, times, CsvStyle::Spreadsheet));
+    EXPECT_EQ(rows[0].substr(0, 8), "\xEF\xBB\xBFtime,");
+    EXPECT_EQ(Cells(rows[2])[0], "2026-12-23 09:05:07.373");
+    times[1] += seconds(5);
+    split(ComposeCsvFile(log, times));
+    EXPECT_EQ(Cells(rows[2])[0], "09:05:07") << "a time of another second";
+    times.pop_back();
+    split(ComposeCsvFile(log, times));
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(Cells(rows[i])[0], "09:05:07") << "no time for each line";
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(CsvRows, ADateMakesAClockAFullTimeWithTheOffsetOfThatDay) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const CivilDate winter = *ParseCivilDate("2026-12-22");
+    const CivilDate summer = *ParseCivilDate("2026-07-01");
+    EXPECT_EQ(DatedClockText(winter, "09:05:07", CsvStyle::Plain), "2026-12-22T09:05:07+01:00");
+    EXPECT_EQ(DatedClockText(summer, "23:59:59", CsvStyle::Plain), "2026-07-01T23:59:59+02:00");
+    EXPECT_EQ(DatedClockText(winter, "09:05:07", CsvStyle::Spreadsheet), "2026-12-22 09:05:07");
+    for (const char* bad : {"9:05:07", "24:00:00", "09:60:00", "09-05-07", "", "09:05:07x"})
+        EXPECT_FALSE(DatedClockText(winter, bad, CsvStyle::Plain).has_value()) << bad;
+    for (const char* bad : {"2026-02-29", "2026-13-01", "2026-12-32", "26-12-22", "2026/12/22",
+                            "2026-12-2x", "1969-12-31"})
+        EXPECT_FALSE(ParseCivilDate(bad).has_value()) << bad;
+    EXPECT_TRUE(ParseCivilDate("2028-02-29").has_value());
+    const CivilDate last = NextDay(*ParseCivilDate("2026-12-31"));
+    EXPECT_EQ(DatedClockText(last, "00:00:01", CsvStyle::Spreadsheet), "2027-01-01 00:00:01");
+    const CivilDate leap = NextDay(*ParseCivilDate("2028-02-28"));
+    EXPECT_EQ(leap.day, 29);
+    unsetenv("TZ");
+    tzset();
+}
+
 } // namespace
