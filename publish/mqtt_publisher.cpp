@@ -1,5 +1,6 @@
 #include "publish/mqtt_publisher.h"
 
+#include "publish/mqtt_topics.h"
 #include "publish/reading_text.h"
 
 #include <mosquitto.h>
@@ -41,10 +42,10 @@ std::string ErrorText(int rc) {
 CMqttPublisher::CMqttPublisher(MqttOptions options, PublishMessageFn message)
     : m_options(std::move(options)), m_queue(m_options.queueLimit) {
     m_message = std::move(message);
-    const std::string& prefix = m_options.target.prefix;
-    m_readingTopic = prefix + "/reading";
-    m_lastTopic = prefix + "/last";
-    m_statusTopic = prefix + "/status";
+    MqttTopics topics = TopicsOf(m_options.target.prefix);
+    m_readingTopic = std::move(topics.reading);
+    m_lastTopic = std::move(topics.last);
+    m_statusTopic = std::move(topics.status);
     if (m_options.clientId.empty())
         m_options.clientId = DefaultClientId();
     InitLibraryOnce();
@@ -67,6 +68,8 @@ void CMqttPublisher::Offer(const LoggedSample& sample, std::string_view device) 
     std::string json = ReadingJson(sample, device, ++m_nSeq, m_options.tags);
     {
         std::lock_guard lock(m_mutex);
+        if (m_options.haDiscovery)
+            AnnounceIfNew(sample, device);
         const std::uint64_t before = m_queue.Dropped();
         m_queue.Push(std::move(json));
         m_nDropped += m_queue.Dropped() - before;
@@ -148,7 +151,13 @@ void CMqttPublisher::Run() {
         }
         std::vector<std::string> item = m_queue.Take(1);
         const bool newest = m_queue.Empty();
+        std::optional<HaAnnouncement> announce = std::exchange(m_pendingHa, std::nullopt);
         lock.unlock();
+        // Before the reading that needs it; retained, so Home Assistant finds it when it starts.
+        if (announce)
+            mosquitto_publish(mosq, nullptr, announce->topic.c_str(),
+                              static_cast<int>(announce->config.size()), announce->config.data(), 1,
+                              true);
         int mid = 0;
         const int prc =
             mosquitto_publish(mosq, &mid, m_readingTopic.c_str(), static_cast<int>(item[0].size()),
@@ -181,6 +190,15 @@ void CMqttPublisher::Run() {
     m_nDropped += m_queue.Size() + m_inFlight.size();
     lock.unlock();
     Teardown(mosq);
+}
+
+void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device) {
+    const SiReading si = SiReadingOfLogLine(sample.line);
+    std::string key = std::string(device) + '\n' + si.unit;
+    if (key == m_announcedKey)
+        return;
+    m_announcedKey = std::move(key);
+    m_pendingHa = HaDiscovery(m_options.target.prefix, device, m_options.tags, si);
 }
 
 void CMqttPublisher::Teardown(mosquitto* mosq) {

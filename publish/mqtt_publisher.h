@@ -8,12 +8,14 @@
 // and nothing else.
 
 #include "publish/bounded_queue.h"
+#include "publish/mqtt_topics.h"
 #include "publish/publish_url.h"
 #include "publish/publisher.h"
 #include "publish/reading_tags.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,6 +54,8 @@ private:
     static void OnConnect(mosquitto* mosq, void* self, int rc);
     static void OnDisconnect(mosquitto* mosq, void* self, int rc);
     static void OnPublish(mosquitto* mosq, void* self, int mid);
+    // With the mutex held: a logger's first reading, or one of another unit, is announced.
+    void AnnounceIfNew(const LoggedSample& sample, std::string_view device);
 
     MqttOptions m_options;
     std::string m_readingTopic, m_lastTopic, m_statusTopic;
@@ -68,6 +72,9 @@ private:
     int m_nOfflineMid = -1;
     bool m_bOfflineAcked = false;
     std::chrono::steady_clock::time_point m_drainUntil;
+
+    std::string m_announcedKey; // device and unit of the last Home Assistant announcement
+    std::optional<HaAnnouncement> m_pendingHa;
 
     std::thread m_thread;
 };
