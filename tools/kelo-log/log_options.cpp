@@ -383,26 +383,32 @@ Logs the meter's readings without a window, with the same acquisition as Pirande
 tick polls the port, and each due sample that survives decoding and the range-change rule is
 written at once. A change of function or range starts a new log, as in the program.
 
-  --device PATH     the meter's serial device (e.g. /dev/ttyUSB0)
-  --port N          the COM index 0..3 (0 = COM1) mapped to a device by the settings file
+  -d, --device PATH the meter's serial device (e.g. /dev/ttyUSB0)
+  -p, --port N          the COM index 0..3 (0 = COM1) mapped to a device by the settings file
                     ([COMM] Device1..Device4 in $KELO_INI or ~/.config/kelo.ini); the default
                     is the settings file's [COMM] Port
-  --interval I      sampling interval: 250ms, 500ms, 1s, 2s, 5s or 10s (default 1s), kept
+  -i, --interval I  sampling interval: 250ms, 500ms, 1s, 2s, 5s or 10s (default 1s), kept
                     on the PC's clock without drift: --interval 1s --samples 3600 takes an
                     hour. A sample is taken on the first tick at or after it falls due, so
                     each line's time is within 50 ms of the interval's mark
   --ticks N         the settings file's tick count instead: 4, 8, 16, 38, 86 and 172 are the
                     six intervals above (as the program writes them); any other N is a sample
                     every N ticks of 50 ms
-  --samples N       stop after N logged lines
-  --seconds S       stop after S seconds
-  --csv             write CSV rather than a log file (see below)
+  -n, --samples N   stop after N logged lines
+  -s, --seconds S   stop after S seconds
+  -c, --csv         write CSV rather than a log file (see below)
+  --spreadsheet     with --csv: the CSV as spreadsheets open it (a UTF-8 byte order mark,
+                    times without the UTC offset)
+  -o, --output FILE write to FILE instead of stdout: FILE.part line by line, put in FILE's
+                    place at the end (- is stdout)
   --record          also keep a recording of the run, as the program does: a CSV file named
                     by the start time in $XDG_DATA_HOME/kelo/recordings
                     (~/.local/share/kelo/recordings)
-  --from FILE --csv convert the log file FILE (.kvd) to CSV on stdout, then end
+  -f, --from FILE --csv
+                    convert the log file FILE (.kvd; - for stdin) to CSV, then end
+  --date YYYY-MM-DD with --from: the day the log began, for full times in the CSV
   -h, --help        this text
-  --version         the version of the program
+  -V, --version     the version of the program
 
 Publishing (with or without --csv; each server has its own queue, and nothing waits for it):
   --mqtt URL        publish every reading to an MQTT broker: mqtt://host[:port][/prefix]
@@ -424,6 +430,10 @@ Publishing (with or without --csv; each server has its own queue, and nothing wa
                     1.x: the user name for basic authentication
   --influx-password-file FILE
                     1.x: the user's password; else $KELO_INFLUX_PASSWORD
+  -t, --tag KEY=VALUE
+                    a tag on every reading (repeatable): InfluxDB tags, "tags" in the JSON;
+                    bench is the host name unless given
+  --ha-discovery    announce the readings to Home Assistant (MQTT discovery, retained)
   --queue N         readings each server's queue holds while it is away (default 10000);
                     beyond that the oldest are dropped, counted and said on stderr
   A password or token is never taken on the command line (every user sees it in ps) and
@@ -433,24 +443,28 @@ Output (stdout, flushed line by line):
   default  68-byte records, each a 67-character log line and a line feed: stdout is itself a
            .kvd log file that Pirandel 2 opens. Its bytes are 8-bit (0xB5 micro, 0xB0 degree).
   --csv    a header, then one row per logged reading:
-           time,value,unit,aux_value,aux_unit,function,over_range
+           time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling
            time is the PC's local ISO 8601 date-time with milliseconds and the UTC offset
            (2026-12-22T09:05:07.123+01:00); with --from it is the line's HH:MM:SS, as a log
            file holds no date. value is a plain number with a decimal point (empty when over
-           range or a diode's state word), units in UTF-8, over_range 1 or 0.
+           range or a diode's state word), units in UTF-8, over_range 1 or 0; si_value
+           the value in the SI base unit (1.234 mV is 0.001234), si_unit its unit (V, A,
+           Ohm as U+03A9, Hz, F, S, Pa, degrees C or F, %), coupling DC, AC or empty.
   MQTT message: {"time":"2026-03-14T09:26:53.589+01:00","device":"/dev/ttyUSB0","seq":1,
            "value":-1.234,"unit":"Vdc","aux_value":null,"aux_unit":"","function":"DCV",
-           "over_range":false,"line":"<the 67-character log line>"}; value is null over
-           range, seq counts the readings from 1 so that a gap shows.
-  InfluxDB point: measurement dmm, tags device, function, unit (and aux_unit), fields value,
-           aux (when the auxiliary display holds a number) and over_range; no value field
-           over range; the time in ns.
+           "over_range":false,"si_value":-1.234,"si_unit":"V","coupling":"DC",
+           "tags":{"bench":"HOST"},"line":"<the 67-character log line>"}; value and
+           si_value are null over range, seq counts the readings from 1 so that a gap shows.
+  InfluxDB point: measurement dmm, tags device, function, si_unit, coupling and --tag's,
+           fields value, si_value, unit, aux and aux_unit (when the auxiliary display holds
+           a number) and over_range; no value fields over range; the time in ns.
 Messages go to stderr: each time the log is emptied (range or function change), when nothing
 at all comes from the device for 5 seconds, when the device goes away, when a server goes
 away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
 Exit status: 0 done, 1 the port cannot be opened or the device went away (with --from: the
 file cannot be read or holds a dump), 2 bad options, 3 the meter sent a memory dump (which
-ends a run, as in the program), 4 the output cannot be written (a closed pipe, a full disk).
+ends a run, as in the program), 4 the output cannot be written (a full disk). A reader that
+closes the pipe (head) ends it quietly, with status 0.
 )";
 }
 

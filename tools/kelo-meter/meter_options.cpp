@@ -411,10 +411,10 @@ a 9600 baud 8N1 line, as the meter sends the content of its display.
 
 Where the bytes go (default: a new pseudo-terminal; its path is printed on the first line):
   --pty LINK          also make LINK a symlink to the new pseudo-terminal (removed at exit)
-  --device PATH       send into an existing serial device (e.g. a USB adapter looped to the
+  -d, --device PATH   send into an existing serial device (e.g. a USB adapter looped to the
                       PC's port) instead
 What the meter shows:
-  --function L        function letter A..T (default B, DCV); each has a realistic signal
+  -f, --function L    function letter A..T (default B, DCV); each has a realistic signal
   --schedule LIST     switch functions in turn, e.g. "B:5,A:5,E:10" (letter:seconds, cycled);
                       an untimed last entry, as in "B:5,E", stays on for good
   --value TEXT        fixed main value text, up to 6 characters (e.g. " 1.234", "-12.34")
@@ -438,15 +438,15 @@ Dump (one frame: STX, 'Z', a 1022-byte memory image):
                       (default: a built-in logic capture)
   A dump is also sent on SIGUSR1, on the key 'd' (terminal) or a line "dump" on stdin.
 Timing and ending:
-  --rate N            N frames a second (default: back to back, about 37 a second)
-  --seconds S         stop after S seconds
-  --count N           stop after N frames
-  --script FILE       play a file of scripted frames instead (format below)
+  -r, --rate N        N frames a second (default: back to back, about 37 a second)
+  -s, --seconds S     stop after S seconds
+  -n, --count N       stop after N frames
+  --script FILE       play a file of scripted frames instead (format below; - for stdin)
   --loop              play the script again and again
   --seed N            seed of the signal and trouble generators (default 1)
-  --quiet             no progress messages on stderr
+  -q, --quiet         no progress messages on stderr
   -h, --help          this text
-  --version           the version of the program
+  -V, --version       the version of the program
 'q' (terminal), a line "quit", Ctrl+C or SIGTERM stop it. Exit status: 0 done, 1 the line
 could not be opened, 2 bad options or script.
 
