@@ -167,6 +167,35 @@ TEST(KeloLogConventions, PythonsCsvModuleReadsTheSiValuesOfEveryFunction) {
         "2026-12-23T00:00:01"));
 }
 
+// LibreOffice Calc with its CSV import as it comes: the spreadsheet form's times are dates,
+// its values numbers, and µ, Ω and ° stay what they are.
+TEST(KeloLogConventions, LibreOfficeOpensTheSpreadsheetFormAsItComes) {
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the spreadsheet form is not "
+                        "opened here";
+    QTemporaryDir dir;
+    QByteArray log;
+    for (const std::size_t i : {std::size_t{8}, std::size_t{4}, std::size_t{14}})
+        log += QByteArray::fromStdString(LogLineOf(kEveryFunction[i].frame, "09:05:07") + "\n");
+    const QString kvd = dir.filePath("run.kvd");
+    ASSERT_TRUE(WriteFile(kvd, log));
+    const QString csv = dir.filePath("run.csv");
+    const Ran r = RunTool(KELO_LOG_EXE,
+                          {"-f", kvd, "-c", "--spreadsheet", "--date", "2026-12-22", "-o", csv});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QProcess office;
+    office.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                           "--convert-to", "fods", "--outdir", dir.path(), csv});
+    ASSERT_TRUE(office.waitForFinished(50000));
+    const QString sheet = QString::fromUtf8(ReadFile(dir.filePath("run.fods")));
+    ASSERT_FALSE(sheet.isEmpty()) << office.readAllStandardError().toStdString();
+    EXPECT_EQ(sheet.count("office:value-type=\"date\""), 3) << "one date-time a row";
+    EXPECT_GE(sheet.count("office:value-type=\"float\""), 6) << "value and si_value";
+    for (const char* text : {"\u00B5Aac", "\u03A9", "\u00B0C", "0.0001234"})
+        EXPECT_TRUE(sheet.contains(QString::fromUtf8(text))) << text;
+}
+
 TEST(KeloLogConventions, OutputFileReplacesItsInputOnlyWhenWholeAndAPartIsNeverOverwritten) {
     QTemporaryDir dir;
     const QString kvd = dir.filePath("run.kvd");
