@@ -196,6 +196,21 @@ TEST(KeloLogConventions, LibreOfficeOpensTheSpreadsheetFormAsItComes) {
         EXPECT_TRUE(sheet.contains(QString::fromUtf8(text))) << text;
 }
 
+// A pipe is read to its end, by "-" and by its name /dev/stdin alike.
+TEST(KeloLogConventions, APipeIsReadAsStandardInputOrAsDevStdin) {
+    QTemporaryDir dir;
+    const QString kvd = dir.filePath("run.kvd");
+    ASSERT_TRUE(WriteFile(
+        kvd, QByteArray::fromStdString(LogLineOf(kEveryFunction[3].frame, "09:00:00") + "\n")));
+    for (const char* name : {"-", "/dev/stdin"}) {
+        const Ran r =
+            RunTool("sh", {"-c", QString("cat '%1' | \"$0\" --from %2 --csv").arg(kvd).arg(name),
+                           KELO_LOG_EXE});
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.endsWith(",0.001234,V,DC\n")) << name << ": " << r.out.toStdString();
+    }
+}
+
 TEST(KeloLogConventions, OutputFileReplacesItsInputOnlyWhenWholeAndAPartIsNeverOverwritten) {
     QTemporaryDir dir;
     const QString kvd = dir.filePath("run.kvd");
