@@ -72,6 +72,7 @@ bool CKeloCore::OnUpdateCommand(int id, CCmdUI& ui) const {
     case ID_LOGIC_DUMP:
     case ID_SAMPLE_RANGE:
     case ID_SAMPLING_1TICK:
+    case ID_SETUP_LIMITS:
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_PREVIEW:
         return true;
@@ -132,6 +133,9 @@ bool CKeloCore::OnCommand(int id) {
         return true;
     case ID_COMM_PORT:
         OnCommPort();
+        return true;
+    case ID_SETUP_LIMITS:
+        OnSetupLimits();
         return true;
     case ID_FILE_OPEN:
         OnFileOpen();
