@@ -125,7 +125,9 @@ std::string_view LimitRowLabel(const LimitRow& row) {
 }
 
 const LimitRow* LimitRowOfLabel(std::string_view label) {
-    const std::string_view wanted = TrimmedField(label);
+    // A log line carries its label with the micro sign where the table has 'u'.
+    std::string wanted(TrimmedField(label));
+    std::replace(wanted.begin(), wanted.end(), kMicroSign, 'u');
     for (const LimitRow& row : kRows)
         if (!wanted.empty() && LimitRowLabel(row) == wanted)
             return &row;
