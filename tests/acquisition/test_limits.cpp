@@ -135,11 +135,11 @@ TEST(LimitVerdict, LogLinesAgainstTheirFunctionsBand) {
         LimitState state;
     };
     const Case cases[] = {
-        {"inside", dcv, MakeFrame('B', " 05.00"), LimitState::In},
-        {"at the low end", dcv, MakeFrame('B', " 04.75"), LimitState::In},
-        {"at the high end", dcv, MakeFrame('B', " 05.25"), LimitState::In},
-        {"below", dcv, MakeFrame('B', " 04.74"), LimitState::Low},
-        {"above", dcv, MakeFrame('B', " 05.26"), LimitState::High},
+        {"inside", dcv, MakeFrame('B', "  5.00"), LimitState::In},
+        {"at the low end", dcv, MakeFrame('B', "  4.75"), LimitState::In},
+        {"at the high end", dcv, MakeFrame('B', "  5.25"), LimitState::In},
+        {"below", dcv, MakeFrame('B', "  4.74"), LimitState::Low},
+        {"above", dcv, MakeFrame('B', "  5.26"), LimitState::High},
         {"over range is high", dcv, MakeFrame('B', " 3.999"), LimitState::High},
         {"negative full scale is a negative over-range", On("DCV", -5.0, 5.0),
          MakeFrame('B', "-3.999"), LimitState::Low},

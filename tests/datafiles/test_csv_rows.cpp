@@ -134,6 +134,34 @@ TEST(CsvRows, TheHeaderNamesTheColumns) {
     EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range,limit\n");
 }
 
+TEST(CsvRows, TheLastCellIsTheVerdictAgainstTheLimits) {
+    EXPECT_EQ(CsvRow("T", LogFrame(MakeFrame('B', "  5.30")).line, "  5.30", false, "high"),
+              "T,5.30,Vdc,,,DCV,0,high\n");
+    Limits limits;
+    limits.bEnabled = true;
+    limits.bands[1] = LimitBand{4.75, 5.25}; // DCV
+    ASSERT_EQ(LimitRows()[1].key, "DCV");
+    CReadingLog log;
+    const char* values[] = {"  5.00", "  4.00", "  5.50", " 39.99"};
+    for (const char* v : values)
+        log.Append(LogFrame(MakeFrame('B', v)).line);
+    log.Append(LogFrame(MakeFrame('A', " 230.0", ' ', "VAC")).line);
+    const char* words[] = {"in", "low", "high", "high", ""};
+    const std::string csv = ComposeCsvFile(log, limits);
+    std::size_t at = csv.find('\n') + 1;
+    for (const char* word : words) {
+        const std::size_t nl = csv.find('\n', at);
+        ASSERT_NE(nl, std::string::npos) << csv;
+        const std::vector<std::string> cells = Cells(csv.substr(at, nl - at));
+        ASSERT_EQ(cells.size(), 8u);
+        EXPECT_EQ(cells[7], word) << csv.substr(at, nl - at);
+        at = nl + 1;
+    }
+    limits.bEnabled = false;
+    EXPECT_EQ(ComposeCsvFile(log, limits), ComposeCsvFile(log)) << "off: no verdict at all";
+    EXPECT_EQ(ComposeCsvFile(log).find(",in\n"), std::string::npos);
+}
+
 TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
     ASSERT_TRUE(UseDecimalCommaLocale()) << "kelo.sh generates de_DE.UTF-8 for this test";
     CReadingLog log;
