@@ -196,6 +196,11 @@ ParsedLimit ParseLimitText(std::string_view text, const LimitRow& row, std::stri
         out.ok = true;
         return out;
     }
+    if (text.find(',') != std::string_view::npos) {
+        out.error = FieldName(row, end) + Quote(text) +
+                    " is not a number: write the decimal point as a point, as in 4.75.";
+        return out;
+    }
     const std::size_t numberEnd = text.find_first_not_of("+-0123456789.");
     const std::string_view number = text.substr(0, numberEnd);
     const std::string_view rest =

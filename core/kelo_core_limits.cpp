@@ -29,7 +29,7 @@ void CKeloCore::OnSetupLimits() {
 LimitState CKeloCore::JudgeLimit(const LoggedSample& sample) {
     const LimitState state = m_limitWatch.Judge(sample.line, sample.bOverRange);
     ShowLimit(state, m_limitWatch.Out());
-    if (m_limitWatch.WentOut() && m_limitWatch.InForce().bBeep)
+    if (m_limitWatch.ShouldBeep())
         LimitBeep();
     return state;
 }

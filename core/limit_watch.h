@@ -25,6 +25,8 @@ public:
     LimitState Peek(std::string_view logLine, bool overRange) const;
     // The last judged sample was the first out of limits after one in or without limits.
     bool WentOut() const { return m_bWentOut; }
+    // The beep is asked for, and the last judged sample went out.
+    bool ShouldBeep() const { return m_bWentOut && m_limits.bBeep; }
     LimitState Last() const { return m_last; }
 
     long Samples() const { return m_nSamples; }

@@ -87,6 +87,9 @@ TEST(LimitText, RefusedWithASentenceThatNamesTheFieldAndTheFault) {
          "DCV, high limit: \"5q\" has an unknown prefix or unit \"q\". The prefixes are n, u (or "
          "\u00b5), m, k and M."},
         {"OHM", "5 V", "OHM, high limit: \"5 V\" is in V, but this field takes \u03a9."},
+        {"DCV", "4,75",
+         "DCV, high limit: \"4,75\" is not a number: write the decimal point as a point, as in "
+         "4.75."},
         {"DCV", "3mA", "DCV, high limit: \"3mA\" is in A, but this field takes V."},
         {"mADC", "2 ohm", "mA / uA [DC], high limit: \"2 ohm\" is in ohm, but this field takes A."},
     };

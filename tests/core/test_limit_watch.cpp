@@ -73,6 +73,26 @@ TEST(LimitWatch, CountsEachSampleAndTellsTheMomentAReadingGoesOut) {
     EXPECT_EQ(watch.InForce(), limits) << "a new run keeps the limits";
 }
 
+TEST(LimitWatch, TheBeepIsOnceForEachGoingOutAndOnlyWhenAskedFor) {
+    const char* values[] = {"  5.00", "  4.50", "  4.40", "  5.50", "  5.00", "  5.60", "  5.70"};
+    for (bool beep : {false, true}) {
+        CLimitWatch watch;
+        Limits limits;
+        limits.bEnabled = true;
+        limits.bBeep = beep;
+        limits.bands[IndexOf("DCV")] = LimitBand{4.75, 5.25};
+        watch.SetLimits(limits);
+        std::vector<int> beeps;
+        for (int i = 0; i < 7; ++i) {
+            watch.Judge(LineOf(MakeFrame('B', values[i])), false);
+            if (watch.ShouldBeep())
+                beeps.push_back(i);
+        }
+        const std::vector<int> expected = beep ? std::vector<int>{1, 5} : std::vector<int>{};
+        EXPECT_EQ(beeps, expected) << beep;
+    }
+}
+
 TEST(LimitWatch, TheRunBandGoesToTheFirstFunctionThatCanHaveLimits) {
     CLimitWatch watch;
     Limits file;
