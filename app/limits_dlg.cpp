@@ -102,6 +102,8 @@ bool RunLimitsDialog(QWidget* parent, LimitSettings& s) {
     beep->setObjectName("limitsBeep");
     beep->setChecked(s.bBeep);
     auto* grid = new QGridLayout;
+    // Sixteen rows fit a small screen only when close together.
+    grid->setVerticalSpacing(1);
     const std::array<RowEdits, kLimitRowCount> edits = AddRows(&dialog, grid, s);
     auto* note = new QLabel("Either limit may be empty. Numbers take SI prefixes: 4.75, 990, 1k, "
                             "10m, 4.7u. A reading over range is out.",
