@@ -112,6 +112,26 @@ TEST_F(LimitsWindow, AScriptCrossingTheBandOverRangeAndAFunctionChange) {
             EXPECT_EQ(LastRecordedLimit(), s.recorded);
         }
     }
+    // Export CSV judges the list's lines against the limits in force: ACV's have none.
+    const std::string csv = m_settings->DataHome() + "/export.csv";
+    ASSERT_TRUE(View()->ExportCsvFile(csv));
+    std::ifstream exported(csv);
+    std::string row;
+    int rows = 0;
+    while (std::getline(exported, row))
+        if (++rows > 1) {
+            EXPECT_TRUE(row.ends_with(",ACV,0,")) << row;
+        }
+    EXPECT_EQ(rows, 1 + View()->LogLineCount());
+    ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
+    StartRun();
+    Play("frame E \" 1.000\" \"KOHM\"\nframe E \" 1.000\" \"KOHM\"\nframe E \" 1.020\" \"KOHM\"\n");
+    ASSERT_TRUE(View()->ExportCsvFile(csv));
+    std::ifstream again(csv);
+    std::vector<std::string> words;
+    while (std::getline(again, row))
+        words.push_back(row.substr(row.rfind(',') + 1));
+    EXPECT_EQ(words, (std::vector<std::string>{"limit", "in", "high"}));
     // The count is of this run: Start begins it again.
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
     StartRun();
