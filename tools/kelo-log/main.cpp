@@ -109,12 +109,12 @@ std::string RunBandText(const LimitRow& row, const kelolog::LogOptions& o) {
            (o.high ? NumberText(*o.high) + unit : "no high");
 }
 
-// The run's count against its limits, when any held.
-void SayLimitSummary(const CLimitWatch& watch) {
-    const bool held =
-        watch.RunBandRow() != nullptr ||
-        std::ranges::any_of(watch.InForce().bands, [](const LimitBand& b) { return b.IsSet(); });
-    if (!held || !watch.InForce().bEnabled)
+// The run's count against its limits, when the command line or the settings file gave any.
+void SayLimitSummary(const CLimitWatch& watch, bool runBand) {
+    const Limits& l = watch.InForce();
+    const bool fileLimits =
+        l.bEnabled && std::ranges::any_of(l.bands, [](const LimitBand& b) { return b.IsSet(); });
+    if (!runBand && !fileLimits)
         return;
     std::fprintf(stderr, "kelo-log: limits: %ld samples, %ld out low, %ld out high\n",
                  watch.Samples(), watch.OutLow(), watch.OutHigh());
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
         p->Stop(5000);
     drops.Check(publishers, true);
     std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
-    SayLimitSummary(log.m_limitWatch);
+    SayLimitSummary(log.m_limitWatch, options.low || options.high);
     for (auto& p : publishers)
         std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu dropped\n",
                      PublisherName(*p), static_cast<unsigned long long>(p->Delivered()),
