@@ -175,6 +175,8 @@ void CKeloCore::SetViewMode(int mode) {
             SetItemText(id, " ");
             ShowItem(id, true);
         }
+        // No reading is shown until the next one comes, nor its verdict.
+        ShowLimit(LimitState::None, m_limitWatch.Out());
         break;
     case 2:
         m_bDumpShown = 1;

@@ -168,6 +168,8 @@ TEST_F(LimitsWindow, TheLineChartDrawsTheBandAndTheTextModeShowsThePaneAgain) {
     EXPECT_FALSE(PaneShown()) << "the chart shows the band instead";
     EXPECT_GT(redPixels(), 100);
     ASSERT_TRUE(Frame()->Route(ID_VIEW_TEXT));
+    EXPECT_FALSE(PaneShown()) << "no reading shown yet, so no verdict";
+    EXPECT_EQ(ValueColour(), kBlack);
     Play("frame B \"  4.90\" \" VDC\"\n");
     EXPECT_TRUE(PaneShown());
     // Off in the dialog: the chart has no band.
