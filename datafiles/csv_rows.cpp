@@ -56,6 +56,7 @@ constexpr CsvColumn kColumns[] = {
      [](const RowSource& r) { return r.reading.overRange ? std::string() : SiValueText(r.si); }},
     {"si_unit", [](const RowSource& r) { return Quoted(r.si.unit); }},
     {"coupling", [](const RowSource& r) { return r.si.coupling; }},
+    {"limit", [](const RowSource& r) { return std::string(r.reading.limit); }},
 };
 
 void TwoDigits(std::string& out, int v) {
@@ -107,18 +108,20 @@ std::string CsvRow(const CsvReading& reading) {
 }
 
 std::string CsvRow(std::string_view time, std::string_view line, std::string_view valueAsReceived,
-                   bool overRange) {
-    return CsvRow(CsvReading{time, line, valueAsReceived, overRange});
+                   bool overRange, std::string_view limit) {
+    return CsvRow(CsvReading{time, line, valueAsReceived, overRange, limit});
 }
 
-std::string CsvRowOfLogLine(std::string_view line, std::string_view time) {
+std::string CsvRowOfLogLineAt(std::string_view line, std::string_view time, const Limits& limits) {
     const LogLineFields fields = ReadLogLine(line);
-    return CsvRow(time, line, fields.valueText, fields.valueField == " OVER ");
+    const bool overRange = fields.valueField == " OVER ";
+    return CsvRow(time, line, fields.valueText, overRange,
+                  LimitWord(JudgeLogLine(limits, line, overRange)));
 }
 
-std::string CsvRowOfLogLine(std::string_view line) {
+std::string CsvRowOfLogLine(std::string_view line, const Limits& limits) {
     // A line read from a damaged file may hold any bytes where the clock should be.
-    return CsvRowOfLogLine(line, Win1253ToUtf8(TrimmedField(ReadLogLine(line).time)));
+    return CsvRowOfLogLineAt(line, Win1253ToUtf8(TrimmedField(ReadLogLine(line).time)), limits);
 }
 
 std::string CsvTimeText(std::chrono::system_clock::time_point when, CsvStyle style) {
@@ -185,13 +188,13 @@ std::optional<std::string> DatedClockText(CivilDate date, std::string_view clock
     return out;
 }
 
-std::string ComposeCsvFile(const CReadingLog& log) {
-    return ComposeCsvFile(log, {});
+std::string ComposeCsvFile(const CReadingLog& log, const Limits& limits) {
+    return ComposeCsvFile(log, {}, limits);
 }
 
 std::string ComposeCsvFile(const CReadingLog& log,
                            const std::vector<std::chrono::system_clock::time_point>& times,
-                           CsvStyle style) {
+                           const Limits& limits, CsvStyle style) {
     std::string out = CsvHeader(style);
     out.reserve(out.size() + log.Count() * 96);
     const bool timed = times.size() == log.Count();
@@ -200,9 +203,9 @@ std::string ComposeCsvFile(const CReadingLog& log,
         // A time whose second is not the line's belongs to another line: the clock stands.
         if (timed && TrimmedField(ReadLogLine(line).time) ==
                          LocalClockText(std::chrono::system_clock::to_time_t(times[i])))
-            out += CsvRowOfLogLine(line, CsvTimeText(times[i], style));
+            out += CsvRowOfLogLineAt(line, CsvTimeText(times[i], style), limits);
         else
-            out += CsvRowOfLogLine(line);
+            out += CsvRowOfLogLine(line, limits);
     }
     return out;
 }

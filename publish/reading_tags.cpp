@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kOwnKeys = {"device", "function", "si_unit", "coupling",
-                                                      "unit"};
+constexpr std::array<std::string_view, 6> kOwnKeys = {"device", "function", "si_unit",
+                                                      "limit",  "coupling", "unit"};
 
 bool IsKeyChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||

@@ -193,6 +193,8 @@ std::string ReadingJson(const LoggedSample& sample, std::string_view device, std
     out += JsonTags(tags);
     out += ",\"line\":";
     out += JsonString(Win1253ToUtf8(sample.line));
+    out += ",\"limit\":";
+    out += JsonString(sample.limit);
     out += '}';
     return out;
 }
@@ -214,6 +216,7 @@ std::string ReadingPoint(const LoggedSample& sample, std::string_view device,
     tag("function", Utf8(f.label));
     tag("si_unit", si.unit);
     tag("coupling", si.coupling);
+    tag("limit", std::string(sample.limit));
     for (const auto& [key, value] : tags)
         tag(key, value);
     out += ' ';

@@ -19,14 +19,15 @@ std::string NumberText(double value);
 
 // {"time":...,"device":...,"seq":...,"value":...,"unit":...,"aux_value":...,"aux_unit":...,
 //  "function":...,"over_range":...,"si_value":...,"si_unit":...,"coupling":...,"tags":{...},
-//  "line":...}: the time in ISO 8601 local time with milliseconds and UTC offset, value and
-// si_value null when over range or not a number, aux_value null when the auxiliary display
-// holds no number; numbers keep the digits the meter showed; seq counts the samples offered
-// since the start, so that a consumer sees a gap. Always valid UTF-8.
+//  "line":...,"limit":...}: the time in ISO 8601 local time with milliseconds and UTC offset,
+// value and si_value null when over range or not a number, aux_value null when the auxiliary
+// display holds no number, limit "in", "low", "high" or "" without limits; numbers keep the
+// digits the meter showed; seq counts the samples offered since the start, so that a consumer
+// sees a gap. Always valid UTF-8.
 std::string ReadingJson(const LoggedSample& sample, std::string_view device, std::uint64_t seq,
                         const ReadingTags& tags = {});
 
-// dmm,device=...,function=...[,si_unit=...][,coupling=...][,TAG=...] [value=...,]
+// dmm,device=...,function=...[,si_unit=...][,coupling=...][,limit=...][,TAG=...] [value=...,]
 // [si_value=...,]unit="...",[aux=...,aux_unit="...",]over_range=... NANOSECONDS. The tags
 // are what stays through a range change, so that it does not split the series. Over range,
 // the point has no value fields; an empty tag is left out.

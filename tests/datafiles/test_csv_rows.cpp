@@ -61,9 +61,9 @@ TEST(CsvRows, LiveRowsHoldPlainNumbersAndUtf8Units) {
         std::string rowAfterTime;
     };
     const Case cases[] = {
-        {MakeFrame('B', " 1.234"), ",1.234,Vdc,,,DCV,0,1.234,V,DC\n"},
-        {MakeFrame('B', " -.050"), ",-0.050,Vdc,,,DCV,0,-0.050,V,DC\n"},
-        {MakeFrame('B', " 3.999"), ",,Vdc,,,DCV,1,,V,DC\n"},
+        {MakeFrame('B', " 1.234"), ",1.234,Vdc,,,DCV,0,1.234,V,DC,\n"},
+        {MakeFrame('B', " -.050"), ",-0.050,Vdc,,,DCV,0,-0.050,V,DC,\n"},
+        {MakeFrame('B', " 3.999"), ",,Vdc,,,DCV,1,,V,DC,\n"},
     };
     for (const Case& c : cases) {
         const Logged l = LogFrame(c.frame);
@@ -95,12 +95,12 @@ TEST(CsvRows, LogLinesGiveTheirClockValueAndOverRangeMark) {
         std::string row;
     };
     const Case cases[] = {
-        {"DCV", MakeFrame('B', "-1.234"), "14:05:09,-1.234,Vdc,,,DCV,0,-1.234,V,DC\n"},
-        {"over range", MakeFrame('B', " 3.999"), "14:05:09,,Vdc,,,DCV,1,,V,DC\n"},
+        {"DCV", MakeFrame('B', "-1.234"), "14:05:09,-1.234,Vdc,,,DCV,0,-1.234,V,DC,\n"},
+        {"over range", MakeFrame('B', " 3.999"), "14:05:09,,Vdc,,,DCV,1,,V,DC,\n"},
         {"micro amps", MakeFrame('J', " 12.34", 'u', "ADC"),
          "14:05:09,12.34,\xC2\xB5"
          "Adc,,,mA / \xC2\xB5"
-         "A [DC],0,0.00001234,A,DC\n"},
+         "A [DC],0,0.00001234,A,DC,\n"},
         {"logic keeps the value as received", MakeFrame('M', " 2.500"), ""},
     };
     for (const Case& c : cases) {
@@ -121,18 +121,47 @@ TEST(CsvRows, ADiodesStateWordLeavesTheValueEmptyAndDamagedLinesGiveEmptyCells) 
     const Logged diode = LogFrame(MakeFrame('G', " 0.512", ' ', "VDC", " 0.512", "VDC "));
     ASSERT_NE(diode.line.substr(15, 6).find_first_not_of(" "), std::string::npos);
     const std::vector<std::string> cells = Cells(CsvRowOfLogLine(diode.line));
-    ASSERT_EQ(cells.size(), 10u);
+    ASSERT_EQ(cells.size(), 11u);
     EXPECT_TRUE(cells[1].empty() || IsNumber(cells[1])) << cells[1];
 
-    EXPECT_EQ(CsvRowOfLogLine(""), ",,,,,,0,,,\n");
-    EXPECT_EQ(CsvRowOfLogLine(" 09:00:0"), "09:00:0,,,,,,0,,,\n");
-    // A comma where the clock should be is quoted, so the row keeps its ten cells.
-    EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0,,,\n");
+    EXPECT_EQ(CsvRowOfLogLine(""), ",,,,,,0,,,,\n");
+    EXPECT_EQ(CsvRowOfLogLine(" 09:00:0"), "09:00:0,,,,,,0,,,,\n");
+    // A comma where the clock should be is quoted, so the row keeps its eleven cells.
+    EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0,,,,\n");
 }
 
 TEST(CsvRows, TheHeaderNamesTheColumns) {
-    EXPECT_EQ(CsvHeader(),
-              "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling\n");
+    EXPECT_EQ(
+        CsvHeader(),
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit\n");
+}
+
+TEST(CsvRows, TheLastCellIsTheVerdictAgainstTheLimits) {
+    EXPECT_EQ(CsvRow("T", LogFrame(MakeFrame('B', "  5.30")).line, "  5.30", false, "high"),
+              "T,5.30,Vdc,,,DCV,0,5.30,V,DC,high\n");
+    Limits limits;
+    limits.bEnabled = true;
+    limits.bands[1] = LimitBand{4.75, 5.25}; // DCV
+    ASSERT_EQ(LimitRows()[1].key, "DCV");
+    CReadingLog log;
+    const char* values[] = {"  5.00", "  4.00", "  5.50", " 39.99"};
+    for (const char* v : values)
+        log.Append(LogFrame(MakeFrame('B', v)).line);
+    log.Append(LogFrame(MakeFrame('A', " 230.0", ' ', "VAC")).line);
+    const char* words[] = {"in", "low", "high", "high", ""};
+    const std::string csv = ComposeCsvFile(log, limits);
+    std::size_t at = csv.find('\n') + 1;
+    for (const char* word : words) {
+        const std::size_t nl = csv.find('\n', at);
+        ASSERT_NE(nl, std::string::npos) << csv;
+        const std::vector<std::string> cells = Cells(csv.substr(at, nl - at));
+        ASSERT_EQ(cells.size(), 11u);
+        EXPECT_EQ(cells[10], word) << csv.substr(at, nl - at);
+        at = nl + 1;
+    }
+    limits.bEnabled = false;
+    EXPECT_EQ(ComposeCsvFile(log, limits), ComposeCsvFile(log)) << "off: no verdict at all";
+    EXPECT_EQ(ComposeCsvFile(log).find(",in\n"), std::string::npos);
 }
 
 TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
@@ -150,7 +179,7 @@ TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
     const char* values[] = {"1.234", "-0.005", "12.34", "", "0.500", "-300.0"};
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> cells = Cells(rows[i]);
-        ASSERT_EQ(cells.size(), 10u) << rows[i];
+        ASSERT_EQ(cells.size(), 11u) << rows[i];
         EXPECT_EQ(cells[1], values[i - 1]) << rows[i];
         if (cells[6] == "0") {
             EXPECT_TRUE(IsNumber(cells[1])) << rows[i];
@@ -187,7 +216,7 @@ TEST(CsvRows, ALiveLogsTimesGiveFullTimesAndAFileKeepsItsClocks) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(Cells(rows[1])[0], "2026-12-23T09:05:07.123+01:00");
     EXPECT_EQ(Cells(rows[3])[0], "2026-12-23T09:05:07.623+01:00");
-    split(ComposeCsvFile(log, times, CsvStyle::Spreadsheet));
+    split(ComposeCsvFile(log, times, {}, CsvStyle::Spreadsheet));
     EXPECT_EQ(rows[0].substr(0, 8), "\xEF\xBB\xBFtime,");
     EXPECT_EQ(Cells(rows[2])[0], "2026-12-23 09:05:07.373");
     times[1] += seconds(5);

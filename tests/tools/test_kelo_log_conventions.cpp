@@ -140,7 +140,7 @@ TEST(KeloLogConventions, PythonsCsvModuleReadsTheSiValuesOfEveryFunction) {
     for (const QJsonValue& v : read["fields"].toArray())
         fields << v.toString();
     EXPECT_EQ(fields.join(','), "time,value,unit,aux_value,aux_unit,function,over_range,"
-                                "si_value,si_unit,coupling");
+                                "si_value,si_unit,coupling,limit");
     const QJsonArray rows = read["rows"].toArray();
     constexpr std::size_t kCount = std::size(kEveryFunction);
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(kCount + 1));
@@ -207,7 +207,7 @@ TEST(KeloLogConventions, APipeIsReadAsStandardInputOrAsDevStdin) {
             RunTool("sh", {"-c", QString("cat '%1' | \"$0\" --from %2 --csv").arg(kvd).arg(name),
                            KELO_LOG_EXE});
         EXPECT_EQ(r.code, 0) << name << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.out.endsWith(",0.001234,V,DC\n")) << name << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.out.endsWith(",0.001234,V,DC,\n")) << name << ": " << r.out.toStdString();
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(KeloLogPipes, AClosedPipeEndsQuietlyAfterTheLinesThatGotThrough) {
     EXPECT_FALSE(err.contains("cannot write")) << err.toStdString();
     const QList<QByteArray> rows = head.readAllStandardOutput().trimmed().split('\n');
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_TRUE(rows[1].contains(",-1.234,Vdc,,,DCV,0,-1.234,V,DC")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].contains(",-1.234,Vdc,,,DCV,0,-1.234,V,DC,")) << rows[1].toStdString();
 }
 
 TEST_F(KeloLogPipes, LogFileRecordsToATerminalAreRefusedWithAHint) {

@@ -38,7 +38,7 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
             m_bHeaderWritten = true;
         }
         record += datafiles::CsvRow(datafiles::CsvTimeText(sample.time, m_csvStyle), sample.line,
-                                    sample.valueAsReceived, sample.bOverRange);
+                                    sample.valueAsReceived, sample.bOverRange, sample.limit);
     } else {
         // A LogFile record: the line and a line feed.
         record.assign(sample.line);

@@ -28,7 +28,7 @@ public:
         if (!time)
             return datafiles::CsvRowOfLogLine(line); // a damaged clock is shown as it is
         m_last = std::string(clock);
-        return datafiles::CsvRowOfLogLine(line, *time);
+        return datafiles::CsvRowOfLogLineAt(line, *time);
     }
 
 private:

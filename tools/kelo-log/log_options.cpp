@@ -1,5 +1,6 @@
 #include "log_options.h"
 
+#include "acquisition/si_value.h"
 #include "datafiles/csv_rows.h"
 #include "platform/tool_input.h"
 #include "publish/publish_url.h"
@@ -43,6 +44,9 @@ enum {
     kInfluxUser,
     kInfluxPasswordFile,
     kQueue,
+    kLow,
+    kHigh,
+    kExitOnLimit,
     kOutput,
     kTag,
     kDate,
@@ -85,6 +89,9 @@ const option kOptions[] = {
     {"influx-user", required_argument, nullptr, kInfluxUser},
     {"influx-password-file", required_argument, nullptr, kInfluxPasswordFile},
     {"queue", required_argument, nullptr, kQueue},
+    {"low", required_argument, nullptr, kLow},
+    {"high", required_argument, nullptr, kHigh},
+    {"exit-on-limit", no_argument, nullptr, kExitOnLimit},
     {"output", required_argument, nullptr, kOutput},
     {"tag", required_argument, nullptr, kTag},
     {"date", required_argument, nullptr, kDate},
@@ -140,7 +147,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         c = LongOf(c);
         live = live || c == kDevice || c == kPort || c == kInterval || c == kTicks ||
                c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue) ||
-               c == kTag || c == kHaDiscovery;
+               c == kTag || c == kHaDiscovery || (c >= kLow && c <= kExitOnLimit);
         switch (c) {
         case kDevice:
             o.device = optarg;
@@ -237,6 +244,20 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         case kRecord:
             o.record = true;
             break;
+        case kLow:
+        case kHigh: {
+            const std::optional<double> v = ParseSiNumber(optarg);
+            if (!v) {
+                error = std::string(c == kLow ? "--low" : "--high") +
+                        " takes a number with an optional SI prefix (4.75, 990, 1k, 10m, 4.7u)";
+                return LogParse::Error;
+            }
+            (c == kLow ? o.low : o.high) = v;
+            break;
+        }
+        case kExitOnLimit:
+            o.exitOnLimit = true;
+            break;
         case kFrom:
             o.from = optarg;
             if (o.from.empty()) {
@@ -308,6 +329,10 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     }
     if (o.haDiscovery && o.mqttUrl.empty()) {
         error = "--ha-discovery announces the readings of --mqtt: add --mqtt";
+        return LogParse::Error;
+    }
+    if (o.low && o.high && *o.low > *o.high) {
+        error = "--low is above --high";
         return LogParse::Error;
     }
     if (interval && ticks) {
@@ -407,6 +432,16 @@ written at once. A change of function or range starts a new log, as in the progr
   -f, --from FILE --csv
                     convert the log file FILE (.kvd; - for stdin) to CSV, then end
   --date YYYY-MM-DD with --from: the day the log began, for full times in the CSV
+
+Limits (a reading is in, low or high; over range is out):
+  --low V           the low limit of the run's function (its first reading's), in its unit
+                    with an optional SI prefix: 4.75, 990, 1k, 10m, 4.7u; no other function
+                    then has limits. Without --low and --high, the settings file's limits
+                    ([Limits], as Setup > Limits... keeps them) hold when they are on
+  --high V          the high limit, alike
+  --exit-on-limit   stop at the first reading out of limits, with exit status 5 (that
+                    reading is written first)
+  At the end, stderr counts the samples and those out low and out high, when limits held.
   -h, --help        this text
   -V, --version     the version of the program
 
@@ -443,28 +478,32 @@ Output (stdout, flushed line by line):
   default  68-byte records, each a 67-character log line and a line feed: stdout is itself a
            .kvd log file that Pirandel 2 opens. Its bytes are 8-bit (0xB5 micro, 0xB0 degree).
   --csv    a header, then one row per logged reading:
-           time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling
+           time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,
+           limit
            time is the PC's local ISO 8601 date-time with milliseconds and the UTC offset
            (2026-12-22T09:05:07.123+01:00); with --from it is the line's HH:MM:SS, as a log
            file holds no date. value is a plain number with a decimal point (empty when over
            range or a diode's state word), units in UTF-8, over_range 1 or 0; si_value
            the value in the SI base unit (1.234 mV is 0.001234), si_unit its unit (V, A,
-           Ohm as U+03A9, Hz, F, S, Pa, degrees C or F, %), coupling DC, AC or empty.
+           Ohm as U+03A9, Hz, F, S, Pa, degrees C or F, %), coupling DC, AC or empty; limit
+           in, low, high, or empty where no limits hold (always with --from).
   MQTT message: {"time":"2026-03-14T09:26:53.589+01:00","device":"/dev/ttyUSB0","seq":1,
            "value":-1.234,"unit":"Vdc","aux_value":null,"aux_unit":"","function":"DCV",
            "over_range":false,"si_value":-1.234,"si_unit":"V","coupling":"DC",
-           "tags":{"bench":"HOST"},"line":"<the 67-character log line>"}; value and
-           si_value are null over range, seq counts the readings from 1 so that a gap shows.
-  InfluxDB point: measurement dmm, tags device, function, si_unit, coupling and --tag's,
-           fields value, si_value, unit, aux and aux_unit (when the auxiliary display holds
-           a number) and over_range; no value fields over range; the time in ns.
+           "tags":{"bench":"HOST"},"line":"<the 67-character log line>","limit":"in"};
+           value and si_value are null over range, seq counts the readings from 1 so that a
+           gap shows, limit as in the CSV.
+  InfluxDB point: measurement dmm, tags device, function, si_unit, coupling, --tag's (and
+           limit), fields value, si_value, unit, aux and aux_unit (when the auxiliary display
+           holds a number) and over_range; no value fields over range; the time in ns.
 Messages go to stderr: each time the log is emptied (range or function change), when nothing
 at all comes from the device for 5 seconds, when the device goes away, when a server goes
 away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
 Exit status: 0 done, 1 the port cannot be opened or the device went away (with --from: the
 file cannot be read or holds a dump), 2 bad options, 3 the meter sent a memory dump (which
-ends a run, as in the program), 4 the output cannot be written (a full disk). A reader that
-closes the pipe (head) ends it quietly, with status 0.
+ends a run, as in the program), 4 the output cannot be written (a full disk), 5 a reading
+was out of limits with --exit-on-limit. A reader that closes the pipe (head) ends it quietly,
+with status 0.
 )";
 }
 
