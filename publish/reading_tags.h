@@ -12,7 +12,7 @@ using ReadingTags = std::vector<std::pair<std::string, std::string>>;
 
 // "bench=left" into the key and the value. Keys are letters, digits, '_', '-' and '.'; the
 // value is any text but a line break, not empty. False with a reason; keys that every point
-// has already (device, function, si_unit, coupling) are refused.
+// has already (device, function, si_unit, coupling, limit) are refused.
 bool ParseTag(std::string_view text, std::pair<std::string, std::string>& out, std::string& error);
 // Tags separated by commas, "bench=left, room=3", as the settings file and the Publish dialog
 // hold them; the blanks around each go.

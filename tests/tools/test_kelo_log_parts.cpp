@@ -92,6 +92,7 @@ TEST(KeloLogOptions, RefusalsAreInGnuWords) {
         {{"--csv=yes"}, "option '--csv' takes no argument"},
         {{"--tag", "bench"}, "--tag: a tag is KEY=VALUE"},
         {{"--tag", "device=x"}, "--tag: every reading has a tag 'device'"},
+        {{"--tag", "limit=in"}, "--tag: every reading has a tag 'limit'"},
         {{"--date", "2026-02-30", "--from", "a.kvd", "--csv"}, "--date takes a day"},
         {{"--date", "2026-12-22"}, "--date goes with --from"},
         {{"--spreadsheet"}, "add --csv"},
