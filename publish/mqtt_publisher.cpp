@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <unistd.h>
 
@@ -65,11 +66,12 @@ std::string CMqttPublisher::Place() const {
 }
 
 void CMqttPublisher::Offer(const LoggedSample& sample, std::string_view device) {
-    std::string json = ReadingJson(sample, device, ++m_nSeq, m_options.tags);
+    const std::uint64_t seq = ++m_nSeq;
+    std::string json = ReadingJson(sample, device, seq, m_options.tags);
     {
         std::lock_guard lock(m_mutex);
         if (m_options.haDiscovery)
-            AnnounceIfNew(sample, device);
+            AnnounceIfNew(sample, device, seq);
         const std::uint64_t before = m_queue.Dropped();
         m_queue.Push(std::move(json));
         m_nDropped += m_queue.Dropped() - before;
@@ -151,13 +153,15 @@ void CMqttPublisher::Run() {
         }
         std::vector<std::string> item = m_queue.Take(1);
         const bool newest = m_queue.Empty();
-        std::optional<HaAnnouncement> announce = std::exchange(m_pendingHa, std::nullopt);
+        std::vector<HaAnnouncement> announce = TakeAnnouncements(item[0]);
         lock.unlock();
         // Before the reading that needs it; retained, so Home Assistant finds it when it starts.
-        if (announce)
-            mosquitto_publish(mosq, nullptr, announce->topic.c_str(),
-                              static_cast<int>(announce->config.size()), announce->config.data(), 1,
-                              true);
+        bool announced = true;
+        for (const HaAnnouncement& a : announce)
+            announced =
+                announced &&
+                mosquitto_publish(mosq, nullptr, a.topic.c_str(), static_cast<int>(a.config.size()),
+                                  a.config.data(), 1, true) == MOSQ_ERR_SUCCESS;
         int mid = 0;
         const int prc =
             mosquitto_publish(mosq, &mid, m_readingTopic.c_str(), static_cast<int>(item[0].size()),
@@ -166,6 +170,8 @@ void CMqttPublisher::Run() {
             mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(), static_cast<int>(item[0].size()),
                               item[0].data(), 1, true);
         lock.lock();
+        if (!announced) // for the next reading, so that the broker keeps the present unit
+            m_haPending.insert(m_haPending.begin(), {0, announce.back()});
         if (prc == MOSQ_ERR_SUCCESS) {
             // The acknowledgement may have come before we took the lock again.
             if (m_earlyAcks.count(mid) > 0)
@@ -192,13 +198,34 @@ void CMqttPublisher::Run() {
     Teardown(mosq);
 }
 
-void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device) {
+void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device,
+                                   std::uint64_t seq) {
     const SiReading si = SiReadingOfLogLine(sample.line);
     std::string key = std::string(device) + '\n' + si.unit;
     if (key == m_announcedKey)
         return;
     m_announcedKey = std::move(key);
-    m_pendingHa = HaDiscovery(m_options.target.prefix, device, m_options.tags, si);
+    // A broker away for long: only the newest announcements matter.
+    if (m_haPending.size() >= kMaxPendingAnnouncements)
+        m_haPending.erase(m_haPending.begin());
+    m_haPending.emplace_back(seq, HaDiscovery(m_options.target.prefix, device, m_options.tags, si));
+}
+
+std::vector<HaAnnouncement> CMqttPublisher::TakeAnnouncements(std::string_view readingJson) {
+    std::vector<HaAnnouncement> out;
+    if (m_haPending.empty())
+        return out;
+    // The reading's seq, as ReadingJson writes it.
+    std::uint64_t seq = 0;
+    constexpr std::string_view kKey = "\"seq\":";
+    if (const std::size_t at = readingJson.find(kKey); at != std::string_view::npos)
+        std::from_chars(readingJson.data() + at + kKey.size(),
+                        readingJson.data() + readingJson.size(), seq);
+    while (!m_haPending.empty() && m_haPending.front().first <= seq) {
+        out.push_back(std::move(m_haPending.front().second));
+        m_haPending.erase(m_haPending.begin());
+    }
+    return out;
 }
 
 void CMqttPublisher::Teardown(mosquitto* mosq) {

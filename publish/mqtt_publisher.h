@@ -19,6 +19,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 struct mosquitto;
 
@@ -54,8 +56,12 @@ private:
     static void OnConnect(mosquitto* mosq, void* self, int rc);
     static void OnDisconnect(mosquitto* mosq, void* self, int rc);
     static void OnPublish(mosquitto* mosq, void* self, int mid);
-    // With the mutex held: a logger's first reading, or one of another unit, is announced.
-    void AnnounceIfNew(const LoggedSample& sample, std::string_view device);
+    // With the mutex held: a logger's first reading, or one of another unit, is announced
+    // before the reading of that seq goes out.
+    void AnnounceIfNew(const LoggedSample& sample, std::string_view device, std::uint64_t seq);
+    // With the mutex held: the announcements due before this reading, oldest first.
+    std::vector<HaAnnouncement> TakeAnnouncements(std::string_view readingJson);
+    static constexpr std::size_t kMaxPendingAnnouncements = 64;
 
     MqttOptions m_options;
     std::string m_readingTopic, m_lastTopic, m_statusTopic;
@@ -74,7 +80,7 @@ private:
     std::chrono::steady_clock::time_point m_drainUntil;
 
     std::string m_announcedKey; // device and unit of the last Home Assistant announcement
-    std::optional<HaAnnouncement> m_pendingHa;
+    std::vector<std::pair<std::uint64_t, HaAnnouncement>> m_haPending; // by the seq they precede
 
     std::thread m_thread;
 };
