@@ -201,10 +201,11 @@ void CMqttPublisher::Run() {
 void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device,
                                    std::uint64_t seq) {
     const SiReading si = SiReadingOfLogLine(sample.line);
-    std::string key = std::string(device) + '\n' + si.unit;
-    if (key == m_announcedKey)
+    // Each window's device is a sensor of its own, announced again when its unit changes.
+    const auto [it, added] = m_announcedUnits.try_emplace(std::string(device), si.unit);
+    if (!added && it->second == si.unit)
         return;
-    m_announcedKey = std::move(key);
+    it->second = si.unit;
     // A broker away for long: only the newest announcements matter.
     if (m_haPending.size() >= kMaxPendingAnnouncements)
         m_haPending.erase(m_haPending.begin());

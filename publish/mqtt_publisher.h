@@ -14,6 +14,7 @@
 #include "publish/reading_tags.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -79,7 +80,7 @@ private:
     bool m_bOfflineAcked = false;
     std::chrono::steady_clock::time_point m_drainUntil;
 
-    std::string m_announcedKey; // device and unit of the last Home Assistant announcement
+    std::map<std::string, std::string> m_announcedUnits; // device: unit Home Assistant knows
     std::vector<std::pair<std::uint64_t, HaAnnouncement>> m_haPending; // by the seq they precede
 
     std::thread m_thread;
