@@ -234,6 +234,16 @@ TEST(KeloLogConventions, OutputFileReplacesItsInputOnlyWhenWholeAndAPartIsNeverO
     EXPECT_EQ(ReadFile(out + ".part"), "lines of a run that died\n");
     EXPECT_FALSE(QFile::exists(out));
 
+    // A run that never starts, or a file that cannot be read, leaves FILE as it was.
+    const QString kept = dir.filePath("kept.csv");
+    ASSERT_TRUE(WriteFile(kept, "an older run\n"));
+    r = RunTool(KELO_LOG_EXE, {"-d", dir.filePath("no-such-device"), "-c", "-o", kept});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    r = RunTool(KELO_LOG_EXE, {"-f", dir.filePath("no-such.kvd"), "-c", "-o", kept});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(ReadFile(kept), "an older run\n");
+    EXPECT_FALSE(QFile::exists(kept + ".part"));
+
     r = RunTool(KELO_LOG_EXE, {"-f", kvd, "-c", "-o", dir.path()});
     EXPECT_EQ(r.code, 4);
     EXPECT_TRUE(r.err.contains("Is a directory")) << r.err.toStdString();

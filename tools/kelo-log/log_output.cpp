@@ -11,8 +11,17 @@
 namespace kelolog {
 
 CLogOutput::~CLogOutput() {
-    std::string ignored;
-    Finish(ignored);
+    Discard();
+}
+
+void CLogOutput::Discard() {
+    if (m_stream == stdout)
+        return;
+    std::fclose(m_stream);
+    m_stream = stdout;
+    if (!m_strPath.empty())
+        ::unlink(m_strPart.c_str());
+    m_strPath.clear();
 }
 
 bool CLogOutput::Open(const std::string& path, std::string& error) {

@@ -3,7 +3,8 @@
 // Where kelo-log's lines go: standard output, or -o FILE. A file is written as FILE.part, line
 // by line, and put in FILE's place when the run ends, so that an existing FILE (even the log
 // file being converted) stays whole until the new one is; a crash leaves FILE.part with every
-// line written. A terminal, FIFO or /dev/null is written to as it is.
+// line written; a run that never started leaves FILE alone. A terminal, FIFO or /dev/null is
+// written to as it is.
 
 #include <cstdio>
 #include <string>
@@ -22,8 +23,11 @@ public:
     std::FILE* Stream() const { return m_stream; }
     // True when the lines go to a terminal.
     bool IsTerminal() const;
-    // Flushes and puts the file in place; false with a reason. Called by the destructor too.
+    // Flushes and puts the file in place; false with a reason.
     bool Finish(std::string& error);
+    // Drops what was written (nothing, when the run could not start), so FILE stays as it was.
+    // The destructor does this when Finish was not called.
+    void Discard();
 
 private:
     std::FILE* m_stream = stdout;

@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
     if (!options.from.empty()) {
         int status = kelolog::ConvertLogFile(options.from, output.Stream(), stderr,
                                              {options.date, csvStyle});
-        if (!output.Finish(error)) {
+        if (status == 1)
+            output.Discard(); // nothing was converted: FILE stays as it was
+        else if (!output.Finish(error)) {
             std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
             status = 4;
         }
