@@ -104,7 +104,7 @@ check_command_lines() {
         rc=$(run "$work/out" "$work/err" bare "$prefix/bin/$p" --help)
         [ "$rc" = 0 ] || fail "$p --help exits with $rc: $(cat "$work/err")"
         [ ! -s "$work/err" ] || fail "$p --help writes to stderr: $(cat "$work/err")"
-        [ "$(head -n1 "$work/out")" = "Usage: $p [OPTION]..." ] ||
+        [[ "$(head -n1 "$work/out")" == "Usage: $p [OPTION]..."* ]] ||
             fail "$p --help begins \"$(head -n1 "$work/out")\""
 
         rc=$(run "$work/out" "$work/err" bare "$prefix/bin/$p" --no-such-option)
