@@ -36,6 +36,14 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6prin
     grep -qxF "$package" "$work/depends" || fail "Depends lacks $package: $depends"
 done
 
+# The copyright file gives the notices of every package the programs depend on.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/pirandel2/copyright)
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    <<<"$copyright" || fail "the copyright file is not in Debian's machine-readable format"
+while read -r package; do
+    grep -qw -- "$package" <<<"$copyright" || fail "the copyright file has no notice of $package"
+done <"$work/depends"
+
 # The package holds the same files as a plain install, under /usr.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | LC_ALL=C sort \
     >"$work/listed"
