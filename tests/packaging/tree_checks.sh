@@ -66,6 +66,10 @@ check_desktop_entry() {
         [ -f "$prefix/share/icons/hicolor/$size/apps/$icon.png" ] ||
             fail "Icon=$icon has no $size image in the hicolor theme"
     done
+    local svg=$prefix/share/icons/hicolor/scalable/apps/$icon.svg
+    grep -q '<svg[^>]*viewBox="0 0 256 256"' "$svg" || fail "Icon=$icon has no scalable SVG image"
+    rsvg-convert -w 512 -h 512 -o "$work/icon512.png" "$svg" || fail "$svg does not render"
+    [ "$(png_size "$work/icon512.png")" = 512x512 ] || fail "$svg does not render at 512 x 512"
     grep -q '<launchable type="desktop-id">org.pirandel.Pirandel2.desktop</launchable>' "$metainfo" ||
         fail "the AppStream data does not launch the installed desktop entry"
     local binary
