@@ -61,12 +61,12 @@ int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", "1");
     QTemporaryDir scratch;
     // The program's settings and recordings stay in the scratch folder: COM1 is the simulator,
-    // a sample every 100 ms, no recording.
+    // a sample every 50 ms, no recording.
     const QString meter = scratch.filePath(QStringLiteral("meter"));
     QFile ini(scratch.filePath(QStringLiteral("kelo.ini")));
     if (!ini.open(QIODevice::WriteOnly) ||
-        ini.write(QStringLiteral("[COMM]\nPort=0\nDevice1=%1\n[Sampling Time]\nCurrent=2\n"
-                                 "Use display=\"100 mSEC\"\n[Recording]\nEnabled=0\n")
+        ini.write(QStringLiteral("[COMM]\nPort=0\nDevice1=%1\n[Sampling Time]\nCurrent=1\n"
+                                 "Use display=\" 50 mSEC\"\n[Recording]\nEnabled=0\n")
                       .arg(meter)
                       .toLocal8Bit()) < 0)
         return Fail("cannot write the settings file");
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                      QStringLiteral("B"), QStringLiteral("--signal"), QStringLiteral("sine"),
                      QStringLiteral("--center"), QStringLiteral("2.2"),
                      QStringLiteral("--amplitude"), QStringLiteral("1.4"),
-                     QStringLiteral("--period"), QStringLiteral("4")});
+                     QStringLiteral("--period"), QStringLiteral("2")});
     if (!simulator.waitForStarted() || !WaitFor([&] { return QFile::exists(meter); }, 10000))
         return Fail("the meter simulator did not start");
 
