@@ -188,7 +188,12 @@ void CKeloApp::OnFileOpen() {
 }
 
 CKeloView* CKeloApp::OpenFileInNewWindow(const std::string& path) {
-    CKeloView* view = m_pDocTemplate ? m_pDocTemplate->OpenDocumentFile(QString()) : nullptr;
+    // The window is named after its file, so that a refusal's message is seen over the window
+    // of the file it is about.
+    CKeloView* view =
+        m_pDocTemplate
+            ? m_pDocTemplate->OpenDocumentFile(QFile::decodeName(QByteArray::fromStdString(path)))
+            : nullptr;
     if (view)
         view->OpenDataFile(path);
     return view;

@@ -177,6 +177,10 @@ TEST_F(CommandLineFiles, EachFileOpensInAWindowOfItsOwnAsFileOpenWould) {
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_NE(m_messages[0].find("This is not a log file"), std::string::npos) << m_messages[0];
     EXPECT_NE(m_messages[1].find("Cannot open the file"), std::string::npos) << m_messages[1];
+    // Each window is named after its file, the refused ones too.
+    const char* titles[] = {"bench run.kvd", "dump.kvd", "notes.kvd", "gone.kvd"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(views[i]->parentWidget()->windowTitle(), titles[i]);
     // The window of the last file named is the one in front.
     EXPECT_EQ(View(), views[3]);
 }
