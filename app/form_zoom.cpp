@@ -8,8 +8,6 @@
 #include <QGraphicsView>
 #include <QScrollArea>
 
-#include <cmath>
-
 namespace {
 
 constexpr int kSteps[] = {100, 125, 150, 175, 200, 250, 300, 400};
