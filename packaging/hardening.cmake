@@ -1,11 +1,12 @@
 # The hardening flags of Debian's dpkg-buildflags (hardening=+all: stack protector, fortified
 # functions, format checks, read-only relocations bound at start), for the optimised builds
-# that get packaged. Its optimisation and debug flags are left to the build type. Not for
-# Debug builds, where fortified functions need an optimiser that is not there, nor for the
-# sanitizers, which bring their own checks.
+# that get packaged. Its optimisation and debug flags are left to the build type. Only for the
+# optimised build types: fortified functions need the optimiser; and not for the sanitizers,
+# which bring their own checks.
 option(KELO_HARDENING "Build with the hardening flags of dpkg-buildflags" ON)
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
-if(KELO_HARDENING AND DPKG_BUILDFLAGS AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug"
+if(KELO_HARDENING AND DPKG_BUILDFLAGS
+   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$"
    AND NOT KELO_SANITIZE AND NOT KELO_FUZZ)
     set(kelo_hardening_compile)
     set(kelo_hardening_link)
