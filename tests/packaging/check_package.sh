@@ -40,7 +40,9 @@ done
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/pirandel2/copyright)
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     <<<"$copyright" || fail "the copyright file is not in Debian's machine-readable format"
+# The sanitizers' runtimes are linked by instrumented test builds only, which are no release.
 while read -r package; do
+    case $package in libasan* | libubsan* | liblsan* | libtsan*) continue ;; esac
     grep -qw -- "$package" <<<"$copyright" || fail "the copyright file has no notice of $package"
 done <"$work/depends"
 
