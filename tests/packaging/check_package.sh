@@ -40,11 +40,13 @@ done
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/pirandel2/copyright)
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     <<<"$copyright" || fail "the copyright file is not in Debian's machine-readable format"
-# The sanitizers' runtimes are linked by instrumented test builds only, which are no release.
-while read -r package; do
-    case $package in libasan* | libubsan* | liblsan* | libtsan*) continue ;; esac
-    grep -qw -- "$package" <<<"$copyright" || fail "the copyright file has no notice of $package"
-done <"$work/depends"
+# An instrumented build is no release: it links the sanitizers' runtimes and some libraries
+# that a release build does not (libGLX, libOpenGL), and its package is only for the tests.
+if ! grep -qx 'KELO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+    while read -r package; do
+        grep -qw -- "$package" <<<"$copyright" || fail "the copyright file has no notice of $package"
+    done <"$work/depends"
+fi
 
 # The package holds the same files as a plain install, under /usr.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | LC_ALL=C sort \
