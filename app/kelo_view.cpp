@@ -101,6 +101,7 @@ bool CKeloView::Create() {
     CreateFonts();
     m_valueFont = m_fontValue.font;
     CreateNoDataHint();
+    CreateLimitPane();
     CreateRecorder();
 
     m_nTimerId = StartTickTimer();
@@ -216,6 +217,7 @@ void CKeloView::timerEvent(QTimerEvent* event) {
     };
     const auto before = runFlags();
     OnTimer();
+    UpdateLimitPane();
     if (m_frame && runFlags() != before)
         m_frame->RunUpdatePass();
 }

@@ -49,10 +49,13 @@ bool CKeloView::OnCommand(int id) {
     case ID_FILE_RECORDINGS:
         OnFileRecordings();
         return true;
-    default:
+    default: {
         if (m_zoom && m_zoom->OnCommand(id))
             return true;
-        return CKeloCore::OnCommand(id);
+        const bool handled = CKeloCore::OnCommand(id);
+        UpdateLimitPane();
+        return handled;
+    }
     }
 }
 
