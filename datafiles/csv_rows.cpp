@@ -126,10 +126,10 @@ std::string CsvRowOfLogLine(std::string_view line, const Limits& limits) {
 
 std::string CsvTimeText(std::chrono::system_clock::time_point when, CsvStyle style) {
     std::string text = IsoLocalTimeMs(when);
-    if (style == CsvStyle::Spreadsheet) {
-        text[10] = ' ';
-        text.resize(23); // "2026-12-22 09:05:07.123"
-    }
+    // LibreOffice's import, as it comes, takes an ISO 8601 time as a date-time only without
+    // the offset, and only with the 'T'.
+    if (style == CsvStyle::Spreadsheet)
+        text.resize(23); // "2026-12-22T09:05:07.123"
     return text;
 }
 
@@ -167,7 +167,7 @@ std::optional<std::string> DatedClockText(CivilDate date, std::string_view clock
     TwoDigits(out, date.month);
     out += '-';
     TwoDigits(out, date.day);
-    out += style == CsvStyle::Spreadsheet ? ' ' : 'T';
+    out += 'T';
     out += clock;
     if (style == CsvStyle::Spreadsheet)
         return out;

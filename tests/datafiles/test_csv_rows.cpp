@@ -218,7 +218,7 @@ TEST(CsvRows, ALiveLogsTimesGiveFullTimesAndAFileKeepsItsClocks) {
     EXPECT_EQ(Cells(rows[3])[0], "2026-12-23T09:05:07.623+01:00");
     split(ComposeCsvFile(log, times, {}, CsvStyle::Spreadsheet));
     EXPECT_EQ(rows[0].substr(0, 8), "\xEF\xBB\xBFtime,");
-    EXPECT_EQ(Cells(rows[2])[0], "2026-12-23 09:05:07.373");
+    EXPECT_EQ(Cells(rows[2])[0], "2026-12-23T09:05:07.373");
     times[1] += seconds(5);
     split(ComposeCsvFile(log, times));
     EXPECT_EQ(Cells(rows[2])[0], "09:05:07") << "a time of another second";
@@ -237,7 +237,7 @@ TEST(CsvRows, ADateMakesAClockAFullTimeWithTheOffsetOfThatDay) {
     const CivilDate summer = *ParseCivilDate("2026-07-01");
     EXPECT_EQ(DatedClockText(winter, "09:05:07", CsvStyle::Plain), "2026-12-22T09:05:07+01:00");
     EXPECT_EQ(DatedClockText(summer, "23:59:59", CsvStyle::Plain), "2026-07-01T23:59:59+02:00");
-    EXPECT_EQ(DatedClockText(winter, "09:05:07", CsvStyle::Spreadsheet), "2026-12-22 09:05:07");
+    EXPECT_EQ(DatedClockText(winter, "09:05:07", CsvStyle::Spreadsheet), "2026-12-22T09:05:07");
     for (const char* bad : {"9:05:07", "24:00:00", "09:60:00", "09-05-07", "", "09:05:07x"})
         EXPECT_FALSE(DatedClockText(winter, bad, CsvStyle::Plain).has_value()) << bad;
     for (const char* bad : {"2026-02-29", "2026-13-01", "2026-12-32", "26-12-22", "2026/12/22",
@@ -245,7 +245,7 @@ TEST(CsvRows, ADateMakesAClockAFullTimeWithTheOffsetOfThatDay) {
         EXPECT_FALSE(ParseCivilDate(bad).has_value()) << bad;
     EXPECT_TRUE(ParseCivilDate("2028-02-29").has_value());
     const CivilDate last = NextDay(*ParseCivilDate("2026-12-31"));
-    EXPECT_EQ(DatedClockText(last, "00:00:01", CsvStyle::Spreadsheet), "2027-01-01 00:00:01");
+    EXPECT_EQ(DatedClockText(last, "00:00:01", CsvStyle::Spreadsheet), "2027-01-01T00:00:01");
     const CivilDate leap = NextDay(*ParseCivilDate("2028-02-28"));
     EXPECT_EQ(leap.day, 29);
     unsetenv("TZ");

@@ -184,9 +184,13 @@ TEST(KeloLogConventions, LibreOfficeOpensTheSpreadsheetFormAsItComes) {
     const Ran r = RunTool(KELO_LOG_EXE,
                           {"-f", kvd, "-c", "--spreadsheet", "--date", "2026-12-22", "-o", csv});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // A conversion shows no import dialog; these are the options the dialog comes with for
+    // this file: its defaults (comma, double quote, special numbers not detected), and UTF-8,
+    // which it picks when the file begins with the byte order mark.
     QProcess office;
     office.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                           "--convert-to", "fods", "--outdir", dir.path(), csv});
+                           "--infilter=CSV:44,34,76,1,,0,false,false", "--convert-to", "fods",
+                           "--outdir", dir.path(), csv});
     ASSERT_TRUE(office.waitForFinished(50000));
     const QString sheet = QString::fromUtf8(ReadFile(dir.filePath("run.fods")));
     ASSERT_FALSE(sheet.isEmpty()) << office.readAllStandardError().toStdString();
