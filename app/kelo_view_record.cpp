@@ -3,6 +3,7 @@
 #include "app/kelo_view.h"
 
 #include "app/data_file_dialogs.h"
+#include "app/viewer_windows.h"
 #include "datafiles/recording.h"
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
@@ -32,6 +33,7 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
         ui.SetCheck(m_recorder && m_recorder->Enabled());
         return true;
     case ID_FILE_RECORDINGS:
+    case ID_FILE_OPEN_RECORDING:
         return true;
     default:
         return CKeloCore::OnUpdateCommand(id, ui);
@@ -45,6 +47,9 @@ bool CKeloView::OnCommand(int id) {
         return true;
     case ID_FILE_RECORDINGS:
         OnFileRecordings();
+        return true;
+    case ID_FILE_OPEN_RECORDING:
+        OnFileOpenRecording();
         return true;
     default:
         return CKeloCore::OnCommand(id);
@@ -63,6 +68,14 @@ void CKeloView::OnFileRecordings() {
     QDir().mkpath(folder);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         KeloMessageBox("The recordings are in " + QFile::encodeName(folder).toStdString());
+}
+
+void CKeloView::OnFileOpenRecording() {
+    // Beside the measurement windows, and closed with the program.
+    QWidget* owner = window();
+    ChooseRecordingToOpen(this, NewestRecording(), [owner](const QString& path) {
+        return OpenViewer(path, owner) != nullptr;
+    });
 }
 
 void CKeloView::OnFileExportCsv() {

@@ -49,3 +49,29 @@ inline std::string Record(const std::string& clock, const std::string& value,
 }
 
 } // namespace viewer_test
+
+#include <fstream>
+#include <functional>
+
+namespace viewer_test {
+
+// A recording of n rows 0.25 s apart from 09:00 of Midnight()'s day; value(i) gives the
+// value text and unit of row i.
+inline void WriteRun(const std::string& path, std::size_t n,
+                     const std::function<std::pair<std::string, std::string>(std::size_t)>& value,
+                     double interval = 0.25) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string text = kHeader;
+    const double start = Midnight() + 9 * 3600;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [v, unit] = value(i);
+        text += Row(start + double(i) * interval, v, unit);
+        if (text.size() > (1u << 20)) {
+            out << text;
+            text.clear();
+        }
+    }
+    out << text;
+}
+
+} // namespace viewer_test
