@@ -39,12 +39,17 @@ RangeStats StatsOf(const Trace& trace, double t0, double t1, double gapSeconds,
     }
     if (!band)
         return stats;
-    // Only when a band is set: every visible sample is looked at once.
-    for (std::size_t i = first + 1; i < last; ++i) {
+    // Only when a band is set: every visible sample is looked at once. A reading holds until
+    // the next one joined to it, within the range only.
+    const std::size_t end = std::min(last + 1, trace.samples.size());
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < end; ++i) {
         if (!Joined(trace, i, gapSeconds))
             continue;
         const double v = trace.samples[i - 1].value;
-        const double dt = trace.samples[i].time - trace.samples[i - 1].time;
+        const double dt =
+            std::min(trace.samples[i].time, t1) - std::max(trace.samples[i - 1].time, t0);
+        if (dt <= 0)
+            continue;
         if (v > band->high)
             stats.secondsOver += dt;
         else if (v < band->low)

@@ -283,7 +283,9 @@ void CRunPlot::mouseMoveEvent(QMouseEvent* event) {
 void CRunPlot::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_dragFrom || event->button() != Qt::LeftButton)
         return;
-    const int from = *m_dragFrom, to = m_dragTo;
+    const QRect plot = PlotRect();
+    const int from = *m_dragFrom;
+    const int to = std::clamp(int(event->position().x()), plot.left(), plot.right());
     m_dragFrom.reset();
     // A few pixels of a shaking hand are a click.
     if (std::abs(to - from) < 4) {
