@@ -110,8 +110,11 @@ bool CViewerWindow::Load(const QString& path, QString& refusal) {
     std::string bytes, error;
     const QString name = QFileInfo(path).fileName();
     if (!ReadWholeFile(Local(path), bytes, error)) {
-        refusal =
-            QStringLiteral("\"%1\" cannot be read: %2.").arg(name, QString::fromStdString(error));
+        // The system's words end without a full stop, or with one.
+        QString why = QString::fromStdString(error);
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        refusal = QStringLiteral("\"%1\" cannot be read: %2.").arg(name, why);
         return false;
     }
     auto model = std::make_unique<RunModel>();

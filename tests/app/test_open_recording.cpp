@@ -1,0 +1,75 @@
+// File > Open Recording...: the viewer of long runs from the measurement window, offered the
+// recording of the run in progress and following it as the run logs.
+#include "tests/app/run_fixture.h"
+
+#include "app/viewer_windows.h"
+#include "datafiles/recording.h"
+#include "resources/ids.h"
+#include "tests/support/frames.h"
+#include "viewer/viewer_window.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+namespace {
+
+class OpenRecording : public RunTest {
+protected:
+    void TearDown() override {
+        for (CViewerWindow* w : ViewerWindows())
+            delete w;
+        RunTest::TearDown();
+    }
+};
+
+TEST_F(OpenRecording, TheRunInProgressIsOfferedAndFollowedAcrossARangeChange) {
+    StartProgram();
+    EXPECT_TRUE(Frame()->QueryCommand(ID_FILE_OPEN_RECORDING).enabled);
+    StartRun();
+    for (const char* v : {" 350.0", " 350.0", " 351.0"})
+        SendAndTick(MakeFrame('E', v, 'k', "OHM"));
+    const QString path = QString::fromStdString(View()->Recorder()->Path());
+    ASSERT_FALSE(path.isEmpty());
+    AnswerNextFileDialog(path);
+    ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN_RECORDING));
+    ASSERT_FALSE(FileDialogsAsked().empty());
+    const FileDialogRequest& asked = FileDialogsAsked().back();
+    EXPECT_EQ(asked.offered, path) << "the newest recording is the run's";
+    EXPECT_EQ(asked.filters.first(), QStringLiteral("Recordings (*.csv)"));
+    const std::vector<CViewerWindow*> viewers = ViewerWindows();
+    ASSERT_EQ(viewers.size(), 1u);
+    CViewerWindow* viewer = viewers.front();
+    EXPECT_EQ(viewer->Path(), path);
+    EXPECT_TRUE(viewer->isWindow());
+    // The first reading of a new range starts a new log and is not logged.
+    const std::size_t before = viewer->Model().SampleCount();
+    for (const char* v : {" 1.000", " 1.000", " 1.001"})
+        SendAndTick(MakeFrame('E', v, 'M', "OHM"));
+    const std::size_t logged = std::size_t(View()->Recorder()->RowsWritten());
+    ASSERT_GT(logged, before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->Model().SampleCount() == logged; }, 10000));
+    ASSERT_EQ(viewer->Model().Traces().size(), 1u) << "kΩ and MΩ are one trace";
+    const auto& samples = viewer->Model().Traces()[0].samples;
+    EXPECT_FLOAT_EQ(samples.front().value, 350e3f);
+    EXPECT_FLOAT_EQ(samples.back().value, 1.001e6f);
+    EXPECT_EQ(viewer->Range().Following(), viewer::ViewRange::Follow::Whole);
+    EXPECT_GE(viewer->Range().End(), viewer->Model().LastTime()) << "it follows";
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(OpenRecording, AFileThatIsNoRunIsRefusedInOneSentence) {
+    StartProgram();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("notes.csv")).toStdString();
+    std::ofstream(path) << "Shopping,Price\nmilk,1.20\n";
+    AnswerNextFileDialog(QString::fromStdString(path));
+    Frame()->Route(ID_FILE_OPEN_RECORDING);
+    EXPECT_TRUE(ViewerWindows().empty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "\"notes.csv\" is neither a recording nor a log file: it begins with "
+                             "neither the header of a recording's readings nor a log line.");
+}
+
+} // namespace
