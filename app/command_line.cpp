@@ -4,6 +4,11 @@
 
 namespace {
 
+// kelo's own options that take a value, one row each.
+constexpr std::string_view kValueOptions[] = {
+    "view", // FILE: a recording or log in the viewer of long runs
+};
+
 // The toolkit's options of Qt 6.4 (QGuiApplication, QApplication, the xcb platform), which it
 // takes with one dash or two.
 constexpr std::string_view kToolkitValueOptions[] = {
@@ -37,6 +42,12 @@ template <std::size_t N> bool IsOneOf(std::string_view name, const std::string_v
 } // namespace
 
 KeloCommand ParseKeloCommandLine(int argc, char** argv, std::string& error) {
+    std::vector<KeloValue> values;
+    return ParseKeloCommandLine(argc, argv, error, values);
+}
+
+KeloCommand ParseKeloCommandLine(int argc, char** argv, std::string& error,
+                                 std::vector<KeloValue>& values) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg == "--help" || arg == "-h")
@@ -57,7 +68,18 @@ KeloCommand ParseKeloCommandLine(int argc, char** argv, std::string& error) {
             break;
         }
         std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
-        if (const auto eq = name.find('='); eq != std::string_view::npos) {
+        const auto eq = name.find('=');
+        if (arg.starts_with("--") && IsOneOf(name.substr(0, eq), kValueOptions)) {
+            if (eq == std::string_view::npos && i + 1 == argc) {
+                error = "option '" + std::string(arg) + "' needs a value";
+                return KeloCommand::Error;
+            }
+            values.push_back({std::string(name.substr(0, eq)),
+                              eq == std::string_view::npos ? std::string(argv[++i])
+                                                           : std::string(name.substr(eq + 1))});
+            continue;
+        }
+        if (eq != std::string_view::npos) {
             if (IsOneOf(name.substr(0, eq), kToolkitJoinedOptions))
                 continue;
         } else if (IsOneOf(name, kToolkitFlags)) {
@@ -84,6 +106,8 @@ Setup > Comm Port and press Start to see, log and chart the readings.
 
   -h, --help       show this text and exit
       --version    show the version and exit
+      --view FILE  open a recording (.csv) or a log (.kvd) in the viewer of long runs,
+                   beside the measurement window; it follows a recording still being written
 
 The toolkit's own options, such as -platform NAME, -style NAME, -display HOST:N and
 -geometry WxH+X+Y, are passed on to Qt.
@@ -93,6 +117,8 @@ Files:
                in it, [COMM] Device1..Device4 map COM1..COM4 to serial devices
                (default /dev/ttyS0../dev/ttyS3), e.g. Device1=/dev/ttyUSB0
   logs, dumps  .kvd files, wherever File > Save puts them and File > Open finds them
+  recordings   every run's readings as CSV in $XDG_DATA_HOME/kelo/recordings
+               (~/.local/share/kelo/recordings); File > Open Recording... views them
 )";
     text += "  user guide   " + helpPage + (helpFound ? "\n" : " (missing)\n");
     text += R"(

@@ -3,9 +3,11 @@
 #include "app/kelo_app.h"
 #include "app/main_frame.h"
 #include "app/message_sink.h"
+#include "app/viewer_windows.h"
 #include "resources/version.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -13,7 +15,8 @@
 int main(int argc, char** argv) {
     // --help and --version answer on the terminal, with no display needed.
     std::string error;
-    switch (ParseKeloCommandLine(argc, argv, error)) {
+    std::vector<KeloValue> values;
+    switch (ParseKeloCommandLine(argc, argv, error, values)) {
     case KeloCommand::Help: {
         QCoreApplication where(argc, argv);
         const QString page = CHelpWindow::HelpFilePath(QStringLiteral("kelo.html"));
@@ -41,6 +44,9 @@ int main(int argc, char** argv) {
     if (!app.InitInstance())
         return 0;
     InstallWidgetMessageSink(app.MainFrame());
+    for (const KeloValue& v : values)
+        if (v.option == "view")
+            OpenViewer(QFile::decodeName(QByteArray::fromStdString(v.value)), app.MainFrame());
     const int code = QApplication::exec();
     app.ExitInstance();
     return code;

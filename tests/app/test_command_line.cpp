@@ -67,6 +67,43 @@ TEST(KeloCommandLine, AnswersHelpAndVersionAndLeavesTheToolkitItsOptions) {
     }
 }
 
+TEST(KeloCommandLine, ViewTakesAFileForTheViewer) {
+    const struct {
+        std::vector<std::string> args;
+        KeloCommand command;
+        std::vector<std::string> files; // the values of --view, in order
+        const char* error;
+    } cases[] = {
+        {{"--view", "run.csv"}, KeloCommand::Run, {"run.csv"}, nullptr},
+        {{"--view=day one.csv"}, KeloCommand::Run, {"day one.csv"}, nullptr},
+        {{"--view", "a.csv", "-platform", "xcb", "--view", "--help"},
+         KeloCommand::Run,
+         {"a.csv", "--help"},
+         nullptr},
+        {{"--view"}, KeloCommand::Error, {}, "option '--view' needs a value"},
+        {{"-view", "a.csv"}, KeloCommand::Error, {}, "unrecognized option '-view'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "kelo");
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        std::string error;
+        std::vector<KeloValue> values;
+        EXPECT_EQ(ParseKeloCommandLine(int(argv.size()), argv.data(), error, values), c.command)
+            << args[1];
+        std::vector<std::string> files;
+        for (const KeloValue& v : values) {
+            EXPECT_EQ(v.option, "view");
+            files.push_back(v.value);
+        }
+        EXPECT_EQ(files, c.files) << args[1];
+        EXPECT_NE(error.find(c.error ? c.error : ""), std::string::npos) << error;
+    }
+    EXPECT_NE(KeloUsageText("x", true).find("--view FILE"), std::string::npos);
+}
+
 TEST(KeloCommandLine, HelpNamesTheOptionsTheFilesAndWhereTheGuideIs) {
     const std::string help = KeloUsageText("/opt/kelo/share/pirandel2/help/kelo.html", true);
     for (const char* text : {"Usage: kelo [OPTION]...", "--help", "--version", "-platform",
