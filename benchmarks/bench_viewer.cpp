@@ -73,7 +73,7 @@ int Make(const char* path, long rows) {
 
 CViewerWindow* Shown() {
     auto* window = new CViewerWindow({});
-    window->resize(1200, 700);
+    window->resize(1000, 700);
     window->show();
     if (!QTest::qWaitForWindowExposed(window))
         std::fprintf(stderr, "the window was not shown\n");
@@ -89,7 +89,8 @@ int Open(const char* path) {
         std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         return 1;
     }
-    window->Plot()->repaint();
+    // The whole window painted with what the file brought: plot, legend and statistics.
+    window->repaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const auto& model = window->Model();
     std::printf("open_ms %.1f\nsamples %zu\nbytes_per_sample %.2f\n", ms, model.SampleCount(),
