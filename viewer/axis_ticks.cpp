@@ -105,6 +105,18 @@ ValueAxis NiceValueAxis(double lo, double hi, double pixels, double minSpacing,
             axis.step = decade * m;
             break;
         }
+    // A low lane still gets three ticks, at up to half the spacing asked for.
+    auto count = [&](double step) {
+        return std::floor(axis.hi / step) - std::ceil(axis.lo / step) + 1;
+    };
+    while (count(axis.step) < 3) {
+        const double p = std::pow(10.0, std::floor(std::log10(axis.step) + 1e-9));
+        const double m = std::round(axis.step / p);
+        const double finer = m == 1 ? p / 2 : m == 2 ? p : 2 * p;
+        if (finer < least / 2)
+            break;
+        axis.step = finer;
+    }
     const int power = PrefixPower(std::max(std::fabs(axis.lo), std::fabs(axis.hi)), unit);
     const double scale = std::pow(10.0, power);
     const int decimals = std::max(0, int(std::ceil(-std::log10(axis.step / scale) - 1e-9)));

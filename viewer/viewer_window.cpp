@@ -129,6 +129,8 @@ bool CViewerWindow::Load(const QString& path, QString& refusal) {
     m_range = ViewRange();
     m_range.SetRun(m_model->FirstTime(), m_model->LastTime());
     m_plot->ClearCursors();
+    // Another file's lanes start shown; the flags of the last file were for its traces.
+    m_plot->SetShown({});
     setWindowTitle(name + QStringLiteral(" - Pirandel 2 Viewer"));
     m_noteLabel->setText(QString::fromStdString(SkipReportText(*m_model)));
     BuildLegend();

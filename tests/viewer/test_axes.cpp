@@ -46,6 +46,12 @@ TEST(Axes, ValueTicksTakeOnePrefixForTheAxis) {
     EXPECT_EQ(ohm.ticks.front().text, "1 kΩ");
     const ValueAxis celsius = NiceValueAxis(20, 30, 200, 40, "°C");
     EXPECT_EQ(celsius.ticks.front().text, "20 °C") << "no prefix for degrees";
+    // A low lane: three ticks rather than one at the spacing asked for.
+    const ValueAxis low = NiceValueAxis(228.4, 231.7, 80, 26, "V");
+    std::vector<std::string> texts;
+    for (const Tick& t : low.ticks)
+        texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"229 V", "230 V", "231 V"}));
     const ValueAxis flat = NiceValueAxis(1.234, 1.234, 200, 40, "V");
     EXPECT_LT(flat.lo, 1.234);
     EXPECT_GT(flat.hi, 1.234);

@@ -168,6 +168,11 @@ TEST_F(Viewer, TheLegendTogglesATrace) {
     EXPECT_EQ(m_window->StatsText().count(QLatin1Char('\n')), 0) << "the hidden trace's go";
     QTest::mouseClick(ohm, Qt::LeftButton);
     EXPECT_TRUE(inked(1));
+    // Hidden again, then another file: its lanes all start shown.
+    QTest::mouseClick(ohm, Qt::LeftButton);
+    Open("two.csv");
+    EXPECT_EQ(Plot()->Lanes(Plot()->size()).size(), 2u);
+    EXPECT_TRUE(m_window->LegendBox(1)->isChecked());
 }
 
 } // namespace
