@@ -69,8 +69,9 @@ std::vector<Tick> TimeTicks(double t0, double t1, double pixels, double minSpaci
     const double shift = kind == TimeKind::WallClock ? utcOffset : 0;
     const bool dates = withDates && kind == TimeKind::WallClock;
     std::int64_t lastDay = INT64_MIN;
-    for (double k = std::ceil((t0 + shift) / step); k * step - shift <= t1; ++k) {
-        const double shown = k * step;
+    const auto first = static_cast<std::int64_t>(std::ceil((t0 + shift) / step));
+    for (std::int64_t k = first; double(k) * step - shift <= t1; ++k) {
+        const double shown = double(k) * step;
         const auto day = static_cast<std::int64_t>(std::floor(shown / 86400));
         Tick tick{shown - shift, ClockOfDay(shown - double(day) * 86400, decimals), {}};
         if (dates && day != lastDay)
@@ -121,8 +122,9 @@ ValueAxis NiceValueAxis(double lo, double hi, double pixels, double minSpacing,
     const double scale = std::pow(10.0, power);
     const int decimals = std::max(0, int(std::ceil(-std::log10(axis.step / scale) - 1e-9)));
     const std::string suffix = " " + PrefixedUnit(power, unit);
-    for (double k = std::ceil(axis.lo / axis.step); k * axis.step <= axis.hi; ++k) {
-        const double v = k * axis.step;
+    const auto first = static_cast<std::int64_t>(std::ceil(axis.lo / axis.step));
+    for (std::int64_t k = first; double(k) * axis.step <= axis.hi; ++k) {
+        const double v = double(k) * axis.step;
         axis.ticks.push_back(
             {v, Fixed(std::fabs(v) < axis.step / 2 ? 0.0 : v / scale, decimals) + suffix, {}});
     }
@@ -146,9 +148,9 @@ std::string DurationText(double seconds) {
     const auto whole = static_cast<long long>(std::floor(seconds));
     auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
     if (seconds < 3600) {
-        const double s = seconds - double(whole / 60 * 60);
-        return sign + std::to_string(whole / 60) + " min " + (s < 10 ? "0" : "") + Fixed(s, 1) +
-               " s";
+        const long long minutes = whole / 60;
+        const double s = seconds - 60.0 * double(minutes);
+        return sign + std::to_string(minutes) + " min " + (s < 10 ? "0" : "") + Fixed(s, 1) + " s";
     }
     return sign + std::to_string(whole / 3600) + " h " + two(whole / 60 % 60) + " min " +
            two(whole % 60) + " s";

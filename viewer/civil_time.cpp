@@ -76,8 +76,10 @@ std::optional<IsoTime> ParseIsoTime(std::string_view text) {
     double fraction = 0;
     if (Is(text, at, '.')) {
         double scale = 0.1;
-        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, scale /= 10)
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
             fraction += (text[at] - '0') * scale;
+            scale /= 10;
+        }
     }
     int offset = 0;
     if (Is(text, at, 'Z')) {

@@ -92,6 +92,11 @@ std::size_t MinMaxPyramid::Bytes() const {
     return bytes;
 }
 
+void MinMaxPyramid::ShrinkToFit() {
+    for (auto& level : m_levels)
+        level.shrink_to_fit();
+}
+
 void MinMaxPyramid::Reserve(std::size_t samples) {
     std::size_t blocks = samples / kBlock;
     for (std::size_t level = 0; blocks > 0; ++level, blocks /= 2) {

@@ -35,6 +35,7 @@ public:
     std::size_t Samples() const { return m_nSamples; }
     std::size_t Bytes() const;
     void Reserve(std::size_t samples);
+    void ShrinkToFit();
 
 private:
     void AddBlock(const RangeSummary& block);

@@ -87,9 +87,9 @@ public:
         if (m_last < piece.names.size() && piece.names[m_last].function == function &&
             piece.names[m_last].unit == unit)
             return m_last;
-        for (std::uint16_t i = 0; i < piece.names.size(); ++i)
+        for (std::size_t i = 0; i < piece.names.size(); ++i)
             if (piece.names[i].function == function && piece.names[i].unit == unit)
-                return m_last = i;
+                return m_last = std::uint16_t(i);
         piece.names.push_back({std::move(function), std::move(unit)});
         return m_last = std::uint16_t(piece.names.size() - 1);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace viewer {
 
@@ -88,6 +89,15 @@ void RunModel::Append(std::string_view more) {
     Take(joined);
 }
 
+void RunModel::ShrinkToFit() {
+    for (Trace& trace : m_traces) {
+        trace.samples.shrink_to_fit();
+        trace.segmentStarts.shrink_to_fit();
+        trace.pyramid.ShrinkToFit();
+    }
+    m_pending.shrink_to_fit();
+}
+
 void RunModel::Take(std::string_view bytes) {
     std::size_t whole = bytes.size() / kRecord * kRecord;
     if (m_format == FileFormat::Recording) {
@@ -98,7 +108,9 @@ void RunModel::Take(std::string_view bytes) {
     const std::string_view rows = bytes.substr(0, whole);
     if (rows.empty())
         return;
-    const unsigned n = PiecesFor(rows.size());
+    // Reading rows is work for the processor rather than the memory: a piece for every 2 MiB.
+    const unsigned n = unsigned(std::clamp<std::size_t>(
+        rows.size() >> 21, 1, std::min(8u, std::max(1u, std::thread::hardware_concurrency()))));
     std::vector<RowPiece> pieces(n);
     RunPieces(n, [&](unsigned i) {
         const std::size_t from = PieceCut(rows, m_format, i, n);
@@ -123,16 +135,19 @@ void RunModel::Merge(const RowPiece& piece, std::uint64_t firstLine) {
         if (it == m_traces.end())
             m_traces.push_back(Trace{piece.names[k], {}, {}, {}, 0});
     }
-    // Room for exactly what comes, so a day's run holds no slack of a doubled vector.
+    // Room for what comes and half as much again, so that neither a file read in pieces nor
+    // a run followed row by row copies its samples often, and the slack stays within bounds.
     std::vector<std::size_t> adds(m_traces.size());
     for (const ParsedRow& row : piece.rows)
         if (row.skip == SkipReason::None)
             ++adds[global[row.key]];
     for (std::size_t t = 0; t < m_traces.size(); ++t) {
         Trace& trace = m_traces[t];
-        if (trace.samples.capacity() < trace.samples.size() + adds[t]) {
-            trace.samples.reserve(trace.samples.size() + adds[t]);
-            trace.pyramid.Reserve(trace.samples.size() + adds[t]);
+        const std::size_t needed = trace.samples.size() + adds[t];
+        if (trace.samples.capacity() < needed) {
+            const std::size_t room = std::max(needed, trace.samples.capacity() * 3 / 2);
+            trace.samples.reserve(room);
+            trace.pyramid.Reserve(room);
         }
     }
     for (const ParsedRow& row : piece.rows) {

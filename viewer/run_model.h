@@ -45,6 +45,8 @@ public:
     bool Start(std::string_view bytes, std::string_view name, std::string& refusal);
     // The bytes the file grew by since. Only whole rows are taken; a part row waits.
     void Append(std::string_view more);
+    // Gives back the room kept for samples to come, once the file is read.
+    void ShrinkToFit();
 
     const std::vector<Trace>& Traces() const { return m_traces; }
     FileFormat Format() const { return m_format; }

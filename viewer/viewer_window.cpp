@@ -1,10 +1,10 @@
 #include "viewer/viewer_window.h"
 
 #include "platform/message_box.h"
-#include "platform/whole_file.h"
 #include "resources/ids.h"
 #include "resources/menus.h"
 #include "viewer/readouts.h"
+#include "viewer/run_file.h"
 #include "viewer/run_plot.h"
 #include "viewer/viewer_export.h"
 #include "widgets/menu_builder.h"
@@ -107,24 +107,15 @@ void CViewerWindow::BuildMenus() {
 }
 
 bool CViewerWindow::Load(const QString& path, QString& refusal) {
-    std::string bytes, error;
     const QString name = QFileInfo(path).fileName();
-    if (!ReadWholeFile(Local(path), bytes, error)) {
-        // The system's words end without a full stop, or with one.
-        QString why = QString::fromStdString(error);
-        if (why.endsWith(QLatin1Char('.')))
-            why.chop(1);
-        refusal = QStringLiteral("\"%1\" cannot be read: %2.").arg(name, why);
-        return false;
-    }
-    auto model = std::make_unique<RunModel>();
+    RunModel model;
     std::string why;
-    if (!model->Start(bytes, Local(name), why)) {
+    if (!ReadRunFile(Local(path), Local(name), model, why)) {
         refusal = QString::fromStdString(why);
         return false;
     }
     // The plot keeps a reference to the model: the new one takes the old one's place.
-    *m_model = std::move(*model);
+    *m_model = std::move(model);
     m_path = path;
     m_range = ViewRange();
     m_range.SetRun(m_model->FirstTime(), m_model->LastTime());

@@ -78,7 +78,8 @@ TEST_F(Viewer, ASpikeOfOneSampleInAMillionIsDrawnInItsColumnAtFullZoomOut) {
         return std::pair<std::string, std::string>(i == spike ? "9.000" : "1.000", "Vdc");
     });
     Open("day.csv");
-    ASSERT_EQ(m_window->Model().SampleCount(), 1000000u);
+    ASSERT_EQ(m_window->Model().SampleCount(), 1000000u) << "read in pieces, none lost";
+    EXPECT_LE(double(m_window->Model().Bytes()) / 1e6, 32.0) << "bytes a sample";
     const QImage image = Picture();
     const QRect lane = Lane();
     const double t = m_window->Model().Traces()[0].samples[spike].time;
