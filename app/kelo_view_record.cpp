@@ -51,8 +51,11 @@ bool CKeloView::OnCommand(int id) {
     case ID_FILE_OPEN_RECORDING:
         OnFileOpenRecording();
         return true;
-    default:
-        return CKeloCore::OnCommand(id);
+    default: {
+        const bool handled = CKeloCore::OnCommand(id);
+        UpdateLimitPane();
+        return handled;
+    }
     }
 }
 
@@ -73,8 +76,8 @@ void CKeloView::OnFileRecordings() {
 void CKeloView::OnFileOpenRecording() {
     // Beside the measurement windows, and closed with the program.
     QWidget* owner = window();
-    ChooseRecordingToOpen(this, NewestRecording(), [owner](const QString& path) {
-        return OpenViewer(path, owner) != nullptr;
+    ChooseRecordingToOpen(this, NewestRecording(), [this, owner](const QString& path) {
+        return OpenViewer(path, owner, m_limitWatch.InForce()) != nullptr;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/help_window.h"
 #include "app/kelo_app.h"
+#include "app/kelo_view.h"
 #include "app/main_frame.h"
 #include "app/message_sink.h"
 #include "app/viewer_windows.h"
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
     InstallWidgetMessageSink(app.MainFrame());
     for (const KeloValue& v : values)
         if (v.option == "view")
-            OpenViewer(QFile::decodeName(QByteArray::fromStdString(v.value)), app.MainFrame());
+            OpenViewer(QFile::decodeName(QByteArray::fromStdString(v.value)), app.MainFrame(),
+                       app.MainFrame()->ActiveView()
+                           ? app.MainFrame()->ActiveView()->m_limitWatch.InForce()
+                           : Limits{});
     const int code = QApplication::exec();
     app.ExitInstance();
     return code;

@@ -10,13 +10,14 @@
 #include <QDir>
 #include <QFile>
 
-CViewerWindow* OpenViewer(const QString& path, QWidget* owner) {
+CViewerWindow* OpenViewer(const QString& path, QWidget* owner, const Limits& limits) {
     CViewerWindow::Dialogs dialogs;
     dialogs.openRecording = [](QWidget* parent, const CViewerWindow::Use& use) {
         return ChooseRecordingToOpen(parent, NewestRecording(), use);
     };
     dialogs.saveExport = &ChooseExportToSave;
     auto* window = new CViewerWindow(std::move(dialogs), owner);
+    window->SetLimits(limits);
     QString refusal;
     if (!window->Load(path, refusal)) {
         delete window;

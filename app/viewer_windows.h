@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acquisition/limits.h"
+
 #include <QString>
 
 #include <vector>
@@ -10,7 +12,8 @@ class QWidget;
 // Opens the viewer of long runs on path, as a window of its own owned by owner (closed with
 // it); shows it and gives it, or tells the user in one sentence why the file is no run and
 // gives nullptr.
-CViewerWindow* OpenViewer(const QString& path, QWidget* owner);
+// The limits in force show in the viewer as bands.
+CViewerWindow* OpenViewer(const QString& path, QWidget* owner, const Limits& limits = {});
 // The viewer windows open now, oldest first.
 std::vector<CViewerWindow*> ViewerWindows();
 // The newest recording in the recordings folder (the run in progress, if one records); the

@@ -92,6 +92,8 @@ inline constexpr int ID_RECORDING = 32822;       // recording of each run on or 
 inline constexpr int ID_FILE_OPEN_RECORDING = 32823;
 // Commands added since, from 32830 on
 inline constexpr int ID_SETUP_PUBLISH = 32830;
+// Limits, 32840 to 32849
+inline constexpr int ID_SETUP_LIMITS = 32840; // Setup > Limits...
 // The viewer of long runs, 32860 to 32879
 inline constexpr int ID_VIEWER_EXPORT_PNG = 32860;
 inline constexpr int ID_VIEWER_EXPORT_SVG = 32861;

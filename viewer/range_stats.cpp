@@ -21,7 +21,7 @@ bool Joined(const Trace& trace, std::size_t i, double gapSeconds) {
 }
 
 RangeStats StatsOf(const Trace& trace, double t0, double t1, double gapSeconds,
-                   const std::optional<LimitBand>& band) {
+                   const std::optional<::LimitBand>& band) {
     const auto [first, last] = IndexRange(trace, t0, t1);
     const RangeSummary sum = trace.pyramid.Summary(trace.samples, first, last);
     RangeStats stats;
@@ -50,9 +50,9 @@ RangeStats StatsOf(const Trace& trace, double t0, double t1, double gapSeconds,
             std::min(trace.samples[i].time, t1) - std::max(trace.samples[i - 1].time, t0);
         if (dt <= 0)
             continue;
-        if (v > band->high)
+        if (band->high && v > *band->high)
             stats.secondsOver += dt;
-        else if (v < band->low)
+        else if (band->low && v < *band->low)
             stats.secondsUnder += dt;
     }
     return stats;

@@ -3,6 +3,7 @@
 // What the visible stretch of a trace holds: count, extremes, mean and standard deviation from
 // the pyramid, and the time spent above and below a limit band when one is set.
 
+#include "acquisition/limits.h"
 #include "viewer/run_model.h"
 
 #include <cstddef>
@@ -12,17 +13,12 @@
 
 namespace viewer {
 
-// In base units; either side may be infinite.
-struct LimitBand {
-    double low;
-    double high;
-};
-
 struct RangeStats {
     std::uint64_t count = 0; // samples that are numbers
     double min = 0, max = 0, mean = 0;
     double stddev = 0; // of a sample (n - 1); 0 for fewer than two
-    // Time from a sample above (below) the band to the next sample joined to it.
+    // Time from a sample above (below) the band, in base units, to the next sample joined
+    // to it.
     double secondsOver = 0, secondsUnder = 0;
 };
 
@@ -32,6 +28,6 @@ std::pair<std::size_t, std::size_t> IndexRange(const Trace& trace, double t0, do
 bool Joined(const Trace& trace, std::size_t i, double gapSeconds);
 
 RangeStats StatsOf(const Trace& trace, double t0, double t1, double gapSeconds,
-                   const std::optional<LimitBand>& band = std::nullopt);
+                   const std::optional<::LimitBand>& band = std::nullopt);
 
 } // namespace viewer

@@ -21,7 +21,7 @@ std::optional<double> ValueAt(const Trace& trace, double t, double gapSeconds);
 std::string CursorText(const RunModel& model, const std::vector<bool>& shown,
                        std::optional<double> a, std::optional<double> b);
 
-using BandOf = std::function<std::optional<LimitBand>(const std::string& function)>;
+using BandOf = std::function<std::optional<::LimitBand>(const std::string& function)>;
 // A line a shown trace: "DCV   n 240   min …   max …   mean …   σ …" and, with a band, the
 // time over and under it.
 std::string StatsText(const RunModel& model, const std::vector<bool>& shown, double t0, double t1,

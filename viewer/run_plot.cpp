@@ -158,12 +158,14 @@ void CRunPlot::PaintLane(QPainter& painter, std::size_t index, const QRect& lane
     const double hi = cols.any ? cols.hi : (all.count ? all.max : 1.0);
     const ValueAxis axis = NiceValueAxis(lo, hi, lane.height(), 26, trace.name.unit);
     auto y = [&](double v) {
-        return lane.bottom() -
-               int(std::lround((v - axis.lo) / (axis.hi - axis.lo) * (lane.height() - 1)));
+        const double up = (v - axis.lo) / (axis.hi - axis.lo) * (lane.height() - 1);
+        // Off the lane's scale by far (a joint to a sample out of view): kept within reach.
+        return lane.bottom() - int(std::lround(std::clamp(up, -1e6, 1e6)));
     };
     if (const auto band = LimitBandOf(trace.name.function)) {
-        const int top = std::isfinite(band->high) ? y(band->high) : lane.top();
-        const int bottom = std::isfinite(band->low) ? y(band->low) : lane.bottom();
+        auto row = [&](double v) { return std::clamp(y(v), lane.top() - 1, lane.bottom() + 1); };
+        const int top = band->high ? row(*band->high) : lane.top();
+        const int bottom = band->low ? row(*band->low) : lane.bottom();
         painter.fillRect(QRect(QPoint(lane.left(), top), QPoint(lane.right(), bottom)) & lane,
                          QColor(225, 245, 225));
     }

@@ -29,8 +29,8 @@ public:
     const std::vector<bool>& Shown() const { return m_shown; }
     // A limit band for the traces of a function: drawn in its lane and counted in its
     // statistics. nullopt takes it away.
-    void SetLimitBand(const std::string& function, std::optional<viewer::LimitBand> band);
-    std::optional<viewer::LimitBand> LimitBandOf(const std::string& function) const;
+    void SetLimitBand(const std::string& function, std::optional<LimitBand> band);
+    std::optional<LimitBand> LimitBandOf(const std::string& function) const;
 
     // The cursors' times; B is set only after A.
     std::optional<double> CursorA() const { return m_cursorA; }
@@ -77,7 +77,7 @@ private:
     const viewer::RunModel& m_model;
     viewer::ViewRange& m_range;
     std::vector<bool> m_shown;
-    std::map<std::string, viewer::LimitBand> m_bands;
+    std::map<std::string, LimitBand> m_bands;
     std::optional<double> m_cursorA, m_cursorB;
     std::optional<int> m_dragFrom;
     int m_dragTo = 0;

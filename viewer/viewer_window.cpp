@@ -168,6 +168,20 @@ void CViewerWindow::Follow() {
     emit Grew();
 }
 
+void CViewerWindow::SetLimits(const Limits& limits) {
+    m_limits = limits;
+    ApplyLimits();
+}
+
+void CViewerWindow::ApplyLimits() {
+    for (const Trace& trace : m_model->Traces()) {
+        // The limits know a function by its label as the log holds it, micro sign and all.
+        auto band = m_limits.BandOfLabel(Utf8ToWin1253(trace.name.function));
+        m_plot->SetLimitBand(trace.name.function, band && band->IsSet() ? band : std::nullopt);
+    }
+    Refresh();
+}
+
 void CViewerWindow::BuildLegend() {
     for (QCheckBox* box : m_legend)
         delete box;
@@ -196,6 +210,7 @@ void CViewerWindow::BuildLegend() {
     if (m_legendRow->count() == int(m_legend.size()))
         m_legendRow->addStretch(1);
     m_plot->SetShown(shown);
+    ApplyLimits();
 }
 
 QCheckBox* CViewerWindow::LegendBox(std::size_t trace) const {

@@ -3,6 +3,7 @@
 // The window of a long run: the plot with its legend, a scroll bar for time, the cursors and
 // the statistics of the visible range, exports, and the file followed as it grows.
 
+#include "acquisition/limits.h"
 #include "viewer/run_model.h"
 #include "viewer/view_range.h"
 
@@ -40,6 +41,9 @@ public:
     // the window then shows what it showed before.
     bool Load(const QString& path, QString& refusal);
     const QString& Path() const { return m_path; }
+    // The limits in force: each function's band is drawn in its lane and counted in its
+    // statistics; kept for the traces that come.
+    void SetLimits(const Limits& limits);
 
     // Takes what the file grew by since; the watcher and a slow timer call it.
     void Follow();
@@ -75,7 +79,10 @@ private:
     void ShowError(const QString& text);
     void Watch();
 
+    void ApplyLimits();
+
     Dialogs m_dialogs;
+    Limits m_limits;
     std::unique_ptr<viewer::RunModel> m_model;
     viewer::ViewRange m_range;
     QString m_path;

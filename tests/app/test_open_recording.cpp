@@ -6,6 +6,7 @@
 #include "datafiles/recording.h"
 #include "resources/ids.h"
 #include "tests/support/frames.h"
+#include "viewer/run_plot.h"
 #include "viewer/viewer_window.h"
 
 #include <QTemporaryDir>
@@ -57,6 +58,29 @@ TEST_F(OpenRecording, TheRunInProgressIsOfferedAndFollowedAcrossARangeChange) {
     EXPECT_EQ(viewer->Range().Following(), viewer::ViewRange::Follow::Whole);
     EXPECT_GE(viewer->Range().End(), viewer->Model().LastTime()) << "it follows";
     EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(OpenRecording, TheLimitsInForceAreTheViewersBands) {
+    m_meter = std::make_unique<TestPty>();
+    Start("[COMM]\nPort=1\nDevice2=" + m_meter->SlavePath() +
+          "\n[Limits]\nEnabled=1\nDCV Low=4.75\nDCV High=5.25\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    std::ofstream(path.toStdString()) << "time,value,unit,aux_value,aux_unit,function,over_range\n"
+                                         "2026-12-22T09:00:00.000+01:00,4.500,Vdc,,,DCV,0\n"
+                                         "2026-12-22T09:00:01.000+01:00,5.000,Vdc,,,DCV,0\n"
+                                         "2026-12-22T09:00:02.000+01:00,5.500,Vdc,,,DCV,0\n"
+                                         "2026-12-22T09:00:03.000+01:00,5.000,Vdc,,,DCV,0\n";
+    AnswerNextFileDialog(path);
+    ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN_RECORDING));
+    ASSERT_EQ(ViewerWindows().size(), 1u);
+    CViewerWindow* viewer = ViewerWindows().front();
+    const auto band = viewer->Plot()->LimitBandOf("DCV");
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->low, 4.75);
+    EXPECT_EQ(band->high, 5.25);
+    EXPECT_TRUE(viewer->StatsText().endsWith(QStringLiteral("over 1.000 s   under 1.000 s")))
+        << viewer->StatsText().toStdString();
 }
 
 TEST_F(OpenRecording, AFileThatIsNoRunIsRefusedInOneSentence) {

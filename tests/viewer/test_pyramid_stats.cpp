@@ -98,7 +98,7 @@ TEST(Stats, TimeOverAndUnderABandCountsOnlyJoinedStretches) {
     Trace trace = MakeTrace({1, 5, 5, 1, -3, 5, 5, 1});
     for (std::size_t i = 6; i < 8; ++i)
         trace.samples[i].time += 10;
-    const RangeStats stats = StatsOf(trace, 0, 1e9, 0.75, LimitBand{0, 4});
+    const RangeStats stats = StatsOf(trace, 0, 1e9, 0.75, ::LimitBand{0, 4});
     // Over: samples 1, 2 (0.5 s) and 6 (0.25 s); sample 5 is followed by the pause.
     EXPECT_DOUBLE_EQ(stats.secondsOver, 0.75);
     EXPECT_DOUBLE_EQ(stats.secondsUnder, 0.25);

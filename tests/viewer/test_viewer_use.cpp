@@ -1,6 +1,7 @@
 // The viewer as a user works it: moves of the view by wheel, box, keys and scroll bar with
 // undo; cursors and the statistics of the visible range; a recording followed as it grows;
 // exports read back; damaged files and files that are no run.
+#include "datafiles/csv_rows.h"
 #include "tests/viewer/run_files.h"
 #include "viewer/axis_ticks.h"
 #include "viewer/run_plot.h"
@@ -85,6 +86,7 @@ TEST_F(ViewerUse, TheStatisticsAreThoseOfTheVisibleRange) {
     // A band of 1.5 V to 3.5 V: 4 V is over it until the next reading, 1 V under it, within
     // the range shown.
     Plot()->SetLimitBand("DCV", LimitBand{1.5, 3.5});
+    EXPECT_TRUE(Plot()->LimitBandOf("DCV"));
     const double over = std::min(m_start + 4, Range().End()) - (m_start + 3);
     const double under = (m_start + 1) - std::max(m_start, Range().Start());
     EXPECT_TRUE(m_window->StatsText().endsWith(
@@ -280,8 +282,14 @@ TEST_F(ViewerUse, ALogFileShowsItsClockAndExportsAsTheLogsCsv) {
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(back.readAll()).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 10) << "the header, 8 rows and the end";
-    EXPECT_EQ(lines[1], QStringLiteral("12:00:00,1.000,Vdc,,,DCV,0"));
-    EXPECT_EQ(lines[8], QStringLiteral("12:00:03,1.007,Vdc,,,DCV,0"));
+    // As kelo-log --from writes a log's rows.
+    EXPECT_EQ(lines[0] + QLatin1Char('\n'), QString::fromStdString(datafiles::CsvHeader()));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(lines[i + 1] + QLatin1Char('\n'),
+                  QString::fromStdString(datafiles::CsvRowOfLogLine(
+                      std::string_view(kvd).substr(std::size_t(i) * 68, 67))));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("12:00:00,1.000,Vdc,,,DCV,0")));
+    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("12:00:03,1.007,Vdc,,,DCV,0")));
 }
 
 } // namespace
