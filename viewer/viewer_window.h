@@ -80,6 +80,8 @@ private:
     void Watch();
 
     void ApplyLimits();
+    // The three exports, each through its own save dialog; false for another id.
+    bool OnExport(int id);
 
     Dialogs m_dialogs;
     Limits m_limits;

@@ -75,7 +75,7 @@ bool CViewerWindow::ExportCsv(const QString& path, QString& error) const {
     return WriteBytes(path, CsvOfRows(*m_model, file, rows), error);
 }
 
-bool CViewerWindow::OnCommand(int id) {
+bool CViewerWindow::OnExport(int id) {
     using Export = bool (CViewerWindow::*)(const QString&, QString&) const;
     const struct {
         int id;
@@ -98,11 +98,19 @@ bool CViewerWindow::OnCommand(int id) {
                 QString error;
                 if ((this->*e.write)(path, error))
                     return true;
+                while (error.endsWith(QLatin1Char('.')))
+                    error.chop(1);
                 ShowError(QStringLiteral("The export to %1 failed: %2.").arg(path, error));
                 return false;
             });
         return true;
     }
+    return false;
+}
+
+bool CViewerWindow::OnCommand(int id) {
+    if (OnExport(id))
+        return true;
     switch (id) {
     case ID_FILE_OPEN_RECORDING:
         if (m_dialogs.openRecording)

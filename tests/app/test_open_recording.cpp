@@ -9,6 +9,7 @@
 #include "viewer/run_plot.h"
 #include "viewer/viewer_window.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,40 @@ TEST_F(OpenRecording, TheLimitsInForceAreTheViewersBands) {
     EXPECT_EQ(band->high, 5.25);
     EXPECT_TRUE(viewer->StatsText().endsWith(QStringLiteral("over 1.000 s   under 1.000 s")))
         << viewer->StatsText().toStdString();
+}
+
+TEST_F(OpenRecording, TheViewersExportsAskForAFileAndWriteIt) {
+    StartProgram();
+    QTemporaryDir dir;
+    const QString run = dir.filePath(QStringLiteral("run.csv"));
+    std::ofstream(run.toStdString()) << "time,value,unit,aux_value,aux_unit,function,over_range\n"
+                                        "2026-12-22T09:00:00.000+01:00,4.500,Vdc,,,DCV,0\n"
+                                        "2026-12-22T09:00:01.000+01:00,5.000,Vdc,,,DCV,0\n";
+    CViewerWindow* viewer = OpenViewer(run, Frame());
+    ASSERT_NE(viewer, nullptr);
+    const struct {
+        int id;
+        const char* filter;
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {ID_VIEWER_EXPORT_PNG, "PNG Images (*.png)", "view", "view.png"},
+        {ID_VIEWER_EXPORT_SVG, "SVG Drawings (*.svg)", "view", "view.svg"},
+        {ID_VIEWER_EXPORT_CSV, "CSV Files (*.csv)", "rows.csv", "rows.csv"},
+    };
+    for (const auto& c : cases) {
+        AnswerNextFileDialog(dir.filePath(QString::fromLatin1(c.typed)));
+        EXPECT_TRUE(viewer->OnCommand(c.id));
+        EXPECT_EQ(FileDialogsAsked().back().filters, QStringList{QString::fromLatin1(c.filter)});
+        EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromLatin1(c.written))).size() > 0)
+            << c.written;
+    }
+    // A folder that cannot be written to: told in one sentence, nothing written.
+    AnswerNextFileDialog(QStringLiteral("/proc/view.png"));
+    EXPECT_TRUE(viewer->OnCommand(ID_VIEWER_EXPORT_PNG));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("The export to /proc/view.png failed: ", 0), 0u) << m_messages[0];
+    EXPECT_EQ(m_messages[0].find(".."), std::string::npos) << m_messages[0];
 }
 
 TEST_F(OpenRecording, AFileThatIsNoRunIsRefusedInOneSentence) {
