@@ -16,6 +16,12 @@ namespace viewer {
 namespace {
 
 constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
+// No meter shows more; beyond it a value would not fit a sample's float.
+constexpr double kLargestValue = 1e30;
+
+bool FitsSample(double v) {
+    return std::fabs(v) <= kLargestValue;
+}
 
 // A recording's cells, quotes and all; a quoted cell may hold commas.
 std::size_t SplitCells(std::string_view line, std::array<std::string_view, 24>& cells) {
@@ -134,7 +140,7 @@ SkipReason ReadValue(const std::array<std::string_view, 24>& cells, const CsvCol
     if (c.siValue >= 0 && c.siUnit >= 0) {
         const std::string_view text = cells[std::size_t(c.siValue)];
         const auto v = Number(text);
-        if (!text.empty() && !v)
+        if (!text.empty() && (!v || !FitsSample(*v)))
             return SkipReason::BadValue;
         row.value = (over || !v) ? kNoValue : float(*v);
         row.key = builder.Key(Unquoted(function), Unquoted(cells[std::size_t(c.siUnit)]));
@@ -145,6 +151,8 @@ SkipReason ReadValue(const std::array<std::string_view, 24>& cells, const CsvCol
     if (!text.empty() && !v)
         return SkipReason::BadValue;
     const UnitMeaning& meaning = builder.Meaning(cells[std::size_t(c.unit)], function);
+    if (v && std::isfinite(meaning.factor) && !FitsSample(*v * meaning.factor))
+        return SkipReason::BadValue;
     row.value = (over || !v) ? kNoValue : float(*v * meaning.factor);
     row.key = builder.Key(Unquoted(function), meaning.unit);
     return SkipReason::None;
@@ -226,7 +234,7 @@ RowPiece ReadLogPiece(std::string_view bytes) {
         } else {
             row.time = *clock;
             const SiReading si = SiReadingOfLogLine(line);
-            row.value = si.value ? float(*si.value) : kNoValue;
+            row.value = si.value && FitsSample(*si.value) ? float(*si.value) : kNoValue;
             const std::string label(TrimmedField(ReadLogLine(line).label));
             row.key = builder.Key(Win1253ToUtf8(label), si.unit);
         }

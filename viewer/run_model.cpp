@@ -183,11 +183,8 @@ void RunModel::AddSample(std::size_t index, ParsedRow row, std::uint64_t line) {
         trace.segmentStarts.push_back(std::uint32_t(trace.samples.size()));
     trace.samples.push_back({t, row.value, std::uint32_t(line)});
     trace.pyramid.Append(row.value);
-    if (m_kind == TimeKind::Clock) {
-        if (resumes)
-            trace.sameSecondStart = trace.samples.size() - 1;
+    if (m_kind == TimeKind::Clock)
         SpreadSecond(trace);
-    }
     m_nLastTrace = index;
     if (m_nSamples++ == 0)
         m_dFirst = trace.samples.back().time;
@@ -210,8 +207,15 @@ void RunModel::SpreadSecond(Trace& trace) {
     const std::size_t last = s.size() - 1;
     const double second = std::floor(s[last].time);
     std::size_t& first = trace.sameSecondStart;
-    if (first >= last || std::floor(s[first].time) != second || last - first >= 64) {
+    // A later second: a group of its own. The clock never goes back (see AddSample), so it
+    // lies after every sample of the trace, also when another function came between.
+    if (first >= last || std::floor(s[first].time) != second) {
         first = last;
+        return;
+    }
+    // More than a meter sends in a second: the rest share the last time.
+    if (last - first >= 64) {
+        s[last].time = s[last - 1].time;
         return;
     }
     const double n = double(last - first + 1);

@@ -113,6 +113,15 @@ TEST(RunModel, DamagedRowsAreSkippedAndCountedWithTheirFirstLine) {
               "unfinished; it is shown once the rest of it is written.");
 }
 
+TEST(RunModel, ANumberThatNoSampleHoldsIsNoValue) {
+    const double t = Midnight();
+    const RunModel model = Open(kHeader + Row(t, "1e300") + Row(t + 1, "-5e31") +
+                                Row(t + 2, "1e29") + Row(t + 3, "2e28", "kOHM", "OHM"));
+    EXPECT_EQ(model.SampleCount(), 1u);
+    EXPECT_EQ(model.Skipped().count[std::size_t(SkipReason::BadValue)], 3u);
+    EXPECT_FLOAT_EQ(model.Traces()[0].samples[0].value, 1e29f);
+}
+
 TEST(RunModel, AnUnfinishedRowIsTakenOnceItsRestArrives) {
     const double t = Midnight();
     const std::string row = Row(t + 1, "2.000");
@@ -171,6 +180,25 @@ TEST(RunModel, ALogFileSharesEachSecondAmongItsSamplesAndGoesPastMidnight) {
         EXPECT_DOUBLE_EQ(trace.samples[i].time, times[i]) << i;
     EXPECT_TRUE(std::isnan(trace.samples[5].value)) << "over range";
     EXPECT_EQ(SkipReportText(model), "Skipped 1 record: 1 that hold no log line (record 6).");
+}
+
+TEST(RunModel, TheSamplesOfASecondStayInOrderAcrossAnotherFunction) {
+    std::string kvd = Record("12:00:00", " 1.000") + Record("12:00:00", " 1.100") +
+                      Record("12:00:00", " 2.000", " kOHM", "OHM") + Record("12:00:00", " 1.200");
+    for (int i = 0; i < 70; ++i)
+        kvd += Record("12:00:01", " 1.300");
+    kvd += Record("11:59:59", " 1.400") + Record("12:00:02", " 1.500");
+    RunModel model;
+    std::string refusal;
+    ASSERT_TRUE(model.Start(kvd, "run.kvd", refusal)) << refusal;
+    const Trace& dcv = model.Traces()[0];
+    ASSERT_EQ(dcv.samples.size(), 75u);
+    EXPECT_DOUBLE_EQ(dcv.samples[1].time, 43200 + 1.0 / 3);
+    EXPECT_DOUBLE_EQ(dcv.samples[2].time, 43200 + 2.0 / 3);
+    for (std::size_t i = 1; i < dcv.samples.size(); ++i)
+        ASSERT_LE(dcv.samples[i - 1].time, dcv.samples[i].time) << i;
+    EXPECT_LT(dcv.samples[72].time, 43202) << "a clock set back keeps its second";
+    EXPECT_DOUBLE_EQ(dcv.samples[74].time, 43202);
 }
 
 TEST(RunModel, ASampleTakesSixteenBytesWithItsPyramid) {
