@@ -63,14 +63,10 @@ std::optional<LimitBand> CRunPlot::LimitBandOf(const std::string& function) cons
 }
 
 void CRunPlot::PlaceCursor(double t) {
-    if (!m_cursorA)
-        m_cursorA = t;
-    else if (!m_cursorB)
-        m_cursorB = t;
-    else if (std::fabs(t - *m_cursorA) <= std::fabs(t - *m_cursorB))
-        m_cursorA = t; // with both set, the nearer one moves
-    else
-        m_cursorB = t;
+    // A first, then B; with both set, the nearer one moves.
+    const bool moveA =
+        !m_cursorA || (m_cursorB && std::fabs(t - *m_cursorA) <= std::fabs(t - *m_cursorB));
+    (moveA ? m_cursorA : m_cursorB) = t;
     update();
     emit CursorsChanged();
 }

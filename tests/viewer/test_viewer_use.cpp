@@ -115,6 +115,12 @@ TEST_F(ViewerUse, TwoCursorsGiveTheTimeAndValueBetweenThem) {
     QTest::mouseMove(Plot(), At(m_start + 2));
     EXPECT_NE(m_window->HoverText().indexOf(QStringLiteral("DCV 3.0000 V")), -1)
         << m_window->HoverText().toStdString();
+    // A third click moves the nearer cursor: here B, to the third reading.
+    QTest::mouseClick(Plot(), Qt::LeftButton, {}, At(m_start + 3));
+    EXPECT_EQ(*Plot()->CursorA(), a);
+    EXPECT_NEAR(*Plot()->CursorB(), m_start + 3, 0.01);
+    EXPECT_TRUE(m_window->CursorText().endsWith(QString::fromStdString("Δ " + ValueText(2, "V"))))
+        << m_window->CursorText().toStdString();
     QTest::keyClick(Plot(), Qt::Key_Escape);
     EXPECT_FALSE(Plot()->CursorA());
     EXPECT_TRUE(m_window->CursorText().isEmpty());
