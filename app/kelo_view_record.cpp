@@ -3,6 +3,7 @@
 #include "app/kelo_view.h"
 
 #include "app/data_file_dialogs.h"
+#include "app/form_zoom.h"
 #include "app/viewer_windows.h"
 #include "datafiles/recording.h"
 #include "platform/kelo_settings.h"
@@ -36,6 +37,8 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
     case ID_FILE_OPEN_RECORDING:
         return true;
     default:
+        if (m_zoom && m_zoom->OnUpdateCommand(id, ui))
+            return true;
         return CKeloCore::OnUpdateCommand(id, ui);
     }
 }
@@ -52,6 +55,8 @@ bool CKeloView::OnCommand(int id) {
         OnFileOpenRecording();
         return true;
     default: {
+        if (m_zoom && m_zoom->OnCommand(id))
+            return true;
         const bool handled = CKeloCore::OnCommand(id);
         UpdateLimitPane();
         return handled;

@@ -15,9 +15,8 @@
 
 int main(int argc, char** argv) {
     // --help and --version answer on the terminal, with no display needed.
-    std::string error;
-    std::vector<KeloValue> values;
-    switch (ParseKeloCommandLine(argc, argv, error, values)) {
+    const KeloCommandLine line = ParseKeloCommandLine(argc, argv);
+    switch (line.command) {
     case KeloCommand::Help: {
         QCoreApplication where(argc, argv);
         const QString page = CHelpWindow::HelpFilePath(QStringLiteral("kelo.html"));
@@ -28,7 +27,7 @@ int main(int argc, char** argv) {
         std::fputs(VersionText("kelo").c_str(), stdout);
         return 0;
     case KeloCommand::Error:
-        std::fprintf(stderr, "kelo: %s\n(kelo --help lists the options)\n", error.c_str());
+        std::fprintf(stderr, "kelo: %s\n(kelo --help lists the options)\n", line.error.c_str());
         return 2;
     case KeloCommand::Run:
         break;
@@ -42,15 +41,14 @@ int main(int argc, char** argv) {
     InstallWidgetMessageSink(nullptr);
 
     CKeloApp app;
-    if (!app.InitInstance())
+    if (!app.InitInstance(line.files))
         return 0;
     InstallWidgetMessageSink(app.MainFrame());
-    for (const KeloValue& v : values)
-        if (v.option == "view")
-            OpenViewer(QFile::decodeName(QByteArray::fromStdString(v.value)), app.MainFrame(),
-                       app.MainFrame()->ActiveView()
-                           ? app.MainFrame()->ActiveView()->m_limitWatch.InForce()
-                           : Limits{});
+    CKeloView* view = app.MainFrame()->ActiveView();
+    for (const auto& [option, value] : line.values)
+        if (option == "view")
+            OpenViewer(QFile::decodeName(QByteArray::fromStdString(value)), app.MainFrame(),
+                       view ? view->m_limitWatch.InForce() : Limits{});
     const int code = QApplication::exec();
     app.ExitInstance();
     return code;
