@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 
+#include <map>
+
 #include <utility>
 
 namespace {
@@ -117,6 +119,21 @@ bool ChooseFileToSave(QWidget* parent, const std::function<bool(const QString&)>
 bool ChooseCsvToSave(QWidget* parent, const std::function<bool(const QString&)>& use) {
     static DialogRecord record;
     return Choose(parent, record, {kCsvFilter}, true, use, QStringLiteral("csv"));
+}
+
+bool ChooseRecordingToOpen(QWidget* parent, const QString& offered,
+                           const std::function<bool(const QString&)>& use) {
+    static DialogRecord record;
+    if (record.path.isEmpty())
+        record.path = offered;
+    return Choose(parent, record, {QStringLiteral("Recordings (*.csv)"), kKvdFilter, kAllFilter},
+                  false, use);
+}
+
+bool ChooseExportToSave(QWidget* parent, const QString& filter, const QString& suffix,
+                        const std::function<bool(const QString&)>& use) {
+    static std::map<QString, DialogRecord> records;
+    return Choose(parent, records[filter], {filter}, true, use, suffix);
 }
 
 void SetFileDialogAnswer(FileDialogAnswer answer) {

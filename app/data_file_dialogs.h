@@ -15,6 +15,13 @@ bool ChooseFileToSave(QWidget* parent, const std::function<bool(const QString&)>
 // Export CSV's dialog: "CSV Files (*.csv)", ".csv" added to a name typed without it.
 bool ChooseCsvToSave(QWidget* parent, const std::function<bool(const QString&)>& use);
 
+// The viewer's: a recording ("Recordings (*.csv)") or a log to open, offered as given the
+// first time; an export of the filter and suffix given, each filter with a record of its own.
+bool ChooseRecordingToOpen(QWidget* parent, const QString& offered,
+                           const std::function<bool(const QString&)>& use);
+bool ChooseExportToSave(QWidget* parent, const QString& filter, const QString& suffix,
+                        const std::function<bool(const QString&)>& use);
+
 // What a file dialog would show: its filters, the one selected, the path it offers and the
 // suffix it adds to a name typed without one (empty for Open).
 struct FileDialogRequest {

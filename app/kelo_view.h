@@ -80,6 +80,8 @@ public:
     void OnRecording();
     // File > Recordings Folder.
     void OnFileRecordings();
+    // File > Open Recording...: the viewer of long runs, offered the newest recording.
+    void OnFileOpenRecording();
     CRecordingFile* Recorder() const { return m_recorder.get(); }
     // The hint shown while a run gets no data; hidden when there is none.
     QLabel* NoDataHint() const { return m_noDataHint; }

@@ -4,6 +4,7 @@
 
 #include "app/data_file_dialogs.h"
 #include "app/form_zoom.h"
+#include "app/viewer_windows.h"
 #include "datafiles/recording.h"
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
@@ -33,6 +34,7 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
         ui.SetCheck(m_recorder && m_recorder->Enabled());
         return true;
     case ID_FILE_RECORDINGS:
+    case ID_FILE_OPEN_RECORDING:
         return true;
     default:
         if (m_zoom && m_zoom->OnUpdateCommand(id, ui))
@@ -48,6 +50,9 @@ bool CKeloView::OnCommand(int id) {
         return true;
     case ID_FILE_RECORDINGS:
         OnFileRecordings();
+        return true;
+    case ID_FILE_OPEN_RECORDING:
+        OnFileOpenRecording();
         return true;
     default: {
         if (m_zoom && m_zoom->OnCommand(id))
@@ -71,6 +76,14 @@ void CKeloView::OnFileRecordings() {
     QDir().mkpath(folder);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         KeloMessageBox("The recordings are in " + QFile::encodeName(folder).toStdString());
+}
+
+void CKeloView::OnFileOpenRecording() {
+    // Beside the measurement windows, and closed with the program.
+    QWidget* owner = window();
+    ChooseRecordingToOpen(this, NewestRecording(), [this, owner](const QString& path) {
+        return OpenViewer(path, owner, m_limitWatch.InForce()) != nullptr;
+    });
 }
 
 void CKeloView::OnFileExportCsv() {

@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 #include "app/help_window.h"
 #include "app/kelo_app.h"
+#include "app/kelo_view.h"
 #include "app/main_frame.h"
 #include "app/message_sink.h"
+#include "app/viewer_windows.h"
 #include "resources/version.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -41,6 +44,11 @@ int main(int argc, char** argv) {
     if (!app.InitInstance(line.files))
         return 0;
     InstallWidgetMessageSink(app.MainFrame());
+    CKeloView* view = app.MainFrame()->ActiveView();
+    for (const auto& [option, value] : line.values)
+        if (option == "view")
+            OpenViewer(QFile::decodeName(QByteArray::fromStdString(value)), app.MainFrame(),
+                       view ? view->m_limitWatch.InForce() : Limits{});
     const int code = QApplication::exec();
     app.ExitInstance();
     return code;

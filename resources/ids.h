@@ -7,6 +7,7 @@
 // Resources
 inline constexpr int IDR_MAINFRAME = 2; // menu 2, accelerators 2, toolbar bitmap 2, icon, title
 inline constexpr int IDR_KELOTYPE = 3;  // menu 3 and the document string
+inline constexpr int IDR_VIEWER = 4;    // the viewer's menu
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_KELO_FORM = 103;
 inline constexpr int IDD_SAMPLE_RANGE = 107;
@@ -91,10 +92,23 @@ inline constexpr int ID_VIEW_ZOOM_RESET = 32852; // Actual Size
 inline constexpr int ID_FILE_EXPORT_CSV = 32820; // the log list as CSV
 inline constexpr int ID_FILE_RECORDINGS = 32821; // opens the recordings folder
 inline constexpr int ID_RECORDING = 32822;       // recording of each run on or off
+// A recording or a log in the viewer of long runs
+inline constexpr int ID_FILE_OPEN_RECORDING = 32823;
 // Commands added since, from 32830 on
 inline constexpr int ID_SETUP_PUBLISH = 32830;
 // Limits, 32840 to 32849
 inline constexpr int ID_SETUP_LIMITS = 32840; // Setup > Limits...
+// The viewer of long runs, 32860 to 32879
+inline constexpr int ID_VIEWER_EXPORT_PNG = 32860;
+inline constexpr int ID_VIEWER_EXPORT_SVG = 32861;
+inline constexpr int ID_VIEWER_EXPORT_CSV = 32862; // the visible range
+inline constexpr int ID_VIEWER_CLOSE = 32863;
+inline constexpr int ID_VIEWER_ZOOM_IN = 32864;
+inline constexpr int ID_VIEWER_ZOOM_OUT = 32865;
+inline constexpr int ID_VIEWER_WHOLE = 32866;  // the whole run
+inline constexpr int ID_VIEWER_NEWEST = 32867; // the newest part, followed
+inline constexpr int ID_VIEWER_UNDO_ZOOM = 32868;
+inline constexpr int ID_VIEWER_CLEAR_CURSORS = 32869;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_PORT = 59143;

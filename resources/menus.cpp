@@ -51,6 +51,7 @@ constexpr MenuEntry kDocFile[] = {
     Item("&Save\tCtrl+S", ID_FILE_SAVE),
     Item("&Export CSV...", ID_FILE_EXPORT_CSV),
     Item("Recor&dings Folder", ID_FILE_RECORDINGS),
+    Item("Open Re&cording...", ID_FILE_OPEN_RECORDING),
     Separator(),
     Item("&Print...\tCtrl+P", ID_FILE_PRINT),
     Item("Print Pre&view", ID_FILE_PRINT_PREVIEW),
@@ -106,7 +107,35 @@ constexpr MenuEntry kDocMenu[] = {
     Popup("&Setup", kDocSetup), Popup("&Help", kDocHelp),
 };
 
+// The viewer's menu
+constexpr MenuEntry kViewerFile[] = {
+    Item("&Open Recording...\tCtrl+O", ID_FILE_OPEN_RECORDING),
+    Separator(),
+    Item("Export &PNG...", ID_VIEWER_EXPORT_PNG),
+    Item("Export S&VG...", ID_VIEWER_EXPORT_SVG),
+    Item("Export &CSV...", ID_VIEWER_EXPORT_CSV),
+    Separator(),
+    Item("&Close\tCtrl+W", ID_VIEWER_CLOSE),
+};
+constexpr MenuEntry kViewerView[] = {
+    Item("Zoom &In\t+", ID_VIEWER_ZOOM_IN),
+    Item("Zoom &Out\t-", ID_VIEWER_ZOOM_OUT),
+    Item("&Whole Run\tHome", ID_VIEWER_WHOLE),
+    Item("&Newest\tEnd", ID_VIEWER_NEWEST),
+    Item("&Undo Zoom\tBackspace", ID_VIEWER_UNDO_ZOOM),
+    Separator(),
+    Item("&Clear Cursors\tEsc", ID_VIEWER_CLEAR_CURSORS),
+};
+constexpr MenuEntry kViewerMenu[] = {
+    Popup("&File", kViewerFile),
+    Popup("&View", kViewerView),
+};
+
 } // namespace
+
+std::span<const MenuEntry> ViewerMenu() {
+    return kViewerMenu;
+}
 
 std::span<const MenuEntry> MainFrameMenu() {
     return kMainMenu;
@@ -120,5 +149,7 @@ std::span<const MenuEntry> MenuResource(int id) {
         return kMainMenu;
     if (id == IDR_KELOTYPE)
         return kDocMenu;
+    if (id == IDR_VIEWER)
+        return kViewerMenu;
     return {};
 }

@@ -34,6 +34,7 @@ constexpr Entry kPrompts[] = {
     {ID_FILE_EXPORT_CSV, "Write the log as a CSV file"},
     {ID_FILE_RECORDINGS, "Open the folder that holds the recordings of the runs"},
     {ID_RECORDING, "Keep every reading of each run in a recording file"},
+    {ID_FILE_OPEN_RECORDING, "Open a recording or a log in the viewer of long runs"},
 };
 
 constexpr const char* kDocumentString =

@@ -76,6 +76,7 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&File/", "&Save\tCtrl+S", 57603, 0},
         {"&File/", "&Export CSV...", 32820, 0},
         {"&File/", "Recor&dings Folder", 32821, 0},
+        {"&File/", "Open Re&cording...", 32823, 0},
         {"&File/", "-", 0, 0},
         {"&File/", "&Print...\tCtrl+P", 57607, 0},
         {"&File/", "Print Pre&view", 57609, 0},
@@ -119,7 +120,28 @@ TEST(Menus, DocumentMenuIsMenu3) {
     expected.insert(expected.end(), sampling.begin(), sampling.end());
     EXPECT_EQ(Rows(DocumentMenu()), expected);
     EXPECT_EQ(Rows(MenuResource(3)), expected);
-    EXPECT_TRUE(MenuResource(4).empty());
+    EXPECT_TRUE(MenuResource(5).empty());
+}
+
+TEST(Menus, TheViewersMenuIsResource4) {
+    const std::vector<Row> expected = {
+        {"&File/", "&Open Recording...\tCtrl+O", 32823, 0},
+        {"&File/", "-", 0, 0},
+        {"&File/", "Export &PNG...", 32860, 0},
+        {"&File/", "Export S&VG...", 32861, 0},
+        {"&File/", "Export &CSV...", 32862, 0},
+        {"&File/", "-", 0, 0},
+        {"&File/", "&Close\tCtrl+W", 32863, 0},
+        {"&View/", "Zoom &In\t+", 32864, 0},
+        {"&View/", "Zoom &Out\t-", 32865, 0},
+        {"&View/", "&Whole Run\tHome", 32866, 0},
+        {"&View/", "&Newest\tEnd", 32867, 0},
+        {"&View/", "&Undo Zoom\tBackspace", 32868, 0},
+        {"&View/", "-", 0, 0},
+        {"&View/", "&Clear Cursors\tEsc", 32869, 0},
+    };
+    EXPECT_EQ(Rows(ViewerMenu()), expected);
+    EXPECT_EQ(Rows(MenuResource(4)), expected);
 }
 
 TEST(Accelerators, Table2) {
