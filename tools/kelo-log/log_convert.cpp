@@ -17,6 +17,11 @@ int ConvertLogFile(const std::string& path, std::FILE* out, std::FILE* messages)
         std::fprintf(messages, "kelo-log: %s holds a memory dump, not a log\n", path.c_str());
         return 1;
     }
+    // An empty file is an empty log, as the window opens it; anything else needs a log line.
+    if (!bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
+        std::fprintf(messages, "kelo-log: %s: %s\n", path.c_str(), datafiles::kNotALogFileText);
+        return 1;
+    }
     bool written = std::fputs(datafiles::CsvHeader().c_str(), out) >= 0;
     for (std::string_view line : datafiles::SplitLogFile(bytes)) {
         if (!written)

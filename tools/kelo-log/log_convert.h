@@ -8,7 +8,8 @@
 namespace kelolog {
 
 // Writes the header and a row for each line of the log file at path. Returns the exit status:
-// 0 done, 1 the file cannot be read or holds a dump, 4 the output cannot be written.
+// 0 done, 1 the file cannot be read, holds a dump or holds no log line at all (then nothing is
+// written), 4 the output cannot be written.
 int ConvertLogFile(const std::string& path, std::FILE* out, std::FILE* messages);
 
 } // namespace kelolog

@@ -5,6 +5,7 @@
 
 #include "core/kelo_core.h"
 #include "datafiles/recording.h"
+#include "meterlink/port_failure.h"
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
@@ -102,6 +103,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    SetPortAdvice(PortAdvice::CommandLine);
     kelolog::LogOptions options;
     std::string error;
     switch (kelolog::ParseLogOptions(argc, argv, options, error)) {
