@@ -17,6 +17,7 @@
 #include "receiver/sampling_interval.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
+#include "widgets/display_text.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -323,21 +324,46 @@ void CKeloView::FitValueText() {
 }
 
 void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {
-    if (!m_frame)
+    m_paneTexts[indicatorId] = std::string(text);
+    // A window that is not in front keeps its texts until it is.
+    if (m_frame && (!parentWidget() || !m_frame->ActiveView() || m_frame->ActiveView() == this))
+        ShowStatusPane(indicatorId);
+}
+
+void CKeloView::ShowStatusPanes() {
+    for (const auto& [id, text] : m_paneTexts)
+        ShowStatusPane(id);
+}
+
+void CKeloView::ShowStatusPane(int indicatorId) {
+    const auto it = m_paneTexts.find(indicatorId);
+    if (!m_frame || it == m_paneTexts.end())
         return;
-    m_frame->SetStatusPaneText(indicatorId, text);
-    // The pane has room for a short name only; its tip tells the whole name and the folder.
+    m_frame->SetStatusPaneText(indicatorId, it->second);
+    if (indicatorId == ID_INDICATOR_FILE || indicatorId == ID_INDICATOR_PORT)
+        m_frame->SetStatusPaneTip(indicatorId, StatusPaneTip(indicatorId));
+}
+
+QString CKeloView::StatusPaneTip(int indicatorId) const {
+    // The file pane has room for a short name only; its tip tells the whole name and the
+    // folder.
     if (indicatorId == ID_INDICATOR_FILE)
-        m_frame->SetStatusPaneTip(
-            indicatorId,
-            m_strFilePath.empty()
-                ? QString()
-                : QDir::toNativeSeparators(
-                      QFileInfo(QFile::decodeName(m_strFilePath.c_str())).absoluteFilePath()));
-    // The pane keeps its "COM n"; its tip names the device that COM leads to.
+        return m_strFilePath.empty()
+                   ? QString()
+                   : QDir::toNativeSeparators(
+                         QFileInfo(QFile::decodeName(m_strFilePath.c_str())).absoluteFilePath());
+    // The port pane keeps its "COM n"; its tip names the device that COM leads to.
     if (indicatorId == ID_INDICATOR_PORT)
-        m_frame->SetStatusPaneTip(indicatorId,
-                                  QFile::decodeName(QByteArray::fromStdString(RunDevice())));
+        return QFile::decodeName(QByteArray::fromStdString(RunDevice()));
+    return QString();
+}
+
+QString CKeloView::StatusPaneTextOf(int indicatorId) const {
+    const auto it = m_paneTexts.find(indicatorId);
+    if (it == m_paneTexts.end())
+        return QString();
+    return indicatorId == ID_INDICATOR_FILE ? QFile::decodeName(it->second.c_str())
+                                            : FromWin1253(it->second);
 }
 
 void CKeloView::InvalidateView() {

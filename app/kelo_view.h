@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <map>
 #include <memory>
+#include <string>
 
 class CGraphArea;
 class CKeloDoc;
@@ -49,7 +51,11 @@ public:
     void ShowItem(int id, bool show) override;
     void EnableItem(int id, bool enable) override;
     void SetItemFont(int id, KeloFont font) override;
+    // Each window's panes are its own: kept here, and shown while the window is in front.
     void SetStatusPaneText(int indicatorId, std::string_view text) override;
+    void ShowStatusPanes();
+    QString StatusPaneTextOf(int indicatorId) const;
+    QString StatusPaneTip(int indicatorId) const;
     void InvalidateView() override;
     void ClearGraphArea() override;
     void PaintGraphArea(const DrawList& primitives) override;
@@ -119,6 +125,7 @@ private:
     void FitValueText();
     void CreateRecorder();
     void CreateNoDataHint();
+    void ShowStatusPane(int indicatorId);
 
     CKeloDoc* m_pDocument;
     QPointer<CMainFrame> m_frame;
@@ -135,6 +142,7 @@ private:
     QFont m_valueFont; // the big figure's font before any fitting
     std::unique_ptr<CRecordingFile> m_recorder;
     QLabel* m_noDataHint = nullptr;
+    std::map<int, std::string> m_paneTexts; // by indicator id, as the core wrote them
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

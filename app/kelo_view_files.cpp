@@ -17,8 +17,10 @@ void GiveMnemonics(QMessageBox& box) {
     const struct {
         QMessageBox::StandardButton button;
         const char* text;
-    } kTexts[] = {{QMessageBox::Save, "&Save"},   {QMessageBox::Discard, "&Discard"},
-                  {QMessageBox::Cancel, "&Cancel"}, {QMessageBox::Yes, "&Yes"},
+    } kTexts[] = {{QMessageBox::Save, "&Save"},
+                  {QMessageBox::Discard, "&Discard"},
+                  {QMessageBox::Cancel, "&Cancel"},
+                  {QMessageBox::Yes, "&Yes"},
                   {QMessageBox::No, "&No"}};
     for (const auto& t : kTexts)
         if (QAbstractButton* b = box.button(t.button))

@@ -94,8 +94,16 @@ bool CMainFrame::LoadFrame() {
     PreCreateWindow();
 
     m_mdiArea = new QMdiArea(this);
+    // Ctrl+Tab goes round all the windows in the order they were opened, not back and forth
+    // between the last two.
+    m_mdiArea->setActivationOrder(QMdiArea::CreationOrder);
     setCentralWidget(m_mdiArea);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { RunUpdatePass(); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        // The status bar tells of the window in front.
+        if (CKeloView* view = ActiveView())
+            view->ShowStatusPanes();
+        RunUpdatePass();
+    });
 
     // The menu bar persists; its popups are rebuilt when the menu changes.
     menuBar();
@@ -237,10 +245,12 @@ void CMainFrame::HookMenu(QMenu* menu) {
         if (m_promptPane)
             m_promptPane->clear();
         UpdateRecentFileItems(menu);
+        UpdateWindowItems(menu);
         RunUpdatePass();
     });
     connect(menu, &QMenu::hovered, this, [this](QAction* action) {
-        const char* prompt = CommandPrompt(CommandId(action));
+        const int id = CommandId(action);
+        const char* prompt = CommandPrompt(IsWindowItem(id) ? AFX_IDM_FIRST_MDICHILD : id);
         if (m_promptPane)
             m_promptPane->setText(FromWin1253(prompt ? prompt : ""));
     });
@@ -294,6 +304,44 @@ void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
         auto* a = new QAction(QStringLiteral("&%1 ").arg(i + 1) + ShortRecentName(files[i]), menu);
         a->setData(ID_FILE_MRU_FILE1 + i);
         menu->insertAction(next, a);
+    }
+}
+
+bool CMainFrame::IsWindowItem(int id) {
+    return id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + kMaxWindowItems;
+}
+
+QString CMainFrame::WindowItemText(int index, const CKeloView* view) {
+    // Each window with the port it reads and the file it shows: the same words as its panes.
+    const QString title = view->GetDocument() ? view->GetDocument()->GetTitle().trimmed() : "";
+    const QString device = view->StatusPaneTip(ID_INDICATOR_PORT);
+    return QStringLiteral("&%1 %2: %3%4, %5")
+        .arg(index + 1)
+        .arg(title, view->StatusPaneTextOf(ID_INDICATOR_PORT),
+             device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device),
+             view->StatusPaneTextOf(ID_INDICATOR_FILE));
+}
+
+void CMainFrame::UpdateWindowItems(QMenu* menu) {
+    // The list follows the Window menu's own items, renewed each time the menu opens.
+    bool isWindowMenu = false;
+    for (QAction* a : menu->actions()) {
+        const int id = CommandId(a);
+        isWindowMenu = isWindowMenu || id == ID_WINDOW_CASCADE;
+        if (IsWindowItem(id) || (a->isSeparator() && a->property("windowList").toBool())) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    if (!isWindowMenu)
+        return;
+    const std::vector<CKeloView*> views = Views();
+    if (views.empty())
+        return;
+    menu->addSeparator()->setProperty("windowList", true);
+    for (std::size_t i = 0; i < views.size() && i < std::size_t{kMaxWindowItems}; ++i) {
+        QAction* a = menu->addAction(WindowItemText(static_cast<int>(i), views[i]));
+        a->setData(AFX_IDM_FIRST_MDICHILD + static_cast<int>(i));
     }
 }
 
@@ -399,9 +447,24 @@ bool CMainFrame::OnUpdateCommand(int id, CCmdUI& ui) const {
         return true;
     case ID_SETUP_PUBLISH:
         return m_publish != nullptr;
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+        ui.Enable(!Views().empty());
+        return true;
+    case ID_WINDOW_NEXT:
+    case ID_WINDOW_PREV:
+        ui.Enable(Views().size() > 1);
+        return true;
     default:
-        return false;
+        break;
     }
+    if (!IsWindowItem(id))
+        return false;
+    const std::vector<CKeloView*> views = Views();
+    const auto index = static_cast<std::size_t>(id - AFX_IDM_FIRST_MDICHILD);
+    ui.Enable(index < views.size());
+    ui.SetCheck(index < views.size() && views[index] == ActiveView());
+    return true;
 }
 
 bool CMainFrame::OnCommand(int id) {
@@ -427,9 +490,28 @@ bool CMainFrame::OnCommand(int id) {
         if (m_publish)
             m_publish->OnSetupPublish(this);
         return true;
+    case ID_WINDOW_CASCADE:
+        m_mdiArea->cascadeSubWindows();
+        return true;
+    case ID_WINDOW_TILE_HORZ:
+        m_mdiArea->tileSubWindows();
+        return true;
+    case ID_WINDOW_NEXT:
+        m_mdiArea->activateNextSubWindow();
+        return true;
+    case ID_WINDOW_PREV:
+        m_mdiArea->activatePreviousSubWindow();
+        return true;
     default:
-        return false;
+        break;
     }
+    if (!IsWindowItem(id))
+        return false;
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    const qsizetype index = id - AFX_IDM_FIRST_MDICHILD;
+    if (index < windows.size())
+        m_mdiArea->setActiveSubWindow(windows[index]);
+    return true;
 }
 
 void CMainFrame::OnHelpIndex() {

@@ -96,6 +96,10 @@ private:
     bool CreateStatusBar();
     void HookMenu(QMenu* menu);
     void UpdateRecentFileItems(QMenu* menu);
+    // The Window menu lists the open windows, each with its port and file.
+    void UpdateWindowItems(QMenu* menu);
+    static bool IsWindowItem(int id);
+    static QString WindowItemText(int index, const CKeloView* view);
     void ShowIdlePrompt();
     // The idle prompt with what publishing had to drop, while no menu prompt is shown.
     void ShowPublishNote();

@@ -11,11 +11,11 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <filesystem>
-#include <map>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>

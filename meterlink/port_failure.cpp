@@ -77,9 +77,9 @@ std::vector<std::string> DeviceHolders(const std::string& device) {
             } else {
                 std::string name;
                 std::getline(std::ifstream(proc.path() / "comm"), name);
-                holders.push_back(name == "kelo" ? "Pirandel 2 (kelo, pid " + pid + ")"
-                                                 : (name.empty() ? "a program" : name) +
-                                                       " (pid " + pid + ")");
+                holders.push_back(name == "kelo"
+                                      ? "Pirandel 2 (kelo, pid " + pid + ")"
+                                      : (name.empty() ? "a program" : name) + " (pid " + pid + ")");
             }
             break;
         }
@@ -111,10 +111,9 @@ std::string TryAgain() {
 
 // The device is another window's: the user needs that window, not a system service.
 std::string HeldByOwnWindow(const std::string& which, const PortHolderInfo& info) {
-    std::string text = info.ownPort > 0
-                           ? "COM" + std::to_string(info.ownPort) +
-                                 " is open in another Pirandel 2 window.\n"
-                           : "The device is open in another Pirandel 2 window.\n";
+    std::string text = info.ownPort > 0 ? "COM" + std::to_string(info.ownPort) +
+                                              " is open in another Pirandel 2 window.\n"
+                                        : "The device is open in another Pirandel 2 window.\n";
     text += which + " serves one window at a time: stop the run in that window (the Window "
                     "menu lists them), or choose another port in Setup > Comm Port.";
     return text;
@@ -221,10 +220,10 @@ std::string PortFailureText(int portNumber, const std::string& device, const Por
             text += HeldByOwnWindow(which, info);
             break;
         }
-        text += which +
-                (others.empty() ? std::string(" is in use, by a program that cannot be seen (one "
-                                              "of the system's, or another user's).\n")
-                                : " is in use by " + Joined(others) + ".\n");
+        text += which + (others.empty()
+                             ? std::string(" is in use, by a program that cannot be seen (one "
+                                           "of the system's, or another user's).\n")
+                             : " is in use by " + Joined(others) + ".\n");
         text += BusyRemedy(others, info);
         break;
     }

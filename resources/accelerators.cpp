@@ -21,12 +21,16 @@ constexpr Accelerator kMain[] = {
     {kVkF6, kAccelShift, ID_PREV_PANE},
     {kVkF1, kAccelShift, ID_CONTEXT_HELP},
     {kVkF1, 0, ID_HELP},
+    {kVkTab, kAccelCtrl, ID_WINDOW_NEXT},
+    {kVkTab, kAccelCtrl | kAccelShift, ID_WINDOW_PREV},
 };
 
 std::string KeyName(int key) {
     switch (key) {
     case kVkBack:
         return "Backspace";
+    case kVkTab:
+        return "Tab";
     case kVkInsert:
         return "Ins";
     case kVkDelete:

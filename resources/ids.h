@@ -46,10 +46,15 @@ inline constexpr int ID_HELP_USING = 57668;
 inline constexpr int ID_CONTEXT_HELP = 57669;
 inline constexpr int ID_HELP = 57670;
 inline constexpr int ID_DEFAULT_HELP = 57671;
+inline constexpr int ID_WINDOW_CASCADE = 57650;
+inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
 inline constexpr int ID_NEXT_PANE = 57680;
 inline constexpr int ID_PREV_PANE = 57681;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+// The Window menu's entries of the open windows, the first window's first.
+inline constexpr int AFX_IDM_FIRST_MDICHILD = 65280;
+inline constexpr int kMaxWindowItems = 9;
 
 // The program's own commands
 inline constexpr int ID_RUN_START = 32771;
@@ -89,6 +94,9 @@ inline constexpr int ID_FILE_RECORDINGS = 32821; // opens the recordings folder
 inline constexpr int ID_RECORDING = 32822;       // recording of each run on or off
 // Commands added since, from 32830 on
 inline constexpr int ID_SETUP_PUBLISH = 32830;
+// Going round the windows, 32850 to 32859
+inline constexpr int ID_WINDOW_NEXT = 32850;
+inline constexpr int ID_WINDOW_PREV = 32851;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_PORT = 59143;

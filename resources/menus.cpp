@@ -90,6 +90,14 @@ constexpr MenuEntry kDocSetup[] = {
     Item("P&ublish...", ID_SETUP_PUBLISH),
     Item("&Recording", ID_RECORDING),
 };
+// The open windows are listed after the last item, while the menu is shown.
+constexpr MenuEntry kDocWindow[] = {
+    Item("&Cascade", ID_WINDOW_CASCADE),
+    Item("&Tile", ID_WINDOW_TILE_HORZ),
+    Separator(),
+    Item("&Next Window\tCtrl+Tab", ID_WINDOW_NEXT),
+    Item("&Previous Window\tCtrl+Shift+Tab", ID_WINDOW_PREV),
+};
 constexpr MenuEntry kDocHelp[] = {
     Item("&Read Me", ID_HELP_INDEX),
     Item("&Using Help", ID_HELP_USING),
@@ -97,8 +105,8 @@ constexpr MenuEntry kDocHelp[] = {
     Item("&About ...", ID_APP_ABOUT),
 };
 constexpr MenuEntry kDocMenu[] = {
-    Popup("&File", kDocFile),   Popup("&Run", kDocRun),   Popup("&View", kDocView),
-    Popup("&Setup", kDocSetup), Popup("&Help", kDocHelp),
+    Popup("&File", kDocFile),   Popup("&Run", kDocRun),       Popup("&View", kDocView),
+    Popup("&Setup", kDocSetup), Popup("&Window", kDocWindow), Popup("&Help", kDocHelp),
 };
 
 } // namespace

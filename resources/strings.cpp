@@ -33,6 +33,11 @@ constexpr Entry kPrompts[] = {
     {ID_FILE_EXPORT_CSV, "Write the log as a CSV file"},
     {ID_FILE_RECORDINGS, "Open the folder that holds the recordings of the runs"},
     {ID_RECORDING, "Keep every reading of each run in a recording file"},
+    {ID_WINDOW_CASCADE, "Arrange windows so they overlap"},
+    {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"},
+    {ID_WINDOW_NEXT, "Switch to the next window"},
+    {ID_WINDOW_PREV, "Switch to the previous window"},
+    {AFX_IDM_FIRST_MDICHILD, "Activate this window"},
 };
 
 constexpr const char* kDocumentString =

@@ -33,7 +33,8 @@ QProcessEnvironment Without(std::initializer_list<const char*> names) {
     for (const char* n : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(n));
     for (const char* n : names)
-        env.insert(QString::fromLatin1(n).section('=', 0, 0), QString::fromLatin1(n).section('=', 1));
+        env.insert(QString::fromLatin1(n).section('=', 0, 0),
+                   QString::fromLatin1(n).section('=', 1));
     return env;
 }
 

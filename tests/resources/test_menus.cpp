@@ -106,6 +106,11 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&Setup/", "Comm &Port", 32778, 0},
         {"&Setup/", "P&ublish...", 32830, 0},
         {"&Setup/", "&Recording", 32822, 0},
+        {"&Window/", "&Cascade", 57650, 0},
+        {"&Window/", "&Tile", 57651, 0},
+        {"&Window/", "-", 0, 0},
+        {"&Window/", "&Next Window\tCtrl+Tab", 32850, 0},
+        {"&Window/", "&Previous Window\tCtrl+Shift+Tab", 32851, 0},
         {"&Help/", "&Read Me", 57666, 0},
         {"&Help/", "&Using Help", 57668, 0},
         {"&Help/", "-", 0, 0},
@@ -122,10 +127,11 @@ TEST(Accelerators, Table2) {
         const char* text;
         int id;
     } expected[] = {
-        {"Ctrl+N", 57600}, {"Ctrl+O", 57601},        {"Ctrl+S", 57603},   {"Ctrl+P", 57607},
-        {"Ctrl+Z", 57643}, {"Alt+Backspace", 57643}, {"Ctrl+X", 57635},   {"Shift+Del", 57635},
-        {"Ctrl+C", 57634}, {"Ctrl+Ins", 57634},      {"Ctrl+V", 57637},   {"Shift+Ins", 57637},
-        {"F6", 57680},     {"Shift+F6", 57681},      {"Shift+F1", 57669}, {"F1", 57670},
+        {"Ctrl+N", 57600},   {"Ctrl+O", 57601},         {"Ctrl+S", 57603},   {"Ctrl+P", 57607},
+        {"Ctrl+Z", 57643},   {"Alt+Backspace", 57643},  {"Ctrl+X", 57635},   {"Shift+Del", 57635},
+        {"Ctrl+C", 57634},   {"Ctrl+Ins", 57634},       {"Ctrl+V", 57637},   {"Shift+Ins", 57637},
+        {"F6", 57680},       {"Shift+F6", 57681},       {"Shift+F1", 57669}, {"F1", 57670},
+        {"Ctrl+Tab", 32850}, {"Ctrl+Shift+Tab", 32851},
     };
     const auto table = MainAccelerators();
     ASSERT_EQ(table.size(), std::size(expected));
@@ -160,5 +166,5 @@ TEST(Accelerators, MenuKeyTextsAreAcceleratorKeys) {
             EXPECT_TRUE(found) << label;
         }
     }
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 7);
 }
