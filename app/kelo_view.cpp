@@ -36,7 +36,20 @@
 
 namespace {
 
-constexpr int kFormButtons[] = {IDC_REL, IDC_PEAK_HOLD, IDC_MIN_MAX, IDC_DB};
+// What a screen reader says of each form button; the button's own text stays as printed.
+struct FormButtonWords {
+    int id;
+    const char* name;
+    const char* description;
+};
+constexpr FormButtonWords kFormButtonWords[] = {
+    {IDC_REL, "REL, relative reading",
+     "Shows the reading relative to the one shown when it was switched on. Ctrl+R."},
+    {IDC_PEAK_HOLD, "P-H, peak hold", "Holds the highest and lowest readings. Ctrl+H."},
+    {IDC_MIN_MAX, "M/M, minimum and maximum",
+     "Shows the maximum, average and minimum of the readings. Ctrl+M."},
+    {IDC_DB, "dB, decibels", "Shows the reading in dB against the reference impedance. Ctrl+D."},
+};
 
 bool IsGreenControl(int id) {
     return (id >= IDC_VALUE && id <= IDC_AUX_UNIT) || id == IDC_GRAPH;
@@ -91,9 +104,17 @@ bool CKeloView::Create() {
     });
     for (QWidget* control : m_controls.All())
         OnCtlColor(control);
-    for (int id : kFormButtons)
-        if (auto* button = qobject_cast<QAbstractButton*>(Item(id)))
-            connect(button, &QAbstractButton::clicked, this, [this, id] { OnFormButton(id); });
+    for (const FormButtonWords& w : kFormButtonWords) {
+        auto* button = qobject_cast<QAbstractButton*>(Item(w.id));
+        if (!button)
+            continue;
+        // Pressed in while on: the state shows where the button is, and nothing moves.
+        button->setCheckable(true);
+        button->setAccessibleName(QString::fromLatin1(w.name));
+        button->setAccessibleDescription(QString::fromLatin1(w.description));
+        const int id = w.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnFormButton(id); });
+    }
     m_form->installEventFilter(this);
     setWidget(m_form);
 
@@ -261,8 +282,18 @@ void CKeloView::OnFormButton(int id) {
     CCmdUI ui;
     if (OnUpdateCommand(id, ui) && ui.enabled)
         OnCommand(id);
+    ShowFormButtonStates();
     if (m_frame)
         m_frame->RunUpdatePass();
+}
+
+void CKeloView::ShowFormButtonStates() {
+    const std::pair<int, std::int32_t> states[] = {
+        {IDC_REL, m_bRel}, {IDC_PEAK_HOLD, m_bPeakHold}, {IDC_MIN_MAX, m_bMinMax}, {IDC_DB, m_bDb}};
+    for (const auto& [id, on] : states)
+        if (auto* button = qobject_cast<QAbstractButton*>(Item(id));
+            button && button->isChecked() != (on != 0))
+            button->setChecked(on != 0);
 }
 
 QWidget* CKeloView::Item(int id) const {

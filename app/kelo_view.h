@@ -120,6 +120,8 @@ private:
     void CreateFonts();
     void OnCtlColor(QWidget* control);
     void OnFormButton(int id);
+    // The form buttons are pressed in while their figures are on.
+    void ShowFormButtonStates();
     QWidget* MakeControl(const ControlTemplate& c, QWidget* parent);
     void Replay(Surface& dc, const DrawList& primitives) const;
     void FitValueText();

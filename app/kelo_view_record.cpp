@@ -33,6 +33,19 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
         return true;
     case ID_FILE_RECORDINGS:
         return true;
+    // The form's buttons are always enabled; their menu items show whether they are on.
+    case IDC_REL:
+        ui.SetCheck(m_bRel != 0);
+        return true;
+    case IDC_PEAK_HOLD:
+        ui.SetCheck(m_bPeakHold != 0);
+        return true;
+    case IDC_MIN_MAX:
+        ui.SetCheck(m_bMinMax != 0);
+        return true;
+    case IDC_DB:
+        ui.SetCheck(m_bDb != 0);
+        return true;
     default:
         return CKeloCore::OnUpdateCommand(id, ui);
     }
@@ -46,8 +59,11 @@ bool CKeloView::OnCommand(int id) {
     case ID_FILE_RECORDINGS:
         OnFileRecordings();
         return true;
-    default:
-        return CKeloCore::OnCommand(id);
+    default: {
+        const bool done = CKeloCore::OnCommand(id);
+        ShowFormButtonStates();
+        return done;
+    }
     }
 }
 

@@ -23,6 +23,10 @@ constexpr Accelerator kMain[] = {
     {kVkF1, 0, ID_HELP},
     {kVkTab, kAccelCtrl, ID_WINDOW_NEXT},
     {kVkTab, kAccelCtrl | kAccelShift, ID_WINDOW_PREV},
+    {'R', kAccelCtrl, IDC_REL},
+    {'H', kAccelCtrl, IDC_PEAK_HOLD},
+    {'M', kAccelCtrl, IDC_MIN_MAX},
+    {'D', kAccelCtrl, IDC_DB},
 };
 
 std::string KeyName(int key) {

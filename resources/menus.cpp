@@ -69,6 +69,12 @@ constexpr MenuEntry kDocView[] = {
     Item("&Text", ID_VIEW_TEXT),
     Separator(),
     Item("Sample &Range...", ID_SAMPLE_RANGE),
+    Separator(),
+    // The form's buttons, for the keyboard; checked while on.
+    Item("R&EL\tCtrl+R", IDC_REL),
+    Item("&P-H\tCtrl+H", IDC_PEAK_HOLD),
+    Item("&M/M\tCtrl+M", IDC_MIN_MAX),
+    Item("&dB\tCtrl+D", IDC_DB),
 };
 constexpr MenuEntry kDocDb[] = {
     Item("2 Ohm", ID_DB_2OHM),     Item("4 Ohm", ID_DB_4OHM),     Item("8 Ohm", ID_DB_8OHM),

@@ -38,6 +38,10 @@ constexpr Entry kPrompts[] = {
     {ID_WINDOW_NEXT, "Switch to the next window"},
     {ID_WINDOW_PREV, "Switch to the previous window"},
     {AFX_IDM_FIRST_MDICHILD, "Activate this window"},
+    {IDC_REL, "Show the reading relative to the one shown when REL was switched on"},
+    {IDC_PEAK_HOLD, "Hold the highest and lowest readings (peak hold)"},
+    {IDC_MIN_MAX, "Show the maximum, average and minimum of the readings"},
+    {IDC_DB, "Show the reading in dB against the reference impedance"},
 };
 
 constexpr const char* kDocumentString =

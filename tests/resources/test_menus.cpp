@@ -90,6 +90,11 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&View/", "&Text", 32803, 0},
         {"&View/", "-", 0, 0},
         {"&View/", "Sample &Range...", 32801, 0},
+        {"&View/", "-", 0, 0},
+        {"&View/", "R&EL\tCtrl+R", 1008, 0},
+        {"&View/", "&P-H\tCtrl+H", 1009, 0},
+        {"&View/", "&M/M\tCtrl+M", 1010, 0},
+        {"&View/", "&dB\tCtrl+D", 1012, 0},
     };
     const char* ohms[] = {"2",   "4",   "8",   "16",  "50",  "75",  "93",  "110",
                           "125", "135", "150", "300", "600", "900", "1000"};
@@ -131,7 +136,8 @@ TEST(Accelerators, Table2) {
         {"Ctrl+Z", 57643},   {"Alt+Backspace", 57643},  {"Ctrl+X", 57635},   {"Shift+Del", 57635},
         {"Ctrl+C", 57634},   {"Ctrl+Ins", 57634},       {"Ctrl+V", 57637},   {"Shift+Ins", 57637},
         {"F6", 57680},       {"Shift+F6", 57681},       {"Shift+F1", 57669}, {"F1", 57670},
-        {"Ctrl+Tab", 32850}, {"Ctrl+Shift+Tab", 32851},
+        {"Ctrl+Tab", 32850}, {"Ctrl+Shift+Tab", 32851}, {"Ctrl+R", 1008},    {"Ctrl+H", 1009},
+        {"Ctrl+M", 1010},    {"Ctrl+D", 1012},
     };
     const auto table = MainAccelerators();
     ASSERT_EQ(table.size(), std::size(expected));
@@ -166,5 +172,5 @@ TEST(Accelerators, MenuKeyTextsAreAcceleratorKeys) {
             EXPECT_TRUE(found) << label;
         }
     }
-    EXPECT_EQ(seen, 7);
+    EXPECT_EQ(seen, 11);
 }

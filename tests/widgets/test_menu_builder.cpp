@@ -33,8 +33,8 @@ TEST(MenuBuilder, ActionsCarryLabelsIdsAndStoredStates) {
         EXPECT_EQ(CommandId(top[i]), 0);
     }
     // 10 file entries minus 2 separators, 3 run, 4 view, 15 dB, 6 sampling, port, publish and
-    // recording, 4 window, 3 help.
-    EXPECT_EQ(CommandActions(bar.get()).size(), 8 + 3 + 4 + 15 + 6 + 3 + 4 + 3);
+    // recording, 4 window, 3 help; the four form buttons in View.
+    EXPECT_EQ(CommandActions(bar.get()).size(), 8 + 3 + 4 + 15 + 6 + 3 + 4 + 3 + 4);
 
     const struct {
         int id;
@@ -88,15 +88,15 @@ TEST(MenuBuilder, KeySequenceTextMatchesMenuText) {
                     (a.id == CommandId(item) && ToKeySequence(a).toString() == text.mid(tab + 1));
         EXPECT_TRUE(found) << text.toStdString();
     }
-    EXPECT_EQ(withKey, 5);
+    EXPECT_EQ(withKey, 9);
 }
 
 TEST(MenuBuilder, AcceleratorsFireWithoutMenuItems) {
     QMainWindow window;
     window.setMenuBar(BuildMenuBar(DocumentMenu()));
     const QList<QAction*> accels = InstallAccelerators(&window, MainAccelerators());
-    // Eighteen keys, fourteen commands.
-    ASSERT_EQ(accels.size(), 14);
+    // Twenty-two keys, eighteen commands.
+    ASSERT_EQ(accels.size(), 18);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -113,6 +113,7 @@ TEST(MenuBuilder, AcceleratorsFireWithoutMenuItems) {
         {ID_PREV_PANE, Qt::Key_F6, Qt::ShiftModifier},
         {ID_HELP, Qt::Key_F1, Qt::NoModifier},
         {ID_WINDOW_NEXT, Qt::Key_Tab, Qt::ControlModifier},
+        {IDC_MIN_MAX, Qt::Key_M, Qt::ControlModifier},
         {ID_WINDOW_PREV, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
     };
     for (const auto& c : cases) {
