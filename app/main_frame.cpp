@@ -6,6 +6,7 @@
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
 #include "app/publish_hub.h"
+#include "publish/publish_status.h"
 #include "resources/ids.h"
 #include "resources/strings.h"
 #include "resources/toolbar.h"
@@ -123,10 +124,12 @@ bool CMainFrame::LoadFrame() {
     m_statusTimer->setInterval(kStatusTimerMs);
     connect(m_statusTimer, &QTimer::timeout, this, [this] {
         RunUpdatePass();
+        UpdatePublishing();
         ShowPublishNote();
     });
     m_statusTimer->start();
     m_publish = std::make_unique<CPublishHub>();
+    UpdatePublishing();
 
     setWindowTitle(Resource(IDR_MAINFRAME));
     return true;
@@ -148,6 +151,17 @@ bool CMainFrame::CreateStatusBar() {
     // A long prompt is clipped; it must not widen the window.
     m_promptPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_wndStatusBar->addWidget(m_promptPane, 1);
+    // Publishing is the program's, not a window's: one pane, there while publishing is set.
+    m_publishPane = new QLabel(m_wndStatusBar);
+    m_publishPane->setTextFormat(Qt::PlainText);
+    m_publishPane->setProperty("indicatorId", ID_INDICATOR_PUBLISH);
+    m_publishPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_publishPane->setContentsMargins(2, 0, 2, 0);
+    m_publishPane->setAccessibleName(QStringLiteral("Publishing"));
+    m_publishPane->setMinimumWidth(
+        QFontMetrics(m_wndStatusBar->font()).horizontalAdvance(Resource(ID_INDICATOR_PUBLISH)));
+    m_publishPane->hide();
+    m_wndStatusBar->addPermanentWidget(m_publishPane);
     // Each pane is as wide as its width text and never changes; a longer text is clipped.
     const QFontMetrics metrics(m_wndStatusBar->font());
     for (int id : kIndicators) {
@@ -209,10 +223,34 @@ QString CMainFrame::PromptText() const {
 void CMainFrame::ShowIdlePrompt() {
     if (!m_promptPane)
         return;
-    const std::string note = m_publish ? m_publish->Note() : std::string();
-    m_promptPane->setText(note.empty() ? Resource(AFX_IDS_IDLEMESSAGE)
-                                       : Resource(AFX_IDS_IDLEMESSAGE) + "    " +
-                                             QString::fromStdString(note));
+    QString text = Resource(AFX_IDS_IDLEMESSAGE);
+    for (const auto& [kind, news] : m_publishNews)
+        text += "    " + QString::fromStdString(news.text);
+    if (const std::string note = m_publish ? m_publish->Note() : ""; !note.empty())
+        text += "    " + QString::fromStdString(note);
+    m_promptPane->setText(text);
+}
+
+void CMainFrame::UpdatePublishing() {
+    if (!m_publish || !m_publishPane)
+        return;
+    const std::vector<PublishStatus> statuses = m_publish->Statuses();
+    m_publishPane->setVisible(!statuses.empty());
+    const QString text = QString::fromStdString(PublishPaneText(statuses));
+    if (text != m_publishPane->text()) {
+        m_publishPane->setText(text);
+        m_publishPane->setAccessibleDescription(text);
+    }
+    m_publishPane->setToolTip(QString::fromStdString(PublishPaneTip(statuses)));
+    // News of a server back goes after a while; news of one away stays while it is away.
+    constexpr int kBackShownTicks = 30;
+    for (auto it = m_publishNews.begin(); it != m_publishNews.end();)
+        it = it->second.back && ++it->second.ticks > kBackShownTicks ? m_publishNews.erase(it)
+                                                                     : std::next(it);
+    for (const CPublishHub::News& news : m_publish->Watch(std::chrono::steady_clock::now()))
+        m_publishNews[news.text.substr(0, news.text.find(':'))] = {news.text, news.back, 0};
+    if (statuses.empty())
+        m_publishNews.clear();
 }
 
 void CMainFrame::ShowPublishNote() {
@@ -489,6 +527,7 @@ bool CMainFrame::OnCommand(int id) {
     case ID_SETUP_PUBLISH:
         if (m_publish)
             m_publish->OnSetupPublish(this);
+        UpdatePublishing();
         return true;
     case ID_WINDOW_CASCADE:
         m_mdiArea->cascadeSubWindows();

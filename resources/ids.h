@@ -103,6 +103,8 @@ inline constexpr int ID_INDICATOR_PORT = 59143;
 inline constexpr int ID_INDICATOR_SAMPLING = 59144;
 inline constexpr int ID_INDICATOR_DBREF = 59145;
 inline constexpr int ID_INDICATOR_FILE = 59146;
+// Shown only while publishing is set; not one of the five panes below.
+inline constexpr int ID_INDICATOR_PUBLISH = 59147;
 
 // Controls shared by the dialogs
 inline constexpr int IDC_STATIC = -1;

@@ -52,6 +52,7 @@ constexpr Entry kStrings[] = {
     {AFX_IDS_APP_TITLE, "Pirandel 2"},   {AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
     {ID_INDICATOR_FILE, "FILENAME.EXT"}, {ID_INDICATOR_DBREF, "1000 Ohm"},
     {ID_INDICATOR_SAMPLING, "250 mSEC"}, {ID_INDICATOR_PORT, "COM 1"},
+    {ID_INDICATOR_PUBLISH, "MQTT trying, 9999 waiting"},
 };
 
 template <std::size_t N> const char* Find(const Entry (&table)[N], int id) {
