@@ -154,7 +154,7 @@ bool CMainFrame::CreateStatusBar() {
     // Publishing is the program's, not a window's: one pane, there while publishing is set.
     m_publishPane = new QLabel(m_wndStatusBar);
     m_publishPane->setTextFormat(Qt::PlainText);
-    m_publishPane->setProperty("indicatorId", ID_INDICATOR_PUBLISH);
+    m_publishPane->setObjectName(QString::number(ID_INDICATOR_PUBLISH));
     m_publishPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_publishPane->setContentsMargins(2, 0, 2, 0);
     m_publishPane->setAccessibleName(QStringLiteral("Publishing"));

@@ -41,6 +41,7 @@ enum {
     kInfluxUser,
     kInfluxPasswordFile,
     kQueue,
+    kAway,
 };
 
 const option kOptions[] = {
@@ -64,6 +65,7 @@ const option kOptions[] = {
     {"influx-user", required_argument, nullptr, kInfluxUser},
     {"influx-password-file", required_argument, nullptr, kInfluxPasswordFile},
     {"queue", required_argument, nullptr, kQueue},
+    {"away", required_argument, nullptr, kAway},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -108,7 +110,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         index = -1;
         int n = 0;
         live = live || c == kDevice || c == kPort || c == kInterval || c == kTicks ||
-               c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue);
+               c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kAway);
         switch (c) {
         case kDevice:
             o.device = optarg;
@@ -201,6 +203,13 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
                 error = "--queue takes a whole number of readings, 1 to 10000000";
                 return LogParse::Error;
             }
+            break;
+        case kAway:
+            if (!ParseWhole(optarg, 1, 86400, n)) {
+                error = "--away takes a whole number of seconds, 1 to 86400";
+                return LogParse::Error;
+            }
+            o.awaySeconds = n;
             break;
         case kRecord:
             o.record = true;
@@ -357,6 +366,8 @@ Publishing (with or without --csv; each server has its own queue, and nothing wa
                     1.x: the user's password; else $KELO_INFLUX_PASSWORD
   --queue N         readings each server's queue holds while it is away (default 10000);
                     beyond that the oldest are dropped, counted and said on stderr
+  --away S          say once on stderr when a server has been away S seconds (default 30),
+                    with the readings that wait, as the window's status bar does
   A password or token is never taken on the command line (every user sees it in ps) and
   never printed.
 

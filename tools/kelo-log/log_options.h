@@ -28,6 +28,7 @@ struct LogOptions {
     std::string influxUser;         // --influx-user NAME (1.x)
     std::string influxPasswordFile; // --influx-password-file FILE, else $KELO_INFLUX_PASSWORD
     std::size_t queueLimit = 10000; // --queue N: readings each server's queue holds
+    int awaySeconds = 30;           // --away S: a server away this long is said once
     bool record = false;            // --record: also a recording in the recordings folder
     std::string from;               // --from FILE: convert this log file instead of logging
 };
