@@ -223,12 +223,22 @@ QString CMainFrame::PromptText() const {
 void CMainFrame::ShowIdlePrompt() {
     if (!m_promptPane)
         return;
+    // Fresh news of a server comes first, where a narrow window still shows its start; the
+    // tip holds it whole.
+    QStringList news;
+    for (const auto& [kind, item] : m_publishNews)
+        news.append(QString::fromStdString(item.text));
     QString text = Resource(AFX_IDS_IDLEMESSAGE);
-    for (const auto& [kind, news] : m_publishNews)
-        text += "    " + QString::fromStdString(news.text);
-    if (const std::string note = m_publish ? m_publish->Note() : ""; !note.empty())
+    if (const std::string note = m_publish ? m_publish->Note() : ""; !note.empty()) {
         text += "    " + QString::fromStdString(note);
+        news.append(QString::fromStdString(note));
+    }
+    if (!m_publishNews.empty())
+        text =
+            QStringList(news.mid(0, qsizetype(m_publishNews.size()))).join("    ") + "    " + text;
     m_promptPane->setText(text);
+    m_promptPane->setToolTip(news.join('\n'));
+    m_bIdlePromptShown = true;
 }
 
 void CMainFrame::UpdatePublishing() {
@@ -254,7 +264,7 @@ void CMainFrame::UpdatePublishing() {
 }
 
 void CMainFrame::ShowPublishNote() {
-    if (m_promptPane && m_promptPane->text().startsWith(Resource(AFX_IDS_IDLEMESSAGE)))
+    if (m_bIdlePromptShown)
         ShowIdlePrompt();
 }
 
@@ -282,6 +292,7 @@ void CMainFrame::HookMenu(QMenu* menu) {
         // A popup opens with nothing highlighted yet: no prompt from the menu left before.
         if (m_promptPane)
             m_promptPane->clear();
+        m_bIdlePromptShown = false;
         UpdateRecentFileItems(menu);
         UpdateWindowItems(menu);
         RunUpdatePass();
@@ -291,6 +302,7 @@ void CMainFrame::HookMenu(QMenu* menu) {
         const char* prompt = CommandPrompt(IsWindowItem(id) ? AFX_IDM_FIRST_MDICHILD : id);
         if (m_promptPane)
             m_promptPane->setText(FromWin1253(prompt ? prompt : ""));
+        m_bIdlePromptShown = false;
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
         // Back to the idle prompt once no popup of the menu is open any more.
@@ -351,7 +363,12 @@ bool CMainFrame::IsWindowItem(int id) {
 
 QString CMainFrame::WindowItemText(int index, const CKeloView* view) {
     // Each window with the port it reads and the file it shows: the same words as its panes.
-    const QString title = view->GetDocument() ? view->GetDocument()->GetTitle().trimmed() : "";
+    QString title = view->GetDocument() ? view->GetDocument()->GetTitle().trimmed() : QString();
+    // A new window's title is its running number only.
+    bool numbered = false;
+    title.toInt(&numbered);
+    if (numbered || title.isEmpty())
+        title = QStringLiteral("Window ") + title;
     const QString device = view->StatusPaneTip(ID_INDICATOR_PORT);
     return QStringLiteral("&%1 %2: %3%4, %5")
         .arg(index + 1)

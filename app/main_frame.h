@@ -117,6 +117,7 @@ private:
     QLabel* m_promptPane = nullptr;
     std::vector<QLabel*> m_panes;
     QLabel* m_publishPane = nullptr;
+    bool m_bIdlePromptShown = true; // no menu item's prompt is in the prompt line
     // Of each server: that it is away, or back, shown beside the idle prompt. A server back is
     // told for some status ticks.
     struct PublishNews {

@@ -140,6 +140,9 @@ TEST_F(PublishWindow, ThePaneAndThePromptTellOfTheBrokerAwayAndBack) {
     ASSERT_TRUE(WaitWithEvents(
         [&] { return Frame()->PromptText().toStdString().find(away) != std::string::npos; }, 10s))
         << Frame()->PromptText().toStdString();
+    EXPECT_TRUE(Frame()->PromptText().startsWith(QString::fromStdString(away)))
+        << "fresh news comes first, where a narrow window still shows it";
+    EXPECT_EQ(Frame()->PromptText().count(QString::fromStdString(away)), 1);
     EXPECT_EQ(pane->text(), "MQTT trying, 3 waiting");
     EXPECT_EQ(pane->toolTip().toStdString(),
               "MQTT: trying to reach the broker " + place + "; 3 readings wait in the queue");

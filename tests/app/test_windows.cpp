@@ -146,9 +146,9 @@ TEST_F(Windows, TheWindowMenuListsEachWindowWithItsPortAndFileAndPicksOne) {
     int checked = -1;
     const QStringList entries = WindowEntries(&checked);
     EXPECT_EQ(entries, (QStringList{
-                           QStringLiteral("&1 1: COM 2 (%1), NONAME")
+                           QStringLiteral("&1 Window 1: COM 2 (%1), NONAME")
                                .arg(QString::fromStdString(m_com2->SlavePath())),
-                           QStringLiteral("&2 2: COM 3 (%1), NONAME")
+                           QStringLiteral("&2 Window 2: COM 3 (%1), NONAME")
                                .arg(QString::fromStdString(m_com3->SlavePath())),
                        }));
     EXPECT_EQ(checked, 1) << "the window in front is checked";
