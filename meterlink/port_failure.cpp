@@ -216,7 +216,9 @@ std::string PortFailureText(int portNumber, const std::string& device, const Por
     case PortProblem::Busy: {
         std::vector<std::string> others = holders;
         std::erase(others, std::string("this program"));
-        if (others.empty() && (info.ownPort >= 0 || others.size() != holders.size())) {
+        // A link of this program opened it exclusively: that is what stands in the way, even
+        // where another program (a simulator keeping its pty alive) has it open too.
+        if (info.ownPort >= 0 || (others.empty() && others.size() != holders.size())) {
             text += HeldByOwnWindow(which, info);
             break;
         }

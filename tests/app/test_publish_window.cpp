@@ -128,6 +128,8 @@ TEST_F(PublishWindow, ThePaneAndThePromptTellOfTheBrokerAwayAndBack) {
     ASSERT_TRUE(WaitWithEvents([&] { return pane->text() == "MQTT connected"; }, 10s))
         << pane->text().toStdString();
     EXPECT_TRUE(pane->isVisibleTo(Frame()->StatusBar()));
+    EXPECT_EQ(pane->accessibleName(), "Publishing");
+    EXPECT_EQ(pane->accessibleDescription(), "MQTT connected");
     EXPECT_EQ(pane->toolTip().toStdString(),
               "MQTT: connected to the broker " + place + "; 0 readings wait in the queue");
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -90,6 +92,25 @@ TEST_F(PortFailure, ADeviceHeldByAnotherWindowNamesItsComAndNoService) {
     m_ini.Write("[COMM]\nDevice2=" + meter.SlavePath() + "\nDevice3=" + meter.SlavePath() + "\n");
     CComTK5300 holder;
     ASSERT_EQ(holder.OpenPort(2), 1);
+    // Another program keeps the line open too, as the simulator keeps its pty alive; it is
+    // not the one that stands in the way.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t keeper = fork();
+    ASSERT_GE(keeper, 0);
+    if (keeper == 0) {
+        close(ready[0]);
+        const int fd = open(meter.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        const char ok = fd >= 0 ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1)
+            _exit(2);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
     for (int port : {2, 3}) {
         SCOPED_TRACE(port);
         m_messages.clear();
@@ -101,11 +122,14 @@ TEST_F(PortFailure, ADeviceHeldByAnotherWindowNamesItsComAndNoService) {
                            "The device " + meter.SlavePath() + " (COM" + std::to_string(port) +
                                ") serves one window at a time",
                            "Window menu", "Setup > Comm Port"});
-        for (const char* absent : {"ModemManager", "brltty", "this program", "kelo-meter"})
+        for (const char* absent : {"ModemManager", "brltty", "this program", "in use by"})
             EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in:\n" << text;
     }
     EXPECT_EQ(holder.m_bPortOpen, 1) << "the holder keeps its port";
     holder.ClosePort();
+    kill(keeper, SIGTERM);
+    waitpid(keeper, nullptr, 0);
+    EXPECT_EQ(ok, 'y') << "the keeper had the line open";
     // Once it is closed, the port is free for the other.
     CComTK5300 link;
     EXPECT_EQ(link.OpenPort(3), 1);
