@@ -552,7 +552,7 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
             EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Yes");
             EXPECT_EQ(box->button(QMessageBox::No)->text(), "&No");
             if (answer == QMessageBox::Yes)
-                OnModal(ChooseInFileDialog(chosen));
+                AnswerNextFileDialog(chosen);
             box->button(answer)->click();
         });
         Frame()->Route(ID_FILE_OPEN);
