@@ -11,6 +11,7 @@
 #include "widgets/menu_builder.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -109,17 +110,25 @@ TEST_F(Windows, ThePortAndFilePanesAreTheWindowInFront) {
     EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 3");
     EXPECT_EQ(Tip(ID_INDICATOR_PORT).toStdString(), m_com3->SlavePath());
 
-    // A file opened in the second window while the first is in front.
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.kvd");
     std::ofstream(path.toStdString(), std::ios::binary)
         << ChartLine(LabelOf('B'), " 1.500", " Vdc") << '\n';
+    // File > Open in the second window, as the user does it.
+    AnswerNextFileDialog(path);
+    ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN));
+    ProcessEvents();
+    ASSERT_EQ(Pane(ID_INDICATOR_FILE), "bench.kvd");
     Pick(0);
     ASSERT_EQ(View(), First());
     EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 2");
     EXPECT_EQ(Tip(ID_INDICATOR_PORT).toStdString(), m_com2->SlavePath());
-    ASSERT_TRUE(Second()->OpenDataFile(path.toStdString()));
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME") << "the first window has no file";
+    // What a window behind does to its panes waits until it is in front.
+    const QString later = dir.filePath("later.kvd");
+    QFile::copy(path, later);
+    ASSERT_TRUE(Second()->OpenDataFile(later.toStdString()));
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     EXPECT_TRUE(Tip(ID_INDICATOR_FILE).isEmpty());
     // A dB reference chosen in the first window is the first window's.
     ASSERT_TRUE(Frame()->Route(ID_DB_50OHM));
@@ -129,8 +138,8 @@ TEST_F(Windows, ThePortAndFilePanesAreTheWindowInFront) {
     ASSERT_EQ(View(), Second());
     EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 3");
     EXPECT_EQ(Tip(ID_INDICATOR_PORT).toStdString(), m_com3->SlavePath());
-    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench.kvd");
-    EXPECT_EQ(Tip(ID_INDICATOR_FILE), QDir::toNativeSeparators(path));
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "later.kvd");
+    EXPECT_EQ(Tip(ID_INDICATOR_FILE), QDir::toNativeSeparators(later));
     EXPECT_EQ(Pane(ID_INDICATOR_DBREF), " 600 Ohm");
 
     // Back: the first window's texts, as it left them.
