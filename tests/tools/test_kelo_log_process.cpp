@@ -140,13 +140,15 @@ TEST_F(KeloLogProcess, APortThatCannotBeOpenedIsAdvisedInOptions) {
 
 // A file with no log line in it is refused in the window's words, and nothing is written.
 TEST_F(KeloLogProcess, FromRefusesAFileWithNoLogLine) {
+    // The start of a PNG picture: its signature and the first chunk's header.
+    static const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"picture.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24)},
+        {"picture.png", QByteArray(kPng, sizeof kPng - 1)},
         {"hello.txt", "hello world\nthis is no log\n"},
         {"long.txt", QByteArray(68 * 3, 'x')},
     };
