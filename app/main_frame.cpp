@@ -224,20 +224,18 @@ void CMainFrame::ShowIdlePrompt() {
     if (!m_promptPane)
         return;
     // Fresh news of a server comes first, where a narrow window still shows its start; the
-    // tip holds it whole.
+    // tip holds every part whole.
     QStringList news;
     for (const auto& [kind, item] : m_publishNews)
         news.append(QString::fromStdString(item.text));
-    QString text = Resource(AFX_IDS_IDLEMESSAGE);
+    QStringList parts = news;
+    parts.append(Resource(AFX_IDS_IDLEMESSAGE));
     if (const std::string note = m_publish ? m_publish->Note() : ""; !note.empty()) {
-        text += "    " + QString::fromStdString(note);
-        news.append(QString::fromStdString(note));
+        parts.append(QString::fromStdString(note));
+        news.append(parts.back());
     }
-    if (!m_publishNews.empty())
-        text =
-            QStringList(news.mid(0, qsizetype(m_publishNews.size()))).join("    ") + "    " + text;
-    m_promptPane->setText(text);
-    m_promptPane->setToolTip(news.join('\n'));
+    m_promptPane->setText(parts.join(QStringLiteral("    ")));
+    m_promptPane->setToolTip(news.join(QLatin1Char('\n')));
     m_bIdlePromptShown = true;
 }
 
@@ -258,7 +256,7 @@ void CMainFrame::UpdatePublishing() {
         it = it->second.back && ++it->second.ticks > kBackShownTicks ? m_publishNews.erase(it)
                                                                      : std::next(it);
     for (const CPublishHub::News& news : m_publish->Watch(std::chrono::steady_clock::now()))
-        m_publishNews[news.text.substr(0, news.text.find(':'))] = {news.text, news.back, 0};
+        m_publishNews[news.kind] = {news.text, news.back, 0};
     if (statuses.empty())
         m_publishNews.clear();
 }

@@ -125,7 +125,7 @@ private:
         bool back = false;
         int ticks = 0;
     };
-    std::map<std::string, PublishNews> m_publishNews; // by the text's kind, "mqtt: ..."
+    std::map<std::string, PublishNews> m_publishNews; // by the server's kind, "mqtt"
     QTimer* m_statusTimer = nullptr;
     QPointer<CHelpWindow> m_helpWindow;
     std::vector<QMenu*> m_menus;

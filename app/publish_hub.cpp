@@ -195,10 +195,10 @@ std::vector<CPublishHub::News> CPublishHub::Watch(std::chrono::steady_clock::tim
         CAwayWatch& w = m_watches[i];
         switch (w.Look(present, now)) {
         case CAwayWatch::Event::Away:
-            news.push_back({AwayText(s, w.AwayFor(), w.EverConnected()), false});
+            news.push_back({s.kind, AwayText(s, w.AwayFor(), w.EverConnected()), false});
             break;
         case CAwayWatch::Event::Back:
-            news.push_back({BackText(s, w.FirstAnswer()), true});
+            news.push_back({s.kind, BackText(s, w.FirstAnswer()), true});
             break;
         case CAwayWatch::Event::None:
             break;

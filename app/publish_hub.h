@@ -59,6 +59,7 @@ public:
     // What is news since the last look, once each: a server that has been away for the set
     // time, and the same server back. Asked every second.
     struct News {
+        std::string kind; // of the server: "mqtt" or "influx"
         std::string text;
         bool back = false; // the server is back; else it has been away
     };
