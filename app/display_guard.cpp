@@ -1,5 +1,6 @@
 #include "app/display_guard.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
