@@ -20,6 +20,7 @@ struct Held {
 };
 
 QtMessageHandler g_previous = nullptr;
+std::string g_platformArgument;
 std::vector<Held>& HeldMessages() {
     static std::vector<Held> held;
     return held;
@@ -27,7 +28,7 @@ std::vector<Held>& HeldMessages() {
 
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", NoDisplayText());
+        std::fprintf(stderr, "%s\n", NoDisplayText(g_platformArgument).c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -43,23 +44,25 @@ bool Set(const char* name) {
 
 } // namespace
 
-const char* NoDisplayText() {
-    static std::string text;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::string(platform).find("xcb") == std::string::npos &&
-        std::string(platform).find("wayland") == std::string::npos)
-        text = std::string("kelo: the window cannot be shown on the platform \"") + platform +
-               "\" (QT_QPA_PLATFORM)";
-    else if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
-        text = "kelo: no display to show the window on (DISPLAY is not set)";
-    else
-        text = std::string("kelo: the display ") +
-               (Set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY")) +
-               " cannot be opened";
-    return text.c_str();
+std::string NoDisplayText(const std::string& platformArgument) {
+    const char* fromEnvironment = std::getenv("QT_QPA_PLATFORM");
+    const std::string platform =
+        !platformArgument.empty() ? platformArgument : (fromEnvironment ? fromEnvironment : "");
+    if (!platform.empty() && platform.find("xcb") == std::string::npos &&
+        platform.find("wayland") == std::string::npos)
+        return "kelo: the window cannot be shown on the platform \"" + platform + "\" (" +
+               (platformArgument.empty() ? "QT_QPA_PLATFORM" : "-platform") + ")";
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
+        return "kelo: no display to show the window on (DISPLAY is not set)";
+    return std::string("kelo: the display ") +
+           (Set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY")) +
+           " cannot be opened";
 }
 
-CDisplayGuard::CDisplayGuard() {
+CDisplayGuard::CDisplayGuard(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "-platform" || std::string(argv[i]) == "--platform")
+            g_platformArgument = argv[i + 1];
     g_previous = qInstallMessageHandler(&Hold);
 }
 

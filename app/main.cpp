@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    std::optional<CDisplayGuard> guard(std::in_place);
+    std::optional<CDisplayGuard> guard(std::in_place, argc, argv);
     QApplication qapp(argc, argv);
     guard.reset();
     QApplication::setApplicationName(QStringLiteral("Pirandel 2"));

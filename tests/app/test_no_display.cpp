@@ -56,6 +56,15 @@ TEST(NoDisplay, OneLineAndStatusOne) {
         EXPECT_EQ(o.err.toStdString(), c.said);
         EXPECT_TRUE(o.out.isEmpty()) << o.out.toStdString();
     }
+    // The toolkit's own option names the platform as well.
+    {
+        const Outcome o = RunKelo({"-platform", "nothing-here"}, Without({"DISPLAY=:1999"}));
+        EXPECT_FALSE(o.crashed);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.err.toStdString(),
+                  "kelo: the window cannot be shown on the platform \"nothing-here\" "
+                  "(-platform)\n");
+    }
 }
 
 TEST(NoDisplay, HelpAndVersionNeedNone) {
