@@ -242,7 +242,7 @@ void CMainFrame::ShowIdlePrompt() {
 void CMainFrame::UpdatePublishing() {
     if (!m_publish || !m_publishPane)
         return;
-    const std::vector<PublishStatus> statuses = m_publish->Statuses();
+    const std::vector<PublisherSummary> statuses = m_publish->Summaries();
     m_publishPane->setVisible(!statuses.empty());
     const QString text = QString::fromStdString(PublishPaneText(statuses));
     if (text != m_publishPane->text()) {

@@ -132,7 +132,7 @@ bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
         m_influxPeer = i.target.place;
         m_influx = std::make_unique<CInfluxWriter>(std::move(i), nullptr);
     }
-    m_watches.assign(Statuses().size(), CAwayWatch(m_awayNotice));
+    m_watches.assign(Summaries().size(), CAwayWatch(m_awayNotice));
     return true;
 }
 
@@ -171,12 +171,12 @@ std::string CPublishHub::Note() const {
            (dropped == 1 ? " reading dropped" : " readings dropped");
 }
 
-std::vector<PublishStatus> CPublishHub::Statuses() const {
-    std::vector<PublishStatus> out;
+std::vector<PublisherSummary> CPublishHub::Summaries() const {
+    std::vector<PublisherSummary> out;
     if (m_mqtt)
-        out.push_back(StatusOf(*m_mqtt, "mqtt", m_mqttPeer));
+        out.push_back(SummaryOf(*m_mqtt, "mqtt", m_mqttPeer));
     if (m_influx)
-        out.push_back(StatusOf(*m_influx, "influx", m_influxPeer));
+        out.push_back(SummaryOf(*m_influx, "influx", m_influxPeer));
     return out;
 }
 
@@ -187,9 +187,9 @@ void CPublishHub::SetAwayNotice(std::chrono::steady_clock::duration after) {
 
 std::vector<CPublishHub::News> CPublishHub::Watch(std::chrono::steady_clock::time_point now) {
     std::vector<News> news;
-    const std::vector<PublishStatus> statuses = Statuses();
+    const std::vector<PublisherSummary> statuses = Summaries();
     for (std::size_t i = 0; i < statuses.size() && i < m_watches.size(); ++i) {
-        const PublishStatus& s = statuses[i];
+        const PublisherSummary& s = statuses[i];
         // A writer with nothing to write has no server to miss.
         const bool present = s.connected || StateWord(s) == "idle";
         CAwayWatch& w = m_watches[i];

@@ -55,7 +55,7 @@ public:
     std::string Note() const;
 
     // Each publisher's state, for the status bar's publishing pane and its tip.
-    std::vector<PublishStatus> Statuses() const;
+    std::vector<PublisherSummary> Summaries() const;
     // What is news since the last look, once each: a server that has been away for the set
     // time, and the same server back. Asked every second.
     struct News {
@@ -84,5 +84,5 @@ private:
     std::string m_mqttPeer, m_influxPeer;
     std::uint64_t m_nDroppedBefore = 0;
     std::chrono::steady_clock::duration m_awayNotice = std::chrono::seconds(30);
-    std::vector<CAwayWatch> m_watches; // one for each of Statuses(), in its order
+    std::vector<CAwayWatch> m_watches; // one for each of Summaries(), in its order
 };

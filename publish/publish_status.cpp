@@ -4,8 +4,8 @@
 
 #include <utility>
 
-PublishStatus StatusOf(const CPublisher& p, std::string kind, std::string peer) {
-    PublishStatus s;
+PublisherSummary SummaryOf(const CPublisher& p, std::string kind, std::string peer) {
+    PublisherSummary s;
     s.kind = std::move(kind);
     s.peer = std::move(peer);
     s.connected = p.Connected();
@@ -17,11 +17,11 @@ PublishStatus StatusOf(const CPublisher& p, std::string kind, std::string peer) 
     return s;
 }
 
-std::string PeerWords(const PublishStatus& s) {
+std::string PeerWords(const PublisherSummary& s) {
     return (s.kind == "mqtt" ? "the broker " : "the server ") + s.peer;
 }
 
-std::string StateWord(const PublishStatus& s) {
+std::string StateWord(const PublisherSummary& s) {
     if (s.connected)
         return "connected";
     // An InfluxDB writer learns of its server only by writing to it.
@@ -37,7 +37,7 @@ std::string Waiting(std::uint64_t n) {
 
 } // namespace
 
-std::string AwayText(const PublishStatus& s, std::chrono::seconds away, bool everConnected) {
+std::string AwayText(const PublisherSummary& s, std::chrono::seconds away, bool everConnected) {
     const std::string seconds = std::to_string(away.count()) + " s";
     return s.kind + ": " +
            (everConnected ? PeerWords(s) + " has been away for " + seconds
@@ -45,22 +45,22 @@ std::string AwayText(const PublishStatus& s, std::chrono::seconds away, bool eve
            "; " + Waiting(s.waiting);
 }
 
-std::string BackText(const PublishStatus& s, bool firstAnswer) {
+std::string BackText(const PublisherSummary& s, bool firstAnswer) {
     return s.kind + ": " + PeerWords(s) + (firstAnswer ? " answers now" : " is back");
 }
 
 namespace {
 
-std::string KindName(const PublishStatus& s) {
+std::string KindName(const PublisherSummary& s) {
     return s.kind == "mqtt" ? "MQTT" : "InfluxDB";
 }
 
 } // namespace
 
-std::string PublishPaneText(const std::vector<PublishStatus>& statuses) {
+std::string PublishPaneText(const std::vector<PublisherSummary>& statuses) {
     std::string text;
     std::uint64_t waiting = 0;
-    for (const PublishStatus& s : statuses) {
+    for (const PublisherSummary& s : statuses) {
         text += (text.empty() ? "" : ", ") + KindName(s) + " " + StateWord(s);
         waiting += s.waiting;
     }
@@ -69,9 +69,9 @@ std::string PublishPaneText(const std::vector<PublishStatus>& statuses) {
     return text;
 }
 
-std::string PublishPaneTip(const std::vector<PublishStatus>& statuses) {
+std::string PublishPaneTip(const std::vector<PublisherSummary>& statuses) {
     std::string tip;
-    for (const PublishStatus& s : statuses) {
+    for (const PublisherSummary& s : statuses) {
         const std::string state = StateWord(s);
         tip += (tip.empty() ? "" : "\n") + KindName(s) + ": " +
                (state == "connected" ? "connected to "

@@ -11,7 +11,7 @@
 
 class CPublisher;
 
-struct PublishStatus {
+struct PublisherSummary {
     std::string kind; // "mqtt" or "influx", as the messages begin
     std::string peer; // the broker's or server's host:port
     bool connected = false;
@@ -20,21 +20,21 @@ struct PublishStatus {
 };
 
 // From the counts every publisher keeps.
-PublishStatus StatusOf(const CPublisher& publisher, std::string kind, std::string peer);
+PublisherSummary SummaryOf(const CPublisher& publisher, std::string kind, std::string peer);
 
 // "the broker" or "the server", with its place.
-std::string PeerWords(const PublishStatus& status);
+std::string PeerWords(const PublisherSummary& status);
 // "connected", "trying" or, for a writer that has had nothing to write yet, "idle".
-std::string StateWord(const PublishStatus& status);
+std::string StateWord(const PublisherSummary& status);
 // "mqtt: the broker 127.0.0.1:1883 has been away for 30 s; 368 readings wait in the queue"
-std::string AwayText(const PublishStatus& status, std::chrono::seconds away, bool everConnected);
+std::string AwayText(const PublisherSummary& status, std::chrono::seconds away, bool everConnected);
 // "mqtt: the broker 127.0.0.1:1883 is back", or "... answers now" for one that never had.
-std::string BackText(const PublishStatus& status, bool firstAnswer);
+std::string BackText(const PublisherSummary& status, bool firstAnswer);
 
 // The status bar's publishing pane: "MQTT connected", "MQTT trying, 368 waiting",
 // "MQTT connected, InfluxDB trying, 12 waiting"; and its tip, a line for each server.
-std::string PublishPaneText(const std::vector<PublishStatus>& statuses);
-std::string PublishPaneTip(const std::vector<PublishStatus>& statuses);
+std::string PublishPaneText(const std::vector<PublisherSummary>& statuses);
+std::string PublishPaneTip(const std::vector<PublisherSummary>& statuses);
 
 // Tells once when a server has been away for a set time, and once when it is back after that;
 // a short absence is not worth a word.

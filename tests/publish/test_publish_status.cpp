@@ -54,16 +54,16 @@ TEST(AwayWatch, AServerThatNeverAnsweredIsAwayFromTheStart) {
 }
 
 TEST(PublishStatusText, MessagesPaneAndTip) {
-    PublishStatus mqtt{"mqtt", "127.0.0.1:1883", false, true, 368};
-    PublishStatus influx{"influx", "127.0.0.1:8086, database lab", true, true, 0};
-    PublishStatus idle{"influx", "127.0.0.1:8086, database lab", false, false, 0};
+    PublisherSummary mqtt{"mqtt", "127.0.0.1:1883", false, true, 368};
+    PublisherSummary influx{"influx", "127.0.0.1:8086, database lab", true, true, 0};
+    PublisherSummary idle{"influx", "127.0.0.1:8086, database lab", false, false, 0};
     EXPECT_EQ(AwayText(mqtt, 30s, true),
               "mqtt: the broker 127.0.0.1:1883 has been away for 30 s; 368 readings wait in the "
               "queue");
     EXPECT_EQ(AwayText(mqtt, 31s, false),
               "mqtt: no answer from the broker 127.0.0.1:1883 for 31 s; 368 readings wait in the "
               "queue");
-    PublishStatus one = mqtt;
+    PublisherSummary one = mqtt;
     one.waiting = 1;
     EXPECT_EQ(
         AwayText(one, 30s, true),
@@ -73,7 +73,7 @@ TEST(PublishStatusText, MessagesPaneAndTip) {
               "influx: the server 127.0.0.1:8086, database lab answers now");
 
     const struct {
-        std::vector<PublishStatus> statuses;
+        std::vector<PublisherSummary> statuses;
         const char* pane;
     } cases[] = {
         {{mqtt}, "MQTT trying, 368 waiting"},

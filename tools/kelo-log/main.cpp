@@ -123,7 +123,7 @@ public:
     void Check() {
         const auto now = std::chrono::steady_clock::now();
         for (Watched& w : m_watched) {
-            const PublishStatus s = StatusOf(*w.publisher, w.kind, w.peer);
+            const PublisherSummary s = SummaryOf(*w.publisher, w.kind, w.peer);
             const CAwayWatch::Event e = w.watch.Look(s.connected || StateWord(s) == "idle", now);
             if (e == CAwayWatch::Event::Away)
                 SayLine(AwayText(s, w.watch.AwayFor(), w.watch.EverConnected()));
