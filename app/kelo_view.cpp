@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
+#include "app/form_zoom.h"
 #include "app/graph_area.h"
 #include "app/kelo_doc.h"
 #include "app/log_line_delegate.h"
@@ -117,10 +118,12 @@ bool CKeloView::Create() {
     }
     m_form->installEventFilter(this);
     setWidget(m_form);
+    m_zoom = new CFormZoom(this, m_form);
 
     CreateFonts();
     m_valueFont = m_fontValue.font;
     CreateNoDataHint();
+    CreateLimitPane();
     CreateRecorder();
 
     m_nTimerId = StartTickTimer();
@@ -236,6 +239,7 @@ void CKeloView::timerEvent(QTimerEvent* event) {
     };
     const auto before = runFlags();
     OnTimer();
+    UpdateLimitPane();
     if (m_frame && runFlags() != before)
         m_frame->RunUpdatePass();
 }

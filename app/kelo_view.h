@@ -14,6 +14,7 @@
 #include <string>
 
 class CGraphArea;
+class CFormZoom;
 class CKeloDoc;
 class CRecordingFile;
 class QLabel;
@@ -41,6 +42,7 @@ public:
     QWidget* Form() const { return m_form; }
     QWidget* Item(int id) const;
     CGraphArea* GraphArea() const { return m_graph; }
+    CFormZoom* Zoom() const { return m_zoom; }
     CLogListView* LogList() const { return m_list; }
     const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
@@ -67,6 +69,15 @@ public:
     void OnFileExportCsv() override;
     void SelectLogLine(int index) override;
     void ShowNoDataHint(std::string_view text) override;
+    bool RunLimitsDialog(LimitSettings& settings) override;
+    void ShowLimit(LimitState state, long outCount) override;
+    void LimitBeep() override;
+    // The limit pane over the graph area, "IN", "LOW" or "HIGH", and the count of samples out
+    // of limits since Start beside it; hidden without limits for the reading shown.
+    QLabel* LimitPane() const { return m_limitPane; }
+    QLabel* LimitCount() const { return m_limitCount; }
+    // The pane follows the view mode: only the live reading shows it.
+    void UpdateLimitPane();
 
     // The view's own commands (kelo_view_record.cpp), then the core's.
     bool OnUpdateCommand(int id, CCmdUI& ui) const override;
@@ -128,6 +139,7 @@ private:
     void CreateRecorder();
     void CreateNoDataHint();
     void ShowStatusPane(int indicatorId);
+    void CreateLimitPane();
 
     CKeloDoc* m_pDocument;
     QPointer<CMainFrame> m_frame;
@@ -145,6 +157,10 @@ private:
     std::unique_ptr<CRecordingFile> m_recorder;
     QLabel* m_noDataHint = nullptr;
     std::map<int, std::string> m_paneTexts; // by indicator id, as the core wrote them
+    QLabel* m_limitPane = nullptr;
+    QLabel* m_limitCount = nullptr;
+    LimitState m_limitShown = LimitState::None;
+    CFormZoom* m_zoom = nullptr;
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

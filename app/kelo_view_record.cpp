@@ -3,6 +3,7 @@
 #include "app/kelo_view.h"
 
 #include "app/data_file_dialogs.h"
+#include "app/form_zoom.h"
 #include "datafiles/recording.h"
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
@@ -47,6 +48,8 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
         ui.SetCheck(m_bDb != 0);
         return true;
     default:
+        if (m_zoom && m_zoom->OnUpdateCommand(id, ui))
+            return true;
         return CKeloCore::OnUpdateCommand(id, ui);
     }
 }
@@ -60,9 +63,12 @@ bool CKeloView::OnCommand(int id) {
         OnFileRecordings();
         return true;
     default: {
-        const bool done = CKeloCore::OnCommand(id);
+        if (m_zoom && m_zoom->OnCommand(id))
+            return true;
+        const bool handled = CKeloCore::OnCommand(id);
+        UpdateLimitPane();
         ShowFormButtonStates();
-        return done;
+        return handled;
     }
     }
 }

@@ -21,6 +21,10 @@ constexpr Accelerator kMain[] = {
     {kVkF6, kAccelShift, ID_PREV_PANE},
     {kVkF1, kAccelShift, ID_CONTEXT_HELP},
     {kVkF1, 0, ID_HELP},
+    {kVkAdd, kAccelCtrl, ID_VIEW_ZOOM_IN},
+    {kVkOemPlus, kAccelCtrl, ID_VIEW_ZOOM_IN},
+    {kVkSubtract, kAccelCtrl, ID_VIEW_ZOOM_OUT},
+    {'0', kAccelCtrl, ID_VIEW_ZOOM_RESET},
     {kVkTab, kAccelCtrl, ID_WINDOW_NEXT},
     {kVkTab, kAccelCtrl | kAccelShift, ID_WINDOW_PREV},
     {'R', kAccelCtrl, IDC_REL},
@@ -39,6 +43,12 @@ std::string KeyName(int key) {
         return "Ins";
     case kVkDelete:
         return "Del";
+    case kVkAdd:
+        return "+";
+    case kVkSubtract:
+        return "-";
+    case kVkOemPlus:
+        return "=";
     default:
         break;
     }

@@ -88,15 +88,21 @@ inline constexpr int ID_SAMPLING_1TICK = 32800; // no menu item, button or key
 inline constexpr int ID_SAMPLE_RANGE = 32801;   // View > Sample Range...
 inline constexpr int ID_VIEW_TEXT = 32803;
 inline constexpr int ID_RUN_PAUSE = 32804;
+// View > Zoom, 32850 to 32859
+inline constexpr int ID_VIEW_ZOOM_IN = 32850;
+inline constexpr int ID_VIEW_ZOOM_OUT = 32851;
+inline constexpr int ID_VIEW_ZOOM_RESET = 32852; // Actual Size
 // The keeping of readings, 32820 to 32829
 inline constexpr int ID_FILE_EXPORT_CSV = 32820; // the log list as CSV
 inline constexpr int ID_FILE_RECORDINGS = 32821; // opens the recordings folder
 inline constexpr int ID_RECORDING = 32822;       // recording of each run on or off
 // Commands added since, from 32830 on
 inline constexpr int ID_SETUP_PUBLISH = 32830;
-// Going round the windows, 32850 to 32859
-inline constexpr int ID_WINDOW_NEXT = 32850;
-inline constexpr int ID_WINDOW_PREV = 32851;
+// Limits, 32840 to 32849
+inline constexpr int ID_SETUP_LIMITS = 32840; // Setup > Limits...
+// Going round the windows, 32860 to 32869
+inline constexpr int ID_WINDOW_NEXT = 32860;
+inline constexpr int ID_WINDOW_PREV = 32861;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_PORT = 59143;

@@ -70,6 +70,10 @@ constexpr MenuEntry kDocView[] = {
     Separator(),
     Item("Sample &Range...", ID_SAMPLE_RANGE),
     Separator(),
+    Item("Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN),
+    Item("Zoom &Out\tCtrl+-", ID_VIEW_ZOOM_OUT),
+    Item("&Actual Size\tCtrl+0", ID_VIEW_ZOOM_RESET),
+    Separator(),
     // The form's buttons, for the keyboard; checked while on.
     Item("R&EL\tCtrl+R", IDC_REL),
     Item("&P-H\tCtrl+H", IDC_PEAK_HOLD),
@@ -94,6 +98,7 @@ constexpr MenuEntry kDocSetup[] = {
     Separator(),
     Item("Comm &Port", ID_COMM_PORT),
     Item("P&ublish...", ID_SETUP_PUBLISH),
+    Item("&Limits...", ID_SETUP_LIMITS),
     Item("&Recording", ID_RECORDING),
 };
 // The open windows are listed after the last item, while the menu is shown.

@@ -91,6 +91,10 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&View/", "-", 0, 0},
         {"&View/", "Sample &Range...", 32801, 0},
         {"&View/", "-", 0, 0},
+        {"&View/", "Zoom &In\tCtrl++", 32850, 0},
+        {"&View/", "Zoom &Out\tCtrl+-", 32851, 0},
+        {"&View/", "&Actual Size\tCtrl+0", 32852, 0},
+        {"&View/", "-", 0, 0},
         {"&View/", "R&EL\tCtrl+R", 1008, 0},
         {"&View/", "&P-H\tCtrl+H", 1009, 0},
         {"&View/", "&M/M\tCtrl+M", 1010, 0},
@@ -110,12 +114,13 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&Setup/", "-", 0, 0},
         {"&Setup/", "Comm &Port", 32778, 0},
         {"&Setup/", "P&ublish...", 32830, 0},
+        {"&Setup/", "&Limits...", 32840, 0},
         {"&Setup/", "&Recording", 32822, 0},
         {"&Window/", "&Cascade", 57650, 0},
         {"&Window/", "&Tile", 57651, 0},
         {"&Window/", "-", 0, 0},
-        {"&Window/", "&Next Window\tCtrl+Tab", 32850, 0},
-        {"&Window/", "&Previous Window\tCtrl+Shift+Tab", 32851, 0},
+        {"&Window/", "&Next Window\tCtrl+Tab", 32860, 0},
+        {"&Window/", "&Previous Window\tCtrl+Shift+Tab", 32861, 0},
         {"&Help/", "&Read Me", 57666, 0},
         {"&Help/", "&Using Help", 57668, 0},
         {"&Help/", "-", 0, 0},
@@ -136,7 +141,8 @@ TEST(Accelerators, Table2) {
         {"Ctrl+Z", 57643},   {"Alt+Backspace", 57643},  {"Ctrl+X", 57635},   {"Shift+Del", 57635},
         {"Ctrl+C", 57634},   {"Ctrl+Ins", 57634},       {"Ctrl+V", 57637},   {"Shift+Ins", 57637},
         {"F6", 57680},       {"Shift+F6", 57681},       {"Shift+F1", 57669}, {"F1", 57670},
-        {"Ctrl+Tab", 32850}, {"Ctrl+Shift+Tab", 32851}, {"Ctrl+R", 1008},    {"Ctrl+H", 1009},
+        {"Ctrl++", 32850},   {"Ctrl+=", 32850},         {"Ctrl+-", 32851},   {"Ctrl+0", 32852},
+        {"Ctrl+Tab", 32860}, {"Ctrl+Shift+Tab", 32861}, {"Ctrl+R", 1008},    {"Ctrl+H", 1009},
         {"Ctrl+M", 1010},    {"Ctrl+D", 1012},
     };
     const auto table = MainAccelerators();
@@ -172,5 +178,5 @@ TEST(Accelerators, MenuKeyTextsAreAcceleratorKeys) {
             EXPECT_TRUE(found) << label;
         }
     }
-    EXPECT_EQ(seen, 11);
+    EXPECT_EQ(seen, 14);
 }
