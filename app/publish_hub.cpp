@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/mqtt_topics.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ PublishSettings PublishSettings::Load() {
     s.influx = Profile::GetString(kSection, "Influx", "");
     s.token = Profile::GetString(kSection, "Token", "");
     s.queueLimit = std::max(1, Profile::GetInt(kSection, "Queue", 10000));
+    s.tags = Profile::GetString(kSection, "Tags", s.tags);
+    s.haDiscovery = Profile::GetInt(kSection, "HaDiscovery", 0) != 0;
     return s;
 }
 
@@ -36,6 +39,8 @@ bool PublishSettings::Save() const {
     ok = Profile::WriteString(kSection, "Password", password) && ok;
     ok = Profile::WriteString(kSection, "Influx", influx) && ok;
     ok = Profile::WriteString(kSection, "Token", token) && ok;
+    ok = Profile::WriteString(kSection, "Tags", tags) && ok;
+    ok = Profile::WriteString(kSection, "HaDiscovery", haDiscovery ? "1" : "0") && ok;
     // The writer keeps a file's mode, so once set this stays.
     if (ok && (!password.empty() || !token.empty()))
         ok = ::chmod(Profile::FilePath().c_str(), S_IRUSR | S_IWUSR) == 0;
@@ -43,13 +48,7 @@ bool PublishSettings::Save() const {
 }
 
 std::string PublishSettings::MqttUrl() const {
-    std::string url = broker;
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
-    std::string prefix = topic;
-    while (!prefix.empty() && prefix.front() == '/')
-        prefix.erase(prefix.begin());
-    return prefix.empty() ? url : url + "/" + prefix;
+    return MqttUrlOf(broker, topic);
 }
 
 // Remembers the device of its window's run.
@@ -118,17 +117,25 @@ bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
             return false;
         }
     }
+    ReadingTags tags;
+    if (std::string why; !ParseTagList(s.tags, tags, why)) {
+        error = "Tags: " + why;
+        return false;
+    }
     const auto limit = static_cast<std::size_t>(std::max(1, s.queueLimit));
     if (!s.broker.empty()) {
         m.user = s.user;
         m.password = s.password;
         m.queueLimit = limit;
+        m.tags = tags;
+        m.haDiscovery = s.haDiscovery;
         m_mqtt = std::make_unique<CMqttPublisher>(std::move(m), nullptr);
         m_mqttPeer = m_mqtt->Place();
     }
     if (!s.influx.empty()) {
         i.token = s.token;
         i.queueLimit = limit;
+        i.tags = tags;
         m_influxPeer = i.target.place;
         m_influx = std::make_unique<CInfluxWriter>(std::move(i), nullptr);
     }

@@ -5,6 +5,7 @@
 
 #include "acquisition/logged_sample.h"
 #include "publish/publish_status.h"
+#include "publish/reading_tags.h"
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,8 @@ struct PublishSettings {
     std::string influx;   // http://host:8086/?db=NAME or ...?org=..&bucket=..; empty: none
     std::string token;    // InfluxDB 2.x token
     int queueLimit = 10000;
+    std::string tags = "bench=" + HostName(); // KEY=VALUE, ... on every reading
+    bool haDiscovery = false;                 // announce the readings to Home Assistant
 
     static PublishSettings Load();
     // Writes the section; a file that holds a secret is made readable by its owner only.

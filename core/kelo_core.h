@@ -173,7 +173,10 @@ public:
     virtual void LimitBeep() {}
 
     // The log list, the reading log's only storage; the view's list shows m_log.
-    void ClearLogList() { m_log.Clear(); }
+    void ClearLogList() {
+        m_log.Clear();
+        m_lineTimes.clear();
+    }
     int AppendLogLine(std::string_view line);
     int LogLineCount() const { return static_cast<int>(m_log.Count()); }
     std::string LogLineText(int index) const;
@@ -196,6 +199,9 @@ public:
     CComTK5300 m_com;
     CNoDataWatch m_noData;
     CReadingLog m_log;
+    // The moment each line of a live run's log was taken, for its export; a log read from a
+    // file has none (its lines hold only their clocks).
+    std::vector<std::chrono::system_clock::time_point> m_lineTimes;
     CRScom m_portParams;
 
     // Run flags: the only inputs of the run-state update rules.

@@ -86,6 +86,7 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     slots.resize(datafiles::RecordsToSlots(slots.data(), size, wholeLines) *
                  CReadingLog::kSlotSize);
     m_log.AdoptSlots(std::move(slots));
+    m_lineTimes.clear();
     SelectLogLine(LogLineCount() - 1);
     SetItemFont(IDC_LOG_LIST, KeloFont::List);
     m_nLogCount = LogLineCount();
@@ -125,7 +126,8 @@ bool CKeloCore::HasUnsavedData() const {
 
 bool CKeloCore::ExportCsvFile(const std::string& path) {
     std::string error;
-    if (!WriteWholeFile(path, datafiles::ComposeCsvFile(m_log, m_limitWatch.InForce()), error)) {
+    if (!WriteWholeFile(path, datafiles::ComposeCsvFile(m_log, m_lineTimes, m_limitWatch.InForce()),
+                        error)) {
         KeloMessageBox("File Save Error!\n" + error);
         return false;
     }

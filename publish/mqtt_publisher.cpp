@@ -1,5 +1,6 @@
 #include "publish/mqtt_publisher.h"
 
+#include "publish/mqtt_topics.h"
 #include "publish/reading_text.h"
 
 #include <mosquitto.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <unistd.h>
 
@@ -41,10 +43,10 @@ std::string ErrorText(int rc) {
 CMqttPublisher::CMqttPublisher(MqttOptions options, PublishMessageFn message)
     : m_options(std::move(options)), m_queue(m_options.queueLimit) {
     m_message = std::move(message);
-    const std::string& prefix = m_options.target.prefix;
-    m_readingTopic = prefix + "/reading";
-    m_lastTopic = prefix + "/last";
-    m_statusTopic = prefix + "/status";
+    MqttTopics topics = TopicsOf(m_options.target.prefix);
+    m_readingTopic = std::move(topics.reading);
+    m_lastTopic = std::move(topics.last);
+    m_statusTopic = std::move(topics.status);
     if (m_options.clientId.empty())
         m_options.clientId = DefaultClientId();
     InitLibraryOnce();
@@ -64,9 +66,12 @@ std::string CMqttPublisher::Place() const {
 }
 
 void CMqttPublisher::Offer(const LoggedSample& sample, std::string_view device) {
-    std::string json = ReadingJson(sample, device, ++m_nSeq);
+    const std::uint64_t seq = ++m_nSeq;
+    std::string json = ReadingJson(sample, device, seq, m_options.tags);
     {
         std::lock_guard lock(m_mutex);
+        if (m_options.haDiscovery)
+            AnnounceIfNew(sample, device, seq);
         const std::uint64_t before = m_queue.Dropped();
         m_queue.Push(std::move(json));
         m_nDropped += m_queue.Dropped() - before;
@@ -148,7 +153,15 @@ void CMqttPublisher::Run() {
         }
         std::vector<std::string> item = m_queue.Take(1);
         const bool newest = m_queue.Empty();
+        std::vector<HaAnnouncement> announce = TakeAnnouncements(item[0]);
         lock.unlock();
+        // Before the reading that needs it; retained, so Home Assistant finds it when it starts.
+        bool announced = true;
+        for (const HaAnnouncement& a : announce)
+            announced =
+                announced &&
+                mosquitto_publish(mosq, nullptr, a.topic.c_str(), static_cast<int>(a.config.size()),
+                                  a.config.data(), 1, true) == MOSQ_ERR_SUCCESS;
         int mid = 0;
         const int prc =
             mosquitto_publish(mosq, &mid, m_readingTopic.c_str(), static_cast<int>(item[0].size()),
@@ -157,6 +170,8 @@ void CMqttPublisher::Run() {
             mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(), static_cast<int>(item[0].size()),
                               item[0].data(), 1, true);
         lock.lock();
+        if (!announced) // for the next reading, so that the broker keeps the present unit
+            m_haPending.insert(m_haPending.begin(), {0, announce.back()});
         if (prc == MOSQ_ERR_SUCCESS) {
             // The acknowledgement may have come before we took the lock again.
             if (m_earlyAcks.count(mid) > 0)
@@ -181,6 +196,37 @@ void CMqttPublisher::Run() {
     m_nDropped += m_queue.Size() + m_inFlight.size();
     lock.unlock();
     Teardown(mosq);
+}
+
+void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device,
+                                   std::uint64_t seq) {
+    const SiReading si = SiReadingOfLogLine(sample.line);
+    // Each window's device is a sensor of its own, announced again when its unit changes.
+    const auto [it, added] = m_announcedUnits.try_emplace(std::string(device), si.unit);
+    if (!added && it->second == si.unit)
+        return;
+    it->second = si.unit;
+    // A broker away for long: only the newest announcements matter.
+    if (m_haPending.size() >= kMaxPendingAnnouncements)
+        m_haPending.erase(m_haPending.begin());
+    m_haPending.emplace_back(seq, HaDiscovery(m_options.target.prefix, device, m_options.tags, si));
+}
+
+std::vector<HaAnnouncement> CMqttPublisher::TakeAnnouncements(std::string_view readingJson) {
+    std::vector<HaAnnouncement> out;
+    if (m_haPending.empty())
+        return out;
+    // The reading's seq, as ReadingJson writes it.
+    std::uint64_t seq = 0;
+    constexpr std::string_view kKey = "\"seq\":";
+    if (const std::size_t at = readingJson.find(kKey); at != std::string_view::npos)
+        std::from_chars(readingJson.data() + at + kKey.size(),
+                        readingJson.data() + readingJson.size(), seq);
+    while (!m_haPending.empty() && m_haPending.front().first <= seq) {
+        out.push_back(std::move(m_haPending.front().second));
+        m_haPending.erase(m_haPending.begin());
+    }
+    return out;
 }
 
 void CMqttPublisher::Teardown(mosquitto* mosq) {

@@ -3,12 +3,14 @@
 
 #include "app/publish_hub.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/reading_tags.h"
 #include "resources/ids.h"
 #include "tests/publish/servers.h"
 #include "tests/support/frames.h"
 #include "tests/support/pty.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -245,6 +247,59 @@ TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {
     // The next start publishes from the file.
     Restart();
     EXPECT_NE(Frame()->Publishing()->Mqtt(), nullptr);
+}
+
+// The tags of Setup > Publish (a bench name, the host's unless given) and its Home Assistant
+// tick reach every reading and the broker.
+TEST_F(PublishWindow, TheTagsAndTheHomeAssistantTickGoOutWithTheReadings) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub(broker.Port(), "win/reading");
+    TestSubscriber announced(broker.Port(), "homeassistant/#");
+    Start(Ini("Broker=mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "\nTopic=win\n"));
+    int shown = 0;
+    std::function<void(QWidget*)> fill = [&](QWidget* modal) {
+        auto* dlg = qobject_cast<QDialog*>(modal);
+        if (!dlg) {
+            modal->close();
+            return;
+        }
+        ++shown;
+        if (shown == 1) {
+            EXPECT_EQ(Edit(dlg, "tags")->text().toStdString(), "bench=" + HostName());
+            EXPECT_FALSE(dlg->findChild<QCheckBox*>("haDiscovery")->isChecked());
+        }
+        Edit(dlg, "tags")->setText(shown == 1 ? "bench" : "bench=left, room=3");
+        dlg->findChild<QCheckBox*>("haDiscovery")->setChecked(true);
+        if (shown == 1)
+            OnModal(fill);
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    };
+    OnModal(fill);
+    ASSERT_TRUE(Frame()->Route(ID_SETUP_PUBLISH));
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("Tags: a tag is KEY=VALUE"), std::string::npos) << m_messages[0];
+    const std::string ini = SettingsText();
+    EXPECT_NE(ini.find("Tags=bench=left, room=3\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("HaDiscovery=1\n"), std::string::npos) << ini;
+
+    LogSamples(3);
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 3; }, 10s));
+    for (const MqttMessage& m : sub.Messages()) {
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+        EXPECT_EQ(o["tags"].toObject()["bench"].toString(), "left");
+        EXPECT_EQ(o["tags"].toObject()["room"].toString(), "3");
+        EXPECT_EQ(o["si_value"].toDouble(), 1.5);
+    }
+    ASSERT_TRUE(announced.WaitFor([](const auto& m) { return !m.empty(); }, 10s));
+    const QJsonObject config =
+        QJsonDocument::fromJson(QByteArray::fromStdString(announced.Messages().front().payload))
+            .object();
+    EXPECT_EQ(config["state_topic"].toString(), "win/reading");
+    EXPECT_EQ(config["unit_of_measurement"].toString(), "V");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 // kelo-log's command line.
 
+#include "publish/reading_tags.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -35,7 +37,12 @@ struct LogOptions {
     std::optional<double> low;
     std::optional<double> high;
     bool exitOnLimit = false;
-    std::string from; // --from FILE: convert this log file instead of logging
+    std::string from;         // --from FILE: convert this log file instead of logging
+    std::string date;         // --date YYYY-MM-DD: the day a --from file began
+    std::string output;       // -o FILE: instead of stdout
+    bool spreadsheet = false; // --spreadsheet: CSV as spreadsheets open it
+    ReadingTags tags;         // --tag KEY=VALUE, on every published reading
+    bool haDiscovery = false; // --ha-discovery: announce the sensor to Home Assistant
 };
 
 // The secrets the options point at.

@@ -2,6 +2,7 @@
 #include "headless_log.h"
 #include "log_convert.h"
 #include "log_options.h"
+#include "log_output.h"
 
 #include "core/kelo_core.h"
 #include "datafiles/recording.h"
@@ -60,6 +61,8 @@ std::vector<std::unique_ptr<CPublisher>> MakePublishers(const kelolog::LogOption
         m.password = std::move(secrets.mqttPassword);
         m.caFile = o.mqttCaFile;
         m.queueLimit = o.queueLimit;
+        m.tags = WithBench(o.tags);
+        m.haDiscovery = o.haDiscovery;
         out.push_back(std::make_unique<CMqttPublisher>(std::move(m), SayLine));
     }
     if (!o.influxUrl.empty()) {
@@ -69,6 +72,7 @@ std::vector<std::unique_ptr<CPublisher>> MakePublishers(const kelolog::LogOption
         i.user = o.influxUser;
         i.password = std::move(secrets.influxPassword);
         i.queueLimit = o.queueLimit;
+        i.tags = WithBench(o.tags);
         out.push_back(std::make_unique<CInfluxWriter>(std::move(i), SayLine));
     }
     return out;
@@ -181,8 +185,30 @@ int main(int argc, char** argv) {
     case kelolog::LogParse::Run:
         break;
     }
-    if (!options.from.empty())
-        return kelolog::ConvertLogFile(options.from, stdout, stderr);
+    kelolog::CLogOutput output;
+    if (!output.Open(options.output, error)) {
+        std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+        return 4;
+    }
+    const datafiles::CsvStyle csvStyle =
+        options.spreadsheet ? datafiles::CsvStyle::Spreadsheet : datafiles::CsvStyle::Plain;
+    if (!options.from.empty()) {
+        int status = kelolog::ConvertLogFile(options.from, output.Stream(), stderr,
+                                             {options.date, csvStyle});
+        if (status == 1)
+            output.Discard(); // nothing was converted: FILE stays as it was
+        else if (!output.Finish(error)) {
+            std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+            status = 4;
+        }
+        return status;
+    }
+    if (!options.csv && output.IsTerminal()) {
+        std::fputs("kelo-log: the log file's records are 8-bit bytes that a terminal garbles: "
+                   "redirect them to a file (> run.kvd, or -o run.kvd), or use --csv\n",
+                   stderr);
+        return 2;
+    }
 
     kelolog::LogSecrets secrets;
     std::vector<std::string> warnings;
@@ -202,7 +228,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    CHeadlessLog writer(stdout, stderr, options.csv);
+    CHeadlessLog writer(output.Stream(), stderr, options.csv);
+    writer.SetCsvStyle(csvStyle);
     CRecordingFile recording(RecordingsFolder(), [](const std::string& text) {
         std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
         std::fflush(stderr);
@@ -265,7 +292,7 @@ int main(int argc, char** argv) {
             }
             app.quit();
         } else if (writer.OutputFailed()) {
-            status = 4;
+            status = writer.PipeClosed() ? 0 : 4;
             app.quit();
         } else if (options.exitOnLimit && log.m_limitWatch.Out() > 0) {
             std::fprintf(stderr, "kelo-log: a reading is out of limits (%s); stopping\n",
@@ -280,7 +307,10 @@ int main(int argc, char** argv) {
     tick.start(kTickPeriod);
     app.exec();
     log.OnRunStop();
-    std::fflush(stdout);
+    if (!output.Finish(error) && !writer.PipeClosed()) {
+        std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+        status = 4;
+    }
     // What still waits gets a few seconds to reach its server.
     for (auto& p : publishers)
         p->Stop(5000);
