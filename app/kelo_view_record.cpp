@@ -36,6 +36,19 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
     case ID_FILE_RECORDINGS:
     case ID_FILE_OPEN_RECORDING:
         return true;
+    // The form's buttons are always enabled; their menu items show whether they are on.
+    case IDC_REL:
+        ui.SetCheck(m_bRel != 0);
+        return true;
+    case IDC_PEAK_HOLD:
+        ui.SetCheck(m_bPeakHold != 0);
+        return true;
+    case IDC_MIN_MAX:
+        ui.SetCheck(m_bMinMax != 0);
+        return true;
+    case IDC_DB:
+        ui.SetCheck(m_bDb != 0);
+        return true;
     default:
         if (m_zoom && m_zoom->OnUpdateCommand(id, ui))
             return true;
@@ -59,6 +72,7 @@ bool CKeloView::OnCommand(int id) {
             return true;
         const bool handled = CKeloCore::OnCommand(id);
         UpdateLimitPane();
+        ShowFormButtonStates();
         return handled;
     }
     }

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/display_guard.h"
 #include "app/help_window.h"
 #include "app/kelo_app.h"
 #include "app/kelo_view.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     // --help and --version answer on the terminal, with no display needed.
@@ -33,7 +35,9 @@ int main(int argc, char** argv) {
         break;
     }
 
+    std::optional<CDisplayGuard> guard(std::in_place, argc, argv);
     QApplication qapp(argc, argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("Pirandel 2"));
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion()));
     // Wayland compositors find the menu entry, and with it the icon, by this name.

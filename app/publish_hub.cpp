@@ -79,6 +79,9 @@ CPublishHub::~CPublishHub() {
 }
 
 void CPublishHub::StopAll() {
+    m_watches.clear();
+    m_mqttPeer.clear();
+    m_influxPeer.clear();
     // Each may wait a moment for what is queued: the caller's window can spare it.
     if (m_mqtt) {
         m_mqtt->Stop(kStopDrainMs);
@@ -127,13 +130,16 @@ bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
         m.tags = tags;
         m.haDiscovery = s.haDiscovery;
         m_mqtt = std::make_unique<CMqttPublisher>(std::move(m), nullptr);
+        m_mqttPeer = m_mqtt->Place();
     }
     if (!s.influx.empty()) {
         i.token = s.token;
         i.queueLimit = limit;
         i.tags = tags;
+        m_influxPeer = i.target.place;
         m_influx = std::make_unique<CInfluxWriter>(std::move(i), nullptr);
     }
+    m_watches.assign(Summaries().size(), CAwayWatch(m_awayNotice));
     return true;
 }
 
@@ -170,6 +176,42 @@ std::string CPublishHub::Note() const {
         return {};
     return "Publishing: " + std::to_string(dropped) +
            (dropped == 1 ? " reading dropped" : " readings dropped");
+}
+
+std::vector<PublisherSummary> CPublishHub::Summaries() const {
+    std::vector<PublisherSummary> out;
+    if (m_mqtt)
+        out.push_back(SummaryOf(*m_mqtt, "mqtt", m_mqttPeer));
+    if (m_influx)
+        out.push_back(SummaryOf(*m_influx, "influx", m_influxPeer));
+    return out;
+}
+
+void CPublishHub::SetAwayNotice(std::chrono::steady_clock::duration after) {
+    m_awayNotice = after;
+    m_watches.assign(m_watches.size(), CAwayWatch(m_awayNotice));
+}
+
+std::vector<CPublishHub::News> CPublishHub::Watch(std::chrono::steady_clock::time_point now) {
+    std::vector<News> news;
+    const std::vector<PublisherSummary> statuses = Summaries();
+    for (std::size_t i = 0; i < statuses.size() && i < m_watches.size(); ++i) {
+        const PublisherSummary& s = statuses[i];
+        // A writer with nothing to write has no server to miss.
+        const bool present = s.connected || StateWord(s) == "idle";
+        CAwayWatch& w = m_watches[i];
+        switch (w.Look(present, now)) {
+        case CAwayWatch::Event::Away:
+            news.push_back({s.kind, AwayText(s, w.AwayFor(), w.EverConnected()), false});
+            break;
+        case CAwayWatch::Event::Back:
+            news.push_back({s.kind, BackText(s, w.FirstAnswer()), true});
+            break;
+        case CAwayWatch::Event::None:
+            break;
+        }
+    }
+    return news;
 }
 
 void CPublishHub::OnSetupPublish(QWidget* parent) {

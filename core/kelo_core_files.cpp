@@ -13,14 +13,6 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-constexpr char kNotALogFileMessage[] =
-    "This is not a log file: none of its records is a log line, and it is no dump file either. "
-    "Nothing was opened.";
-
-} // namespace
-
 // Without a window there is no file dialog to choose a file in.
 void CKeloCore::OnFileOpen() {}
 void CKeloCore::OnFileSave() {}
@@ -68,7 +60,7 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     // An empty file is an empty log, as Save writes one; damaged files open with what they hold.
     if (!dump && !bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
         std::fprintf(stderr, "not a log file: %s\n", path.c_str());
-        KeloMessageBox(kNotALogFileMessage);
+        KeloMessageBox(datafiles::kNotALogFileText);
         return false;
     }
     if (m_bRunning != 0)

@@ -47,10 +47,15 @@ inline constexpr int ID_HELP_USING = 57668;
 inline constexpr int ID_CONTEXT_HELP = 57669;
 inline constexpr int ID_HELP = 57670;
 inline constexpr int ID_DEFAULT_HELP = 57671;
+inline constexpr int ID_WINDOW_CASCADE = 57650;
+inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
 inline constexpr int ID_NEXT_PANE = 57680;
 inline constexpr int ID_PREV_PANE = 57681;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+// The Window menu's entries of the open windows, the first window's first.
+inline constexpr int AFX_IDM_FIRST_MDICHILD = 65280;
+inline constexpr int kMaxWindowItems = 9;
 
 // The program's own commands
 inline constexpr int ID_RUN_START = 32771;
@@ -109,12 +114,17 @@ inline constexpr int ID_VIEWER_WHOLE = 32866;  // the whole run
 inline constexpr int ID_VIEWER_NEWEST = 32867; // the newest part, followed
 inline constexpr int ID_VIEWER_UNDO_ZOOM = 32868;
 inline constexpr int ID_VIEWER_CLEAR_CURSORS = 32869;
+// Going round the windows, 32880 to 32889
+inline constexpr int ID_WINDOW_NEXT = 32880;
+inline constexpr int ID_WINDOW_PREV = 32881;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_PORT = 59143;
 inline constexpr int ID_INDICATOR_SAMPLING = 59144;
 inline constexpr int ID_INDICATOR_DBREF = 59145;
 inline constexpr int ID_INDICATOR_FILE = 59146;
+// Shown only while publishing is set; not one of the five panes below.
+inline constexpr int ID_INDICATOR_PUBLISH = 59147;
 
 // Controls shared by the dialogs
 inline constexpr int IDC_STATIC = -1;

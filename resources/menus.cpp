@@ -74,6 +74,12 @@ constexpr MenuEntry kDocView[] = {
     Item("Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN),
     Item("Zoom &Out\tCtrl+-", ID_VIEW_ZOOM_OUT),
     Item("&Actual Size\tCtrl+0", ID_VIEW_ZOOM_RESET),
+    Separator(),
+    // The form's buttons, for the keyboard; checked while on.
+    Item("R&EL\tCtrl+R", IDC_REL),
+    Item("&P-H\tCtrl+H", IDC_PEAK_HOLD),
+    Item("&M/M\tCtrl+M", IDC_MIN_MAX),
+    Item("&dB\tCtrl+D", IDC_DB),
 };
 constexpr MenuEntry kDocDb[] = {
     Item("2 Ohm", ID_DB_2OHM),     Item("4 Ohm", ID_DB_4OHM),     Item("8 Ohm", ID_DB_8OHM),
@@ -96,6 +102,14 @@ constexpr MenuEntry kDocSetup[] = {
     Item("&Limits...", ID_SETUP_LIMITS),
     Item("&Recording", ID_RECORDING),
 };
+// The open windows are listed after the last item, while the menu is shown.
+constexpr MenuEntry kDocWindow[] = {
+    Item("&Cascade", ID_WINDOW_CASCADE),
+    Item("&Tile", ID_WINDOW_TILE_HORZ),
+    Separator(),
+    Item("&Next Window\tCtrl+Tab", ID_WINDOW_NEXT),
+    Item("&Previous Window\tCtrl+Shift+Tab", ID_WINDOW_PREV),
+};
 constexpr MenuEntry kDocHelp[] = {
     Item("&Read Me", ID_HELP_INDEX),
     Item("&Using Help", ID_HELP_USING),
@@ -103,8 +117,8 @@ constexpr MenuEntry kDocHelp[] = {
     Item("&About ...", ID_APP_ABOUT),
 };
 constexpr MenuEntry kDocMenu[] = {
-    Popup("&File", kDocFile),   Popup("&Run", kDocRun),   Popup("&View", kDocView),
-    Popup("&Setup", kDocSetup), Popup("&Help", kDocHelp),
+    Popup("&File", kDocFile),   Popup("&Run", kDocRun),       Popup("&View", kDocView),
+    Popup("&Setup", kDocSetup), Popup("&Window", kDocWindow), Popup("&Help", kDocHelp),
 };
 
 // The viewer's menu

@@ -16,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QStatusBar>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -101,6 +103,93 @@ TEST_F(PublishWindow, DroppedReadingsAreShownInTheStatusBar) {
     const QString expected = "For Help, press F1    Publishing: 3 readings dropped";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame()->PromptText() == expected; }, 10000))
         << Frame()->PromptText().toStdString();
+}
+
+// Waits, with the program's events running, until pred holds; false when the time is up.
+bool WaitWithEvents(const std::function<bool()>& pred, std::chrono::milliseconds within) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > within.count())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The broker stopped mid-run and started again: the pane says trying, with the readings that
+// wait; the prompt line says once that it has been away and once that it is back; no box
+// holds up the run, and nothing is lost.
+TEST_F(PublishWindow, ThePaneAndThePromptTellOfTheBrokerAwayAndBack) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    const std::string place = "127.0.0.1:" + std::to_string(broker.Port());
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=away\n"));
+    Frame()->Publishing()->SetAwayNotice(2s);
+    QLabel* pane = Frame()->PublishPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text() == "MQTT connected"; }, 10s))
+        << pane->text().toStdString();
+    EXPECT_TRUE(pane->isVisibleTo(Frame()->StatusBar()));
+    EXPECT_EQ(pane->accessibleName(), "Publishing");
+    EXPECT_EQ(pane->accessibleDescription(), "MQTT connected");
+    EXPECT_EQ(pane->toolTip().toStdString(),
+              "MQTT: connected to the broker " + place + "; 0 readings wait in the queue");
+
+    broker.Stop();
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text().startsWith("MQTT trying"); }, 10s))
+        << pane->text().toStdString();
+    LogSamples(3);
+    const std::string away =
+        "mqtt: the broker " + place + " has been away for 2 s; 3 readings wait in the queue";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(away) != std::string::npos; }, 10s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_TRUE(Frame()->PromptText().startsWith(QString::fromStdString(away)))
+        << "fresh news comes first, where a narrow window still shows it";
+    EXPECT_EQ(Frame()->PromptText().count(QString::fromStdString(away)), 1);
+    EXPECT_EQ(pane->text(), "MQTT trying, 3 waiting");
+    EXPECT_EQ(pane->toolTip().toStdString(),
+              "MQTT: trying to reach the broker " + place + "; 3 readings wait in the queue");
+    EXPECT_EQ(View()->m_bRunning, 1) << "the run goes on";
+    EXPECT_TRUE(m_messages.empty()) << "no box holds up the run";
+
+    ASSERT_TRUE(broker.Start(broker.Port()));
+    const std::string back = "mqtt: the broker " + place + " is back";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(back) != std::string::npos; }, 20s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().toStdString().find(away), std::string::npos)
+        << "the news of it away has gone";
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text() == "MQTT connected"; }, 10s))
+        << pane->text().toStdString();
+    EXPECT_EQ(Frame()->Publishing()->Mqtt()->Delivered(), 3u) << "the queue kept every reading";
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(PublishWindow, ABrokerThatNeverAnswersIsTriedAndSaidOnce) {
+    const std::string place = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=none\n"));
+    Frame()->Publishing()->SetAwayNotice(1s);
+    QLabel* pane = Frame()->PublishPane();
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text() == "MQTT trying"; }, 10s))
+        << pane->text().toStdString();
+    const std::string never = "mqtt: no answer from the broker " + place + " for ";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(never) != std::string::npos; }, 10s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_TRUE(pane->toolTip().toStdString().find("trying to reach the broker " + place) !=
+                std::string::npos)
+        << pane->toolTip().toStdString();
+    // Said once: further looks have no news.
+    EXPECT_TRUE(Frame()->Publishing()->Watch(std::chrono::steady_clock::now()).empty());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(PublishWindow, NoPaneWithoutPublishing) {
+    Start(Ini(""));
+    ASSERT_NE(Frame()->PublishPane(), nullptr);
+    EXPECT_FALSE(Frame()->PublishPane()->isVisibleTo(Frame()->StatusBar()));
 }
 
 TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {

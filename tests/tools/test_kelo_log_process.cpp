@@ -110,6 +110,76 @@ TEST_F(KeloLogProcess, PortsThatCannotBeOpenedAndBadOptions) {
     EXPECT_TRUE(err.contains("--interval")) << err.toStdString();
 }
 
+// Its words name its own options, never the window's menus.
+TEST_F(KeloLogProcess, APortThatCannotBeOpenedIsAdvisedInOptions) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("not-a-tty");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("text\n");
+    }
+    const struct {
+        QStringList args;
+        const char* words;
+    } cases[] = {
+        {{"--device", "/nonexistent/ttyKELO"}, "Give the meter's device with --device PATH."},
+        {{"--device", file}, "Give the meter's serial device with --device PATH."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        int code = -1;
+        QByteArray err;
+        EXPECT_TRUE(Run(c.args, code, &err).isEmpty());
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(err.contains("Failed to Open ComPort")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.words)) << err.toStdString();
+        EXPECT_FALSE(err.contains("Setup >")) << err.toStdString();
+        EXPECT_FALSE(err.contains("press Start")) << err.toStdString();
+    }
+}
+
+// A file with no log line in it is refused in the window's words, and nothing is written.
+TEST_F(KeloLogProcess, FromRefusesAFileWithNoLogLine) {
+    // The start of a PNG picture: its signature and the first chunk's header.
+    static const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"picture.png", QByteArray(kPng, sizeof kPng - 1)},
+        {"hello.txt", "hello world\nthis is no log\n"},
+        {"long.txt", QByteArray(68 * 3, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        int code = -1;
+        QByteArray err;
+        EXPECT_TRUE(Run({"--from", path, "--csv"}, code, &err).isEmpty());
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(err.contains("This is not a log file: none of its records is a log line"))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(c.name)) << err.toStdString();
+    }
+    // An empty file is an empty log, as the window opens it: the header alone.
+    const QString empty = dir.filePath("empty.kvd");
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    int code = -1;
+    const QByteArray csv = Run({"--from", empty, "--csv"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(csv.count('\n'), 1) << csv.toStdString();
+}
+
 TEST_F(KeloLogProcess, OutputThatCannotBeWrittenStopsWithStatusFour) {
     QProcess log;
     log.setStandardOutputFile("/dev/full"); // every write fails as on a full disk

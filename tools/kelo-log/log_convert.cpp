@@ -52,6 +52,12 @@ int ConvertLogFile(const std::string& path, std::FILE* out, std::FILE* messages,
                      path == "-" ? "standard input" : path.c_str());
         return 1;
     }
+    // An empty file is an empty log, as the window opens it; anything else needs a log line.
+    if (!bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
+        std::fprintf(messages, "kelo-log: %s: %s\n", path == "-" ? "standard input" : path.c_str(),
+                     datafiles::kNotALogFileText);
+        return 1;
+    }
     bool written = std::fputs(datafiles::CsvHeader(style.csv).c_str(), out) >= 0;
     CDatedClock dated(style);
     for (std::string_view line : datafiles::SplitLogFile(bytes)) {

@@ -18,7 +18,8 @@ struct ConvertStyle {
 
 // Writes the header and a row for each line of the log file at path ("-": standard input).
 // Returns the exit status: 0 done (also when the reader closed the pipe), 1 the file cannot be
-// read or holds a dump, 4 the output cannot be written.
+// read, holds a dump or holds no log line at all (then nothing is written), 4 the output cannot
+// be written.
 int ConvertLogFile(const std::string& path, std::FILE* out, std::FILE* messages,
                    const ConvertStyle& style = {});
 

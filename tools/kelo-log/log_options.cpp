@@ -52,6 +52,7 @@ enum {
     kDate,
     kSpreadsheet,
     kHaDiscovery,
+    kAway,
 };
 
 // The short options of the common long ones.
@@ -97,6 +98,7 @@ const option kOptions[] = {
     {"date", required_argument, nullptr, kDate},
     {"spreadsheet", no_argument, nullptr, kSpreadsheet},
     {"ha-discovery", no_argument, nullptr, kHaDiscovery},
+    {"away", required_argument, nullptr, kAway},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -147,7 +149,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         c = LongOf(c);
         live = live || c == kDevice || c == kPort || c == kInterval || c == kTicks ||
                c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue) ||
-               c == kTag || c == kHaDiscovery || (c >= kLow && c <= kExitOnLimit);
+               c == kTag || c == kHaDiscovery || (c >= kLow && c <= kExitOnLimit) || c == kAway;
         switch (c) {
         case kDevice:
             o.device = optarg;
@@ -240,6 +242,13 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
                 error = "--queue takes a whole number of readings, 1 to 10000000";
                 return LogParse::Error;
             }
+            break;
+        case kAway:
+            if (!ParseWhole(optarg, 1, 86400, n)) {
+                error = "--away takes a whole number of seconds, 1 to 86400";
+                return LogParse::Error;
+            }
+            o.awaySeconds = n;
             break;
         case kRecord:
             o.record = true;
@@ -471,6 +480,8 @@ Publishing (with or without --csv; each server has its own queue, and nothing wa
   --ha-discovery    announce the readings to Home Assistant (MQTT discovery, retained)
   --queue N         readings each server's queue holds while it is away (default 10000);
                     beyond that the oldest are dropped, counted and said on stderr
+  --away S          say once on stderr when a server has been away S seconds (default 30),
+                    with the readings that wait, as the window's status bar does
   A password or token is never taken on the command line (every user sees it in ps) and
   never printed.
 

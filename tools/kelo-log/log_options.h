@@ -30,6 +30,7 @@ struct LogOptions {
     std::string influxUser;         // --influx-user NAME (1.x)
     std::string influxPasswordFile; // --influx-password-file FILE, else $KELO_INFLUX_PASSWORD
     std::size_t queueLimit = 10000; // --queue N: readings each server's queue holds
+    int awaySeconds = 30;           // --away S: a server away this long is said once
     bool record = false;            // --record: also a recording in the recordings folder
     // --low V, --high V: one band for the run's function, in its unit with an SI prefix; they
     // replace the settings file's limits. --exit-on-limit: stop at the first reading out.

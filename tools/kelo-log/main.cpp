@@ -6,9 +6,11 @@
 
 #include "core/kelo_core.h"
 #include "datafiles/recording.h"
+#include "meterlink/port_failure.h"
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/publish_status.h"
 #include "publish/reading_text.h"
 #include "receiver/sampling_interval.h"
 #include "resources/version.h"
@@ -123,10 +125,51 @@ void SayLimitSummary(const CLimitWatch& watch, bool runBand) {
     std::fprintf(stderr, "kelo-log: limits: %ld samples, %ld out low, %ld out high\n",
                  watch.Samples(), watch.OutLow(), watch.OutHigh());
 }
+// A server away for a while is said once, in the words of the window's status bar. That it is
+// back is said by the MQTT publisher itself, in the same words; InfluxDB's is said here.
+class CAwayReport {
+public:
+    CAwayReport(const kelolog::LogOptions& o, const std::vector<std::unique_ptr<CPublisher>>& ps) {
+        for (const auto& p : ps) {
+            std::string peer;
+            if (const auto* mqtt = dynamic_cast<const CMqttPublisher*>(p.get())) {
+                peer = mqtt->Place();
+            } else {
+                InfluxTarget target;
+                std::string ignored;
+                ParseInfluxUrl(o.influxUrl, target, ignored);
+                peer = target.place;
+            }
+            m_watched.push_back({p.get(), PublisherName(*p), peer,
+                                 CAwayWatch(std::chrono::seconds(o.awaySeconds))});
+        }
+    }
+    void Check() {
+        const auto now = std::chrono::steady_clock::now();
+        for (Watched& w : m_watched) {
+            const PublisherSummary s = SummaryOf(*w.publisher, w.kind, w.peer);
+            const CAwayWatch::Event e = w.watch.Look(s.connected || StateWord(s) == "idle", now);
+            if (e == CAwayWatch::Event::Away)
+                SayLine(AwayText(s, w.watch.AwayFor(), w.watch.EverConnected()));
+            else if (e == CAwayWatch::Event::Back && w.kind != "mqtt")
+                SayLine(BackText(s, w.watch.FirstAnswer()));
+        }
+    }
+
+private:
+    struct Watched {
+        const CPublisher* publisher;
+        std::string kind;
+        std::string peer;
+        CAwayWatch watch;
+    };
+    std::vector<Watched> m_watched;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    SetPortAdvice(PortAdvice::CommandLine);
     kelolog::LogOptions options;
     std::string error;
     switch (kelolog::ParseLogOptions(argc, argv, options, error)) {
@@ -199,6 +242,7 @@ int main(int argc, char** argv) {
     for (auto& p : publishers)
         log.AddSampleListener(p.get());
     CDropReport drops;
+    CAwayReport away(options, publishers);
     log.OnCreateState();
     // A named device opens whatever the settings file says of COM ports.
     if (options.port || !options.device.empty())
@@ -237,6 +281,7 @@ int main(int argc, char** argv) {
             SayLine(RunBandText(*bandRowSaid, options));
         }
         drops.Check(publishers);
+        away.Check();
         if (log.m_bRunning == 0) {
             if (log.m_nViewMode == 2) {
                 std::fprintf(stderr,
