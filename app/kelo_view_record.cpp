@@ -5,6 +5,7 @@
 #include "app/data_file_dialogs.h"
 #include "app/form_zoom.h"
 #include "app/viewer_windows.h"
+#include "datafiles/csv_rows.h"
 #include "datafiles/recording.h"
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
@@ -101,8 +102,10 @@ void CKeloView::OnFileOpenRecording() {
 }
 
 void CKeloView::OnFileExportCsv() {
-    ChooseCsvToSave(this, [this](const QString& path) {
-        return ExportCsvFile(QFile::encodeName(path).toStdString());
+    ChooseCsvToSave(this, [this](const QString& path, bool spreadsheet) {
+        return ExportCsvFile(QFile::encodeName(path).toStdString(),
+                             spreadsheet ? datafiles::CsvStyle::Spreadsheet
+                                         : datafiles::CsvStyle::Plain);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "charts/draw_primitives.h"
 #include "core/limit_watch.h"
 #include "core/no_data_watch.h"
+#include "datafiles/csv_rows.h"
 #include "meterlink/com_tk5300.h"
 #include "meterlink/crscom.h"
 #include "platform/command_target.h"
@@ -139,7 +140,8 @@ public:
     // Export CSV: the log list, live or opened, as CSV rows with each line's clock. False when
     // the file could not be written; the file that was there is then as it was.
     virtual void OnFileExportCsv() {}
-    bool ExportCsvFile(const std::string& path);
+    bool ExportCsvFile(const std::string& path,
+                       datafiles::CsvStyle style = datafiles::CsvStyle::Plain);
     virtual void OnFilePrint();
     virtual void OnFilePrintPreview();
 

@@ -124,10 +124,11 @@ bool CKeloCore::HasUnsavedData() const {
     return m_bLogUnsaved != 0 && !m_log.Empty();
 }
 
-bool CKeloCore::ExportCsvFile(const std::string& path) {
+bool CKeloCore::ExportCsvFile(const std::string& path, datafiles::CsvStyle style) {
     std::string error;
-    if (!WriteWholeFile(path, datafiles::ComposeCsvFile(m_log, m_lineTimes, m_limitWatch.InForce()),
-                        error)) {
+    if (!WriteWholeFile(
+            path, datafiles::ComposeCsvFile(m_log, m_lineTimes, m_limitWatch.InForce(), style),
+            error)) {
         KeloMessageBox("File Save Error!\n" + error);
         return false;
     }

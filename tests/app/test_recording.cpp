@@ -9,6 +9,7 @@
 #include "tests/support/pty.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -237,7 +238,8 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     QTemporaryDir dir;
     QString kind;
     OnModal(ChooseInFileDialog(dir.filePath("bench"), &kind, [](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"CSV Files (*.csv)"});
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"CSV Files (*.csv)", "CSV Files for Spreadsheets, UTF-8 (*.csv)"}));
     }));
     EXPECT_TRUE(Frame()->Route(ID_FILE_EXPORT_CSV));
     std::setlocale(LC_ALL, "C");
@@ -267,6 +269,27 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
         } else {
             EXPECT_EQ(cells[1], "") << "over range";
         }
+    }
+    EXPECT_TRUE(m_messages.empty());
+
+    // The spreadsheet form, picked in the file-type box: the byte order mark, and times without
+    // the offset; the rows are the same otherwise.
+    OnModal(ChooseInFileDialog(dir.filePath("sheet"), nullptr, [](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+    }));
+    EXPECT_TRUE(Frame()->Route(ID_FILE_EXPORT_CSV));
+    const std::string sheet = ReadFile(dir.filePath("sheet.csv").toStdString());
+    ASSERT_EQ(sheet.substr(0, 3), "\xEF\xBB\xBF");
+    const std::vector<std::string> sheetRows = Rows(sheet.substr(3));
+    ASSERT_EQ(sheetRows.size(), rows.size());
+    EXPECT_EQ(sheetRows[0], rows[0]);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(sheetRows[i].substr(0, 23), rows[i].substr(0, 23)) << "the time to the ms";
+        EXPECT_EQ(sheetRows[i].substr(23), rows[i].substr(29)) << "no offset, the rest alike";
     }
     EXPECT_TRUE(m_messages.empty());
 
