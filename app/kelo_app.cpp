@@ -195,7 +195,7 @@ CKeloView* CKeloApp::OpenFileInNewWindow(const std::string& path) {
             ? m_pDocTemplate->OpenDocumentFile(QFile::decodeName(QByteArray::fromStdString(path)))
             : nullptr;
     if (view)
-        view->OpenDataFile(path);
+        view->Core().OpenDataFile(path);
     return view;
 }
 

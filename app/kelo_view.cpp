@@ -64,11 +64,12 @@ CKeloView::CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent)
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setWidgetResizable(false);
+    m_core.SetScreen(this);
 }
 
 CKeloView::~CKeloView() {
     if (m_frame && m_frame->Publishing())
-        m_frame->Publishing()->Detach(this);
+        m_frame->Publishing()->Detach(&m_core);
     // First of all: the program ends with its measurement window.
     if (QPointer<CMainFrame> frame = m_frame) {
         QMetaObject::invokeMethod(
@@ -83,9 +84,10 @@ CKeloView::~CKeloView() {
     }
     if (m_nTimerId != 0)
         killTimer(m_nTimerId);
-    RemoveSampleListener(m_recorder.get());
-    // The form's list model listens to m_log, which the core takes with it before the scroll
-    // area would delete the form.
+    m_core.RemoveSampleListener(m_recorder.get());
+    // The core hears no more of the form, whose list model listens to m_log, which the
+    // core takes with it before the scroll area would delete the form.
+    m_core.SetScreen(nullptr);
     delete takeWidget();
     m_form = nullptr;
     m_list = nullptr;
@@ -94,9 +96,9 @@ CKeloView::~CKeloView() {
 }
 
 bool CKeloView::Create() {
-    OnCreateState();
+    m_core.OnCreateState();
     if (m_frame && m_frame->Publishing())
-        m_frame->Publishing()->Attach(this);
+        m_frame->Publishing()->Attach(&m_core);
 
     m_form = new QWidget();
     m_form->setObjectName(QStringLiteral("form103"));
@@ -130,7 +132,7 @@ bool CKeloView::Create() {
     if (m_nTimerId == 0)
         KeloMessageBox("Too many clocks!");
 
-    m_nViewMode = 0;
+    m_core.m_nViewMode = 0;
     return true;
 }
 
@@ -141,7 +143,7 @@ QWidget* CKeloView::MakeControl(const ControlTemplate& c, QWidget* parent) {
     }
     if (c.id == IDC_LOG_LIST) {
         m_list = new CLogListView(parent);
-        m_logModel = new CLogListModel(m_log, m_list);
+        m_logModel = new CLogListModel(m_core.m_log, m_list);
         m_list->setModel(m_logModel);
         m_list->setItemDelegate(new CLogLineDelegate(m_list));
         m_list->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -221,7 +223,7 @@ void CKeloView::OnInitialUpdate() {
         parentWidget()->installEventFilter(this);
     if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget()))
         child->showMaximized();
-    ClearLogList();
+    m_core.ClearLogList();
     SetItemFont(IDC_LOG_LIST, KeloFont::List);
     InvalidateView();
 }
@@ -235,10 +237,11 @@ void CKeloView::timerEvent(QTimerEvent* event) {
     // port gone). A tick that left them alone needs no update pass: twenty a second would cost
     // more than the idle program does otherwise, and the status timer runs one every second.
     const auto runFlags = [this] {
-        return std::array{m_bIdle, m_bRunning, m_bPauseEnabled, m_bSaveEnabled};
+        return std::array{m_core.m_bIdle, m_core.m_bRunning, m_core.m_bPauseEnabled,
+                          m_core.m_bSaveEnabled};
     };
     const auto before = runFlags();
-    OnTimer();
+    m_core.OnTimer();
     UpdateLimitPane();
     if (m_frame && runFlags() != before)
         m_frame->RunUpdatePass();
@@ -266,7 +269,7 @@ bool CKeloView::eventFilter(QObject* watched, QEvent* event) {
     // A repaint of the form redraws the graph area's content, as the view's draw does.
     if (watched == m_form && event->type() == QEvent::Paint && !ChildRepaintOnly(event)) {
         m_bPainting = true;
-        OnDraw();
+        m_core.OnDraw();
         m_bPainting = false;
     }
     // The measurement window closes its view on its way; that close is the one taken. Closing
@@ -292,8 +295,10 @@ void CKeloView::OnFormButton(int id) {
 }
 
 void CKeloView::ShowFormButtonStates() {
-    const std::pair<int, std::int32_t> states[] = {
-        {IDC_REL, m_bRel}, {IDC_PEAK_HOLD, m_bPeakHold}, {IDC_MIN_MAX, m_bMinMax}, {IDC_DB, m_bDb}};
+    const std::pair<int, std::int32_t> states[] = {{IDC_REL, m_core.m_bRel},
+                                                   {IDC_PEAK_HOLD, m_core.m_bPeakHold},
+                                                   {IDC_MIN_MAX, m_core.m_bMinMax},
+                                                   {IDC_DB, m_core.m_bDb}};
     for (const auto& [id, on] : states)
         if (auto* button = qobject_cast<QAbstractButton*>(Item(id));
             button && button->isChecked() != (on != 0))
@@ -383,13 +388,14 @@ QString CKeloView::StatusPaneTip(int indicatorId) const {
     // The file pane has room for a short name only; its tip tells the whole name and the
     // folder.
     if (indicatorId == ID_INDICATOR_FILE)
-        return m_strFilePath.empty()
+        return m_core.m_strFilePath.empty()
                    ? QString()
                    : QDir::toNativeSeparators(
-                         QFileInfo(QFile::decodeName(m_strFilePath.c_str())).absoluteFilePath());
+                         QFileInfo(QFile::decodeName(m_core.m_strFilePath.c_str()))
+                             .absoluteFilePath());
     // The port pane keeps its "COM n"; its tip names the device that COM leads to.
     if (indicatorId == ID_INDICATOR_PORT)
-        return QFile::decodeName(QByteArray::fromStdString(RunDevice()));
+        return QFile::decodeName(QByteArray::fromStdString(m_core.RunDevice()));
     return QString();
 }
 

@@ -24,9 +24,9 @@ class CLogListView;
 class QPrinter;
 class Surface;
 
-// The measurement view: form 103 in a scroll area, over the measurement core. The core's hooks
-// reach the form's controls by id and the status bar through the main window.
-class CKeloView : public QScrollArea, public CKeloCore {
+// The measurement view: form 103 in a scroll area, showing the measurement core it owns. The
+// core tells it what changed by the form's control ids; the status bar is the main window's.
+class CKeloView : public QScrollArea, public CCmdTarget, public CKeloScreen {
     Q_OBJECT
 public:
     CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent = nullptr);
@@ -46,6 +46,9 @@ public:
     CLogListView* LogList() const { return m_list; }
     const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
+    // The measurement the window shows.
+    CKeloCore& Core() { return m_core; }
+    const CKeloCore& Core() const { return m_core; }
 
     // Hooks of the core.
     void SetItemText(int id, std::string_view bytes) override;
@@ -143,6 +146,7 @@ private:
     void ShowStatusPane(int indicatorId);
     void CreateLimitPane();
 
+    CKeloCore m_core;
     CKeloDoc* m_pDocument;
     QPointer<CMainFrame> m_frame;
     QWidget* m_form = nullptr;

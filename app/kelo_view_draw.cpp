@@ -59,5 +59,5 @@ void CKeloView::ShowNoDataMessage() {
         QTimer::singleShot(0, this, [] { KeloMessageBox("Data not exist !"); });
         return;
     }
-    CKeloCore::ShowNoDataMessage();
+    CKeloScreen::ShowNoDataMessage();
 }

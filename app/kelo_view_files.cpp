@@ -31,7 +31,7 @@ void GiveMnemonics(QMessageBox& box) {
 
 void CKeloView::OnFileOpen() {
     // A paused run and an opened file never share the log: opening ends the run.
-    if (m_bRunning != 0) {
+    if (m_core.m_bRunning != 0) {
         QMessageBox box(
             QMessageBox::Question, QString::fromLatin1(kAppTitle),
             QStringLiteral("The run is paused. Opening a file stops it, and the file takes the "
@@ -43,7 +43,7 @@ void CKeloView::OnFileOpen() {
             return;
     }
     ChooseFileToOpen(this, [this](const QString& path) {
-        return OpenDataFile(QFile::encodeName(path).toStdString());
+        return m_core.OpenDataFile(QFile::encodeName(path).toStdString());
     });
 }
 
@@ -53,17 +53,17 @@ void CKeloView::OnFileSave() {
 
 bool CKeloView::SaveWithDialog() {
     return ChooseFileToSave(this, [this](const QString& path) {
-        return SaveDataFile(QFile::encodeName(path).toStdString());
+        return m_core.SaveDataFile(QFile::encodeName(path).toStdString());
     });
 }
 
 bool CKeloView::SaveModified() {
-    if (m_bCloseAnswered || !HasUnsavedData())
+    if (m_bCloseAnswered || !m_core.HasUnsavedData())
         return true;
     const QString window = m_pDocument ? m_pDocument->GetTitle().trimmed() : QString();
-    const int lines = LogLineCount();
+    const int lines = m_core.LogLineCount();
     const QString text =
-        m_nViewMode == 2
+        m_core.m_nViewMode == 2
             ? QStringLiteral("The logic dump in window %1 was never saved.\n\nSave it before "
                              "closing?")
                   .arg(window)

@@ -92,7 +92,7 @@ void CKeloView::ShowLimit(LimitState state, long outCount) {
 void CKeloView::UpdateLimitPane() {
     if (!m_limitPane)
         return;
-    const bool shown = m_limitShown != LimitState::None && m_nViewMode == 1;
+    const bool shown = m_limitShown != LimitState::None && m_core.m_nViewMode == 1;
     if (m_limitPane->isHidden() == shown) {
         m_limitPane->setVisible(shown);
         m_limitCount->setVisible(shown);

@@ -26,19 +26,20 @@ QPrinter& CKeloView::JobPrinter() {
 }
 
 int CKeloView::PrintedLineCount() const {
-    // The list as it is when the job begins, not m_nLogCount, which is stale while a run adds
-    // lines and after a log is cleared: so the pages hold exactly the lines there are.
-    return print::ReportedLines(print::JobOf(m_nViewMode), m_log.Count(), m_nRangeStart,
-                                m_nRangeEnd)
+    // The list as it is when the job begins, not m_core.m_nLogCount, which is stale while a run
+    // adds lines and after a log is cleared: so the pages hold exactly the lines there are.
+    return print::ReportedLines(print::JobOf(m_core.m_nViewMode), m_core.m_log.Count(),
+                                m_core.m_nRangeStart, m_core.m_nRangeEnd)
         .Samples();
 }
 
 bool CKeloView::OnPreparePrinting(CPrintInfo& info) {
-    const int linesPerPage = m_nLinesPerPage > 0 && m_nLinesPerPage < 10000
-                                 ? static_cast<int>(m_nLinesPerPage)
+    const int linesPerPage = m_core.m_nLinesPerPage > 0 && m_core.m_nLinesPerPage < 10000
+                                 ? static_cast<int>(m_core.m_nLinesPerPage)
                                  : print::kLinesPerPage;
     info.m_nMinPage = 1;
-    info.m_nMaxPage = print::PageCount(print::JobOf(m_nViewMode), PrintedLineCount(), linesPerPage);
+    info.m_nMaxPage =
+        print::PageCount(print::JobOf(m_core.m_nViewMode), PrintedLineCount(), linesPerPage);
     info.m_nFromPage = 1;
     info.m_nToPage = info.m_nMaxPage;
     return DoPreparePrinting(info);
@@ -70,12 +71,13 @@ void CKeloView::OnEndPrinting(Surface& /*dc*/, CPrintInfo& /*info*/) {}
 void CKeloView::OnPrint(Surface& dc, CPrintInfo& info) {
     dc.SetMapMode(Surface::MapMode::Twips);
     dc.SetBkColor(QColor(255, 255, 255));
-    const std::size_t nameLength = strnlen(m_szFileName.data(), m_szFileName.size());
-    const print::PrintState state{m_nViewMode, m_nRangeStart, m_nRangeEnd,
-                                  std::string_view(m_szFileName.data(), nameLength)};
+    const std::size_t nameLength = strnlen(m_core.m_szFileName.data(), m_core.m_szFileName.size());
+    const print::PrintState state{m_core.m_nViewMode, m_core.m_nRangeStart, m_core.m_nRangeEnd,
+                                  std::string_view(m_core.m_szFileName.data(), nameLength)};
     const int page = static_cast<int>(info.m_nCurPage);
     print::PrintedPage out = print::LayoutPrintedPage(
-        m_log, state, page, std::span<float, print::kMaxLines>(m_fChartValues), m_dump);
+        m_core.m_log, state, page, std::span<float, print::kMaxLines>(m_core.m_fChartValues),
+        m_core.m_dump);
     if (out.bNoData) {
         // The preview draws its pages inside its own update; the box follows it.
         if (info.m_bPreview)
@@ -85,9 +87,9 @@ void CKeloView::OnPrint(Surface& dc, CPrintInfo& info) {
         return;
     }
     Replay(dc, out.primitives);
-    if (print::JobOf(m_nViewMode) == print::Job::Dump)
+    if (print::JobOf(m_core.m_nViewMode) == print::Job::Dump)
         return;
-    m_nLogCount = out.nLogCount;
+    m_core.m_nLogCount = out.nLogCount;
     if (out.bFooter)
         PrintPageFooter(dc, page);
 }

@@ -26,7 +26,7 @@ void CKeloView::CreateRecorder() {
             QTimer::singleShot(0, this, [text] { KeloMessageBox(text); });
         });
     m_recorder->SetEnabled(Profile::GetInt("Recording", "Enabled", 1) != 0);
-    AddSampleListener(m_recorder.get());
+    m_core.AddSampleListener(m_recorder.get());
 }
 
 bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
@@ -39,21 +39,21 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
         return true;
     // The form's buttons are always enabled; their menu items show whether they are on.
     case IDC_REL:
-        ui.SetCheck(m_bRel != 0);
+        ui.SetCheck(m_core.m_bRel != 0);
         return true;
     case IDC_PEAK_HOLD:
-        ui.SetCheck(m_bPeakHold != 0);
+        ui.SetCheck(m_core.m_bPeakHold != 0);
         return true;
     case IDC_MIN_MAX:
-        ui.SetCheck(m_bMinMax != 0);
+        ui.SetCheck(m_core.m_bMinMax != 0);
         return true;
     case IDC_DB:
-        ui.SetCheck(m_bDb != 0);
+        ui.SetCheck(m_core.m_bDb != 0);
         return true;
     default:
         if (m_zoom && m_zoom->OnUpdateCommand(id, ui))
             return true;
-        return CKeloCore::OnUpdateCommand(id, ui);
+        return m_core.OnUpdateCommand(id, ui);
     }
 }
 
@@ -71,7 +71,7 @@ bool CKeloView::OnCommand(int id) {
     default: {
         if (m_zoom && m_zoom->OnCommand(id))
             return true;
-        const bool handled = CKeloCore::OnCommand(id);
+        const bool handled = m_core.OnCommand(id);
         UpdateLimitPane();
         ShowFormButtonStates();
         return handled;
@@ -97,15 +97,15 @@ void CKeloView::OnFileOpenRecording() {
     // Beside the measurement windows, and closed with the program.
     QWidget* owner = window();
     ChooseRecordingToOpen(this, NewestRecording(), [this, owner](const QString& path) {
-        return OpenViewer(path, owner, m_limitWatch.InForce()) != nullptr;
+        return OpenViewer(path, owner, m_core.m_limitWatch.InForce()) != nullptr;
     });
 }
 
 void CKeloView::OnFileExportCsv() {
     ChooseCsvToSave(this, [this](const QString& path, bool spreadsheet) {
-        return ExportCsvFile(QFile::encodeName(path).toStdString(),
-                             spreadsheet ? datafiles::CsvStyle::Spreadsheet
-                                         : datafiles::CsvStyle::Plain);
+        return m_core.ExportCsvFile(QFile::encodeName(path).toStdString(),
+                                    spreadsheet ? datafiles::CsvStyle::Spreadsheet
+                                                : datafiles::CsvStyle::Plain);
     });
 }
 

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     for (const auto& [option, value] : line.values)
         if (option == "view")
             OpenViewer(QFile::decodeName(QByteArray::fromStdString(value)), app.MainFrame(),
-                       view ? view->m_limitWatch.InForce() : Limits{});
+                       view ? view->Core().m_limitWatch.InForce() : Limits{});
     const int code = QApplication::exec();
     app.ExitInstance();
     return code;

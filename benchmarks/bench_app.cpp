@@ -172,18 +172,18 @@ int OpenAndSave(CMainFrame* frame, const QString& file, const QString& out) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double openMs = MsSince(pressed);
     const long peakKb = StatusKb("VmHWM");
-    if (!watch.painted || view->LogLineCount() == 0) {
+    if (!watch.painted || view->Core().LogLineCount() == 0) {
         std::fprintf(stderr, "bench_app: the file did not open\n");
         return 1;
     }
     std::printf("lines %d\nopen_ms %.1f\nidle_rss_kb %ld\nopen_peak_above_idle_kb %ld\n",
-                view->LogLineCount(), openMs, idleKb, peakKb - idleKb);
+                view->Core().LogLineCount(), openMs, idleKb, peakKb - idleKb);
     if (!out.isEmpty()) {
-        view->m_bSaveEnabled = 1; // as Stop leaves it
+        view->Core().m_bSaveEnabled = 1; // as Stop leaves it
         frame->RunUpdatePass();
         const Clock::time_point saving = ChooseInDialog(frame, ID_FILE_SAVE, out);
         const double saveMs = MsSince(saving);
-        if (view->m_bSaveEnabled != 0) {
+        if (view->Core().m_bSaveEnabled != 0) {
             std::fprintf(stderr, "bench_app: the file was not saved\n");
             return 1;
         }
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
             if (QAction* start = ToolbarAction(frame, ID_RUN_START))
                 start->trigger();
             const CKeloView* view = frame->ActiveView();
-            std::printf("running %d\n", view ? view->m_bRunning : 0);
+            std::printf("running %d\n", view ? view->Core().m_bRunning : 0);
             std::fflush(stdout);
         });
     } else if (const QString file = after("--open"); !file.isEmpty()) {

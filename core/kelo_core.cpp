@@ -20,11 +20,24 @@ bool IsDbReferenceCommand(int id) {
 
 } // namespace
 
-CKeloCore::CKeloCore() : m_noData([this](std::string_view text) { ShowNoDataHint(text); }) {
+namespace {
+CKeloScreen& NoScreen() {
+    static CKeloScreen screen;
+    return screen;
+}
+} // namespace
+
+CKeloCore::CKeloCore()
+    : m_noData([this](std::string_view text) { m_screen->ShowNoDataHint(text); }) {
+    SetScreen(nullptr);
     AddSampleListener(&m_noData);
 }
 
 CKeloCore::~CKeloCore() = default;
+
+void CKeloCore::SetScreen(CKeloScreen* screen) {
+    m_screen = screen != nullptr ? screen : &NoScreen();
+}
 
 void CKeloCore::OnCreateState() {
     ResetState();
@@ -172,22 +185,22 @@ void CKeloCore::SetViewMode(int mode) {
     case 1:
         m_bDumpShown = 0;
         for (int id : kReadingControls) {
-            SetItemText(id, " ");
-            ShowItem(id, true);
+            m_screen->SetItemText(id, " ");
+            m_screen->ShowItem(id, true);
         }
         // No reading is shown until the next one comes, nor its verdict.
-        ShowLimit(LimitState::None, m_limitWatch.Out());
+        m_screen->ShowLimit(LimitState::None, m_limitWatch.Out());
         break;
     case 2:
         m_bDumpShown = 1;
         for (int id : kReadingControls)
-            ShowItem(id, false);
+            m_screen->ShowItem(id, false);
         break;
     case 3:
     case 4:
         m_bDumpShown = 0;
         for (int id : kReadingControls)
-            ShowItem(id, false);
+            m_screen->ShowItem(id, false);
         break;
     default:
         m_nViewMode = 0;
@@ -213,8 +226,8 @@ void CKeloCore::RedrawIfPending() {
 }
 
 void CKeloCore::OnViewText() {
-    ClearGraphArea();
-    InvalidateView();
-    SetItemFont(IDC_VALUE, KeloFont::Value);
+    m_screen->ClearGraphArea();
+    m_screen->InvalidateView();
+    m_screen->SetItemFont(IDC_VALUE, KeloFont::Value);
     SetViewMode(1);
 }

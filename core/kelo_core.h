@@ -9,6 +9,7 @@
 #include "acquisition/panel_change.h"
 #include "acquisition/reading_log.h"
 #include "charts/draw_primitives.h"
+#include "core/kelo_screen.h"
 #include "core/limit_watch.h"
 #include "core/no_data_watch.h"
 #include "datafiles/csv_rows.h"
@@ -36,9 +37,9 @@ inline constexpr std::size_t kMaxSamplingDisplay = 64;
 inline constexpr std::string_view kRangeChange = "function or range change";
 inline constexpr std::string_view kUnlistedFunction = "unlisted function";
 
-// The measurement view's state and operations without any widgets: the windowed view and the
-// headless logger both derive from it. It reaches the screen only through the hooks below, which
-// address the form's controls and the status panes by id.
+// The measurement's state and operations without any widgets: the windowed view owns one, the
+// headless logger drives one. It reaches the screen only through its CKeloScreen, which
+// addresses the form's controls and the status panes by id.
 class CKeloCore : public MeterReading, public DerivedFigures, public LastLogged, public CCmdTarget {
 public:
     CKeloCore();
@@ -125,9 +126,9 @@ public:
     // The file's [Limits], kept as typed; a row that cannot be used is ignored and told once.
     void LoadLimits();
 
-    // Data files and printing; they need dialogs, so the windowed view may override them.
-    virtual void OnFileOpen();
-    virtual void OnFileSave();
+    // Data files and printing: the screen runs their dialogs.
+    void OnFileOpen() { m_screen->OnFileOpen(); }
+    void OnFileSave() { m_screen->OnFileSave(); }
     // Open and Save once a file has been chosen (kelo_core_files.cpp). False when nothing
     // changed: the file could not be read, or not written.
     // Opening while a run is paused stops the run first, so the log never holds a file's
@@ -139,40 +140,16 @@ public:
     bool HasUnsavedData() const;
     // Export CSV: the log list, live or opened, as CSV rows with each line's clock. False when
     // the file could not be written; the file that was there is then as it was.
-    virtual void OnFileExportCsv() {}
+    void OnFileExportCsv() { m_screen->OnFileExportCsv(); }
     bool ExportCsvFile(const std::string& path,
                        datafiles::CsvStyle style = datafiles::CsvStyle::Plain);
-    virtual void OnFilePrint();
-    virtual void OnFilePrintPreview();
+    void OnFilePrint() { m_screen->OnFilePrint(); }
+    void OnFilePrintPreview() { m_screen->OnFilePrintPreview(); }
 
-    // --- Hooks to the screen. Texts are the program's 8-bit bytes; the widgets decode them.
-    virtual void SetItemText(int /*id*/, std::string_view /*bytes*/) {}
-    virtual std::string ItemText(int /*id*/) const { return {}; }
-    virtual void ShowItem(int /*id*/, bool /*show*/) {}
-    virtual void EnableItem(int /*id*/, bool /*enable*/) {}
-    virtual void SetItemFont(int /*id*/, KeloFont /*font*/) {}
-    virtual void SetStatusPaneText(int /*indicatorId*/, std::string_view /*text*/) {}
-    // Repaints the whole view, background included; the repaint calls OnDraw.
-    virtual void InvalidateView() {}
-    // Fills the graph area green inside a black outline.
-    virtual void ClearGraphArea() {}
-    // Runs the port dialog on nSelPort; true when it ended with OK.
-    virtual bool RunCommPortDialog(int& /*nSelPort*/) { return false; }
-    // Runs the sample range dialog on START and END; true when it ended with OK, both then
-    // within their limits (0..500 and 1..500).
-    virtual bool RunSampleRangeDialog(int& /*nStart*/, int& /*nEnd*/) { return false; }
-    // The empty log's "Data not exist !".
-    virtual void ShowNoDataMessage();
-    // While a run has had no byte from its device for a while: what to check; an empty text
-    // takes the hint away again.
-    virtual void ShowNoDataHint(std::string_view /*text*/) {}
-    // Runs the Limits dialog on settings; true when it ended with OK, every row then sound.
-    virtual bool RunLimitsDialog(LimitSettings& /*settings*/) { return false; }
-    // The verdict on the reading shown, and the samples out of limits since Start; None takes
-    // the limit display away.
-    virtual void ShowLimit(LimitState /*state*/, long /*outCount*/) {}
-    // A reading has just gone out of limits, and the beep is asked for.
-    virtual void LimitBeep() {}
+    // The screen the core tells what changed; none: a screen that shows nothing. The screen
+    // must outlive its place here.
+    void SetScreen(CKeloScreen* screen);
+    CKeloScreen& Screen() const { return *m_screen; }
 
     // The log list, the reading log's only storage; the view's list shows m_log.
     void ClearLogList() {
@@ -182,11 +159,6 @@ public:
     int AppendLogLine(std::string_view line);
     int LogLineCount() const { return static_cast<int>(m_log.Count()); }
     std::string LogLineText(int index) const;
-    // Makes the line the selected one, so the list scrolls to it.
-    virtual void SelectLogLine(int /*index*/) {}
-
-    // Replays drawing primitives into the graph area's 453 x 172 image.
-    virtual void PaintGraphArea(const DrawList& /*primitives*/) {}
     // Applies control changes in order: font, then text, then enabled state.
     void ApplyPanel(const PanelChanges& changes);
 
@@ -296,6 +268,7 @@ private:
     template <typename Call> void TellListeners(Call call);
 
     std::vector<CSampleListener*> m_sampleListeners;
+    CKeloScreen* m_screen = nullptr;
 };
 
 // "%4d Ohm" and "COM %1d" of the status panes.

@@ -26,24 +26,20 @@ void CKeloCore::DrawChosenChart() {
     m_bChartChosen = false;
 }
 
-void CKeloCore::ShowNoDataMessage() {
-    KeloMessageBox("Data not exist !");
-}
-
 void CKeloCore::DrawTrendChart() {
     const chart::SampleRange range = chart::SampleRange::Of(m_nRangeStart, m_nRangeEnd);
     if (m_log.Empty()) {
         // A run empties its log at a change of function or range and fills it again at the
         // next sample; until then the chart stands empty, whatever repaints it.
         if (m_bRunning != 0) {
-            PaintGraphArea(EmptyTrendChart(range));
+            m_screen->PaintGraphArea(EmptyTrendChart(range));
             if (!m_bChartChosen)
                 return;
         }
         // Repaints and idle ticks draw again, also while the message is open: once is enough.
         if (m_bNoDataShown == 0) {
             m_bNoDataShown = 1;
-            ShowNoDataMessage();
+            m_screen->ShowNoDataMessage();
         }
         return;
     }
@@ -58,13 +54,13 @@ void CKeloCore::DrawTrendChart() {
         const DrawList lines = LimitBandLines(drawn.scale, *band);
         drawn.primitives.insert(drawn.primitives.end(), lines.begin(), lines.end());
     }
-    PaintGraphArea(drawn.primitives);
+    m_screen->PaintGraphArea(drawn.primitives);
 }
 
 void CKeloCore::OnSampleRange() {
     int nStart = m_nRangeStart;
     int nEnd = m_nRangeEnd;
-    if (!RunSampleRangeDialog(nStart, nEnd))
+    if (!m_screen->RunSampleRangeDialog(nStart, nEnd))
         return;
     m_nRangeStart = nStart;
     m_nRangeEnd = nEnd;

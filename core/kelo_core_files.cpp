@@ -14,8 +14,6 @@
 #include <limits>
 
 // Without a window there is no file dialog to choose a file in.
-void CKeloCore::OnFileOpen() {}
-void CKeloCore::OnFileSave() {}
 
 void CKeloCore::ShowFileName(const std::string& path) {
     m_strFilePath = path;
@@ -28,7 +26,7 @@ void CKeloCore::ShowFileName(const std::string& path) {
         --keep;
     m_szFileName.fill(0);
     std::memcpy(m_szFileName.data(), name.data(), keep);
-    SetStatusPaneText(ID_INDICATOR_FILE, m_szFileName.data());
+    m_screen->SetStatusPaneText(ID_INDICATOR_FILE, m_szFileName.data());
 }
 
 bool CKeloCore::OpenDataFile(const std::string& path) {
@@ -76,7 +74,7 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
         // Save writes the dump area, so that saving what was opened writes it again.
         std::memcpy(m_com.m_dumpArea.data(), m_dump.data(), m_dump.size());
         SetViewMode(2);
-        InvalidateView();
+        m_screen->InvalidateView();
         if (values.unreadable > 0)
             KeloMessageBox("The dump file is damaged: " + std::to_string(values.unreadable) +
                            " of its 1024 values are missing or not numbers, and show as 0.");
@@ -87,12 +85,12 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
                  CReadingLog::kSlotSize);
     m_log.AdoptSlots(std::move(slots));
     m_lineTimes.clear();
-    SelectLogLine(LogLineCount() - 1);
-    SetItemFont(IDC_LOG_LIST, KeloFont::List);
+    m_screen->SelectLogLine(LogLineCount() - 1);
+    m_screen->SetItemFont(IDC_LOG_LIST, KeloFont::List);
     m_nLogCount = LogLineCount();
     m_bNoDataShown = 0; // a log just loaded is news, even an empty one
     SetViewMode(3);
-    InvalidateView();
+    m_screen->InvalidateView();
     return true;
 }
 

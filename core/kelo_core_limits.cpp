@@ -14,7 +14,7 @@ void CKeloCore::OnSetupLimits() {
     // The file as it is now: another window may have changed it since this one read it.
     const LimitSettings before = ReadLimitSettings();
     LimitSettings chosen = before;
-    if (!RunLimitsDialog(chosen))
+    if (!m_screen->RunLimitsDialog(chosen))
         return;
     WriteLimitSettings(before, chosen);
     m_limitSettings = chosen;
@@ -28,18 +28,18 @@ void CKeloCore::OnSetupLimits() {
 
 LimitState CKeloCore::JudgeLimit(const LoggedSample& sample) {
     const LimitState state = m_limitWatch.Judge(sample.line, sample.bOverRange);
-    ShowLimit(state, m_limitWatch.Out());
+    m_screen->ShowLimit(state, m_limitWatch.Out());
     if (m_limitWatch.ShouldBeep())
-        LimitBeep();
+        m_screen->LimitBeep();
     return state;
 }
 
 void CKeloCore::ShowLimitOfLastLine() {
     if (m_log.Empty()) {
-        ShowLimit(LimitState::None, m_limitWatch.Out());
+        m_screen->ShowLimit(LimitState::None, m_limitWatch.Out());
         return;
     }
     const std::string_view line = m_log.Line(m_log.Count() - 1);
     const bool overRange = ReadLogLine(line).valueField == " OVER ";
-    ShowLimit(m_limitWatch.Peek(line, overRange), m_limitWatch.Out());
+    m_screen->ShowLimit(m_limitWatch.Peek(line, overRange), m_limitWatch.Out());
 }

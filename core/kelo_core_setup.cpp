@@ -133,10 +133,10 @@ void CKeloCore::LoadSettings() {
 }
 
 void CKeloCore::ShowSettingsPanes() {
-    SetStatusPaneText(ID_INDICATOR_FILE, "NONAME");
-    SetStatusPaneText(ID_INDICATOR_DBREF, DbRefPaneText(m_nDbRefOhms));
-    SetStatusPaneText(ID_INDICATOR_SAMPLING, m_strSamplingDisplay);
-    SetStatusPaneText(ID_INDICATOR_PORT, PortPaneText(m_portParams.m_nPort));
+    m_screen->SetStatusPaneText(ID_INDICATOR_FILE, "NONAME");
+    m_screen->SetStatusPaneText(ID_INDICATOR_DBREF, DbRefPaneText(m_nDbRefOhms));
+    m_screen->SetStatusPaneText(ID_INDICATOR_SAMPLING, m_strSamplingDisplay);
+    m_screen->SetStatusPaneText(ID_INDICATOR_PORT, PortPaneText(m_portParams.m_nPort));
 }
 
 void CKeloCore::OnUpdateSampling(int id, CCmdUI& ui) const {
@@ -158,7 +158,7 @@ void CKeloCore::OnSampling(int id) {
     Profile::WriteInt("Sampling Time", "Current", m_portParams.m_nSamplingTicks);
     Profile::WriteString("Sampling Time", "Use display", c->display);
     m_strSamplingDisplay = c->display;
-    SetStatusPaneText(ID_INDICATOR_SAMPLING, c->display);
+    m_screen->SetStatusPaneText(ID_INDICATOR_SAMPLING, c->display);
     SetSamplingCheck(c->flag);
 }
 
@@ -175,7 +175,7 @@ void CKeloCore::OnDbReference(int id) {
     SetDbReference(c->ohms);
     ShowDbReference();
     Profile::WriteInt("Db", "Ref", m_nDbRefOhms);
-    SetStatusPaneText(ID_INDICATOR_DBREF, DbRefPaneText(m_nDbRefOhms));
+    m_screen->SetStatusPaneText(ID_INDICATOR_DBREF, DbRefPaneText(m_nDbRefOhms));
     SetDbCheck(c->flag);
 }
 
@@ -185,10 +185,10 @@ void CKeloCore::ShowDbReference() {
 
 void CKeloCore::OnCommPort() {
     int nSelPort = m_portParams.m_nPort;
-    if (!RunCommPortDialog(nSelPort))
+    if (!m_screen->RunCommPortDialog(nSelPort))
         return;
     // An open paused run keeps its port; the next Start after Stop opens the new one.
     SetPortIndex(nSelPort);
     Profile::WriteInt("COMM", "Port", m_portParams.m_nPort);
-    SetStatusPaneText(ID_INDICATOR_PORT, PortPaneText(m_portParams.m_nPort));
+    m_screen->SetStatusPaneText(ID_INDICATOR_PORT, PortPaneText(m_portParams.m_nPort));
 }

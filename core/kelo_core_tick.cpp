@@ -103,7 +103,7 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
     }
     const std::string line = ComposeLogLine(
         *this, function, extras, LocalClockText(std::chrono::system_clock::to_time_t(now)));
-    SetItemFont(IDC_LOG_LIST, KeloFont::List);
+    m_screen->SetItemFont(IDC_LOG_LIST, KeloFont::List);
     if (StartsNewLog(*this, function.nRangeCode)) {
         ClearLogList();
         TellListeners([](CSampleListener& l) { l.OnLogEmptied(kRangeChange); });
@@ -115,7 +115,7 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
         m_lineTimes.erase(m_lineTimes.begin(),
                           m_lineTimes.end() - static_cast<std::ptrdiff_t>(m_log.Count()));
     m_bLogUnsaved = 1;
-    SelectLogLine(LogLineCount() - 1);
+    m_screen->SelectLogLine(LogLineCount() - 1);
     LoggedSample sample;
     sample.line = line;
     sample.valueAsReceived = extras.szValueAsReceived.data();
@@ -137,9 +137,9 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
     default:
         break;
     }
-    ShowItem(IDC_AUX_VALUE, true);
-    ShowItem(IDC_UNIT, true);
-    ShowItem(IDC_AUX_UNIT, true);
+    m_screen->ShowItem(IDC_AUX_VALUE, true);
+    m_screen->ShowItem(IDC_UNIT, true);
+    m_screen->ShowItem(IDC_AUX_UNIT, true);
     ApplyPanel(ShowDerived(*this, extras.dScaledValue, m_nDbRefOhms, m_fDbRefKOhms));
     ApplyPanel(ReadingDisplay(*this, function.bOverRange));
 }
@@ -173,7 +173,7 @@ void CKeloCore::OnRunStart() {
         return;
     ResetAverage();
     m_limitWatch.OnRunStart();
-    ShowLimit(LimitState::None, 0);
+    m_screen->ShowLimit(LimitState::None, 0);
     m_bIdle = 0;
     m_bRunning = 1;
     m_bPauseEnabled = 1;
@@ -192,16 +192,16 @@ void CKeloCore::OnRunStart() {
     m_bDumpUnsaved = 0;
     ResetSampleRange();
     m_chLastFunction = 0;
-    InvalidateView();
-    ClearGraphArea();
-    InvalidateView();
-    SetItemFont(IDC_VALUE, KeloFont::Value);
+    m_screen->InvalidateView();
+    m_screen->ClearGraphArea();
+    m_screen->InvalidateView();
+    m_screen->SetItemFont(IDC_VALUE, KeloFont::Value);
     SetViewMode(1);
-    SetItemText(IDC_VALUE, "WAIT");
+    m_screen->SetItemText(IDC_VALUE, "WAIT");
     m_szFileName.fill(0);
     std::memcpy(m_szFileName.data(), "NONAME", 6);
     m_strFilePath.clear();
-    SetStatusPaneText(ID_INDICATOR_FILE, "NONAME");
+    m_screen->SetStatusPaneText(ID_INDICATOR_FILE, "NONAME");
     RunStart run;
     run.time = std::chrono::system_clock::now();
     run.device = RunDevice();
@@ -223,8 +223,8 @@ void CKeloCore::OnRunStop() {
 }
 
 void CKeloCore::EndWaiting() {
-    if (ItemText(IDC_VALUE) == "WAIT")
-        SetItemText(IDC_VALUE, " ");
+    if (m_screen->ItemText(IDC_VALUE) == "WAIT")
+        m_screen->SetItemText(IDC_VALUE, " ");
 }
 
 void CKeloCore::OnRunPause() {
@@ -236,11 +236,11 @@ void CKeloCore::OnRunPause() {
 void CKeloCore::ApplyPanel(const PanelChanges& changes) {
     for (const PanelChange& c : changes) {
         if (c.font)
-            SetItemFont(c.nId, *c.font);
+            m_screen->SetItemFont(c.nId, *c.font);
         if (c.text)
-            SetItemText(c.nId, *c.text);
+            m_screen->SetItemText(c.nId, *c.text);
         if (c.enabled)
-            EnableItem(c.nId, *c.enabled);
+            m_screen->EnableItem(c.nId, *c.enabled);
     }
 }
 
@@ -270,7 +270,7 @@ void CKeloCore::DrawLogicDump() {
     SetViewMode(2);
     ClearLogList();
     ApplyDumpMarker(m_dump);
-    PaintGraphArea(LogicDumpPrimitives(m_dump));
+    m_screen->PaintGraphArea(LogicDumpPrimitives(m_dump));
 }
 
 int CKeloCore::AppendLogLine(std::string_view line) {
@@ -282,9 +282,3 @@ int CKeloCore::AppendLogLine(std::string_view line) {
 std::string CKeloCore::LogLineText(int index) const {
     return index < 0 ? std::string() : std::string(m_log.Line(static_cast<std::size_t>(index)));
 }
-
-// Print of the log, the chart or the dump lands here.
-void CKeloCore::OnFilePrint() {}
-
-// Print preview lands here.
-void CKeloCore::OnFilePrintPreview() {}

@@ -106,13 +106,13 @@ int main(int argc, char** argv) {
                       QString::fromLocal8Bit(argv[4]).toInt());
         frame->Route(ID_RUN_START);
         CKeloView* view = frame->ActiveView();
-        if (!view || !WaitFor([view] { return view->LogLineCount() >= 80; }, 30000))
+        if (!view || !WaitFor([view] { return view->Core().LogLineCount() >= 80; }, 30000))
             code = Fail("the run logged too few lines");
         if (code == 0 && !Save(frame, out.filePath(QStringLiteral("reading.png"))))
             code = 1;
         // The chart over the run's lines, as Sample Range would set it.
-        view->m_nRangeStart = 0;
-        view->m_nRangeEnd = 100;
+        view->Core().m_nRangeStart = 0;
+        view->Core().m_nRangeEnd = 100;
         frame->Route(ID_VIEW_LINE);
         if (code == 0 && !Save(frame, out.filePath(QStringLiteral("chart.png"))))
             code = 1;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                 code = 1;
         }
         frame->Route(ID_RUN_STOP);
-        view->m_bLogUnsaved = 0;
+        view->Core().m_bLogUnsaved = 0;
         frame->close();
         WaitFor([] { return false; }, 50);
         app.ExitInstance();

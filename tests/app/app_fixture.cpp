@@ -180,8 +180,8 @@ void AppTest::Stop() {
     if (Frame()) {
         // What a test left unsaved goes without the question, which nobody would answer.
         for (CKeloView* view : Frame()->Views()) {
-            view->m_bLogUnsaved = 0;
-            view->m_bDumpUnsaved = 0;
+            view->Core().m_bLogUnsaved = 0;
+            view->Core().m_bDumpUnsaved = 0;
         }
         Frame()->close();
     }

@@ -20,19 +20,19 @@ void RunTest::StartProgram() {
 
 void RunTest::StartRun() {
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-    ASSERT_EQ(View()->m_bRunning, 1);
-    View()->m_com.m_nReloadTicks = 1;
+    ASSERT_EQ(View()->Core().m_bRunning, 1);
+    View()->Core().m_com.m_nReloadTicks = 1;
 }
 
 void RunTest::SendAndTick(const std::string& bytes) {
-    const std::size_t before = View()->m_com.BytesQueued();
+    const std::size_t before = View()->Core().m_com.BytesQueued();
     m_meter->Write(bytes);
-    WaitForQueued(View()->m_com, before + bytes.size());
-    View()->OnTimer();
+    WaitForQueued(View()->Core().m_com, before + bytes.size());
+    View()->Core().OnTimer();
 }
 
 QSerialPort* RunTest::Port() const {
-    return View()->m_com.m_hComm.get();
+    return View()->Core().m_com.m_hComm.get();
 }
 
 const QImage& RunTest::Graph() const {

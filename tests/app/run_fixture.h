@@ -24,7 +24,7 @@ protected:
     void SendAndTick(const std::string& bytes);
 
     QSerialPort* Port() const;
-    std::string Line(int i) const { return View()->LogLineText(i); }
+    std::string Line(int i) const { return View()->Core().LogLineText(i); }
     const QImage& Graph() const;
 
     std::unique_ptr<TestPty> m_meter;

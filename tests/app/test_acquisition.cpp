@@ -45,11 +45,11 @@ TEST_F(Acquisition, FirstSampleStartsTheLogAndWaitShowsUntilTheSecond) {
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
 
     SendAndTick(MakeFrame('B', " 1.234"));
-    EXPECT_EQ(View()->LogLineCount(), 0) << "the first sample counts as a range change";
+    EXPECT_EQ(View()->Core().LogLineCount(), 0) << "the first sample counts as a range change";
     EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
 
     SendAndTick(MakeFrame('B', " 1.235"));
-    ASSERT_EQ(View()->LogLineCount(), 1);
+    ASSERT_EQ(View()->Core().LogLineCount(), 1);
     EXPECT_EQ(Line(0).substr(15, 6), " 1.235");
     EXPECT_EQ(Line(0).substr(21, 4), " Vdc");
     EXPECT_EQ(Line(0).size(), 67u);
@@ -63,18 +63,19 @@ TEST_F(Acquisition, EveryRunStartsWithWaitAndItsFirstSampleStartsTheLog) {
     StartRun();
     SendAndTick(MakeFrame('B', " 1.000"));
     SendAndTick(MakeFrame('B', " 1.001"));
-    ASSERT_EQ(View()->LogLineCount(), 1);
+    ASSERT_EQ(View()->Core().LogLineCount(), 1);
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
 
     // The same function and range as the last run's lines: still the start of a new log.
     StartRun();
-    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
     EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
     SendAndTick(MakeFrame('B', " 1.002"));
-    EXPECT_EQ(View()->LogLineCount(), 0) << "the run's first sample counts as a range change";
+    EXPECT_EQ(View()->Core().LogLineCount(), 0)
+        << "the run's first sample counts as a range change";
     EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
     SendAndTick(MakeFrame('B', " 1.003"));
-    ASSERT_EQ(View()->LogLineCount(), 1);
+    ASSERT_EQ(View()->Core().LogLineCount(), 1);
     EXPECT_EQ(Line(0).substr(15, 6), " 1.003");
     EXPECT_EQ(View()->ItemText(IDC_VALUE), " 1.003");
 }
@@ -95,7 +96,7 @@ TEST_F(Acquisition, MinMaxAverageCountsTheSamplesLoggedWhileCharting) {
 
     ASSERT_TRUE(Frame()->Route(ID_VIEW_TEXT));
     SendAndTick(MakeFrame('B', " 5.000"));
-    ASSERT_EQ(View()->LogLineCount(), 4);
+    ASSERT_EQ(View()->Core().LogLineCount(), 4);
     EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT2), "AVG:   3.250 Vdc"); // (1 + 3 + 4 + 5) / 4
     EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT1), "MAX:    5.000 Vdc");
     EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT3), "MIN:    1.000 Vdc");
@@ -114,7 +115,7 @@ TEST_F(Acquisition, MinMaxAverageStartsAgainWithEveryRun) {
     StartRun();
     for (const char* v : {" 3.000", " 3.000", " 3.000"})
         SendAndTick(MakeFrame('B', v));
-    ASSERT_EQ(View()->LogLineCount(), 2);
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
     EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT2), "AVG:   3.000 Vdc");
     EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT1), "MAX:    3.000 Vdc");
     EXPECT_EQ(View()->ItemText(IDC_MINMAX_TEXT3), "MIN:    1.000 Vdc") << "from the first run";
@@ -125,7 +126,7 @@ TEST_F(Acquisition, TheListShowsTheMicroSign) {
     StartRun();
     SendAndTick(MakeFrame('K', " 12.34", 'u', "ADC"));
     SendAndTick(MakeFrame('K', " 12.35", 'u', "ADC"));
-    ASSERT_EQ(View()->LogLineCount(), 1);
+    ASSERT_EQ(View()->Core().LogLineCount(), 1);
     EXPECT_NE(Line(0).find('\xB5'), std::string::npos);
     const QString shown = View()->LogList()->model()->index(0, 0).data().toString();
     EXPECT_TRUE(shown.contains(QChar(0x00B5))) << shown.toStdString();
@@ -137,30 +138,30 @@ TEST_F(Acquisition, PauseKeepsThePortAndTheLogAndStopCountsTheLines) {
     StartRun();
     for (const char* v : {" 1.000", " 1.001", " 1.002", " 1.003"})
         SendAndTick(MakeFrame('B', v));
-    ASSERT_EQ(View()->LogLineCount(), 3);
+    ASSERT_EQ(View()->Core().LogLineCount(), 3);
     QSerialPort* port = Port();
 
     ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
     // Paused ticks leave the bytes waiting.
     for (int i = 0; i < 30; ++i)
         SendAndTick(MakeFrame('B', " 1.100"));
-    EXPECT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(View()->Core().LogLineCount(), 3);
 
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
     EXPECT_EQ(Port(), port) << "resuming must not reopen the port";
     EXPECT_TRUE(Port()->isOpen());
     // What the meter said while paused is no present reading: the first line after resuming
     // is a frame that came after it.
-    View()->OnTimer();
-    EXPECT_EQ(View()->LogLineCount(), 3);
+    View()->Core().OnTimer();
+    EXPECT_EQ(View()->Core().LogLineCount(), 3);
     SendAndTick(MakeFrame('B', " 1.200"));
-    EXPECT_EQ(View()->LogLineCount(), 4);
+    EXPECT_EQ(View()->Core().LogLineCount(), 4);
     EXPECT_EQ(Line(3).substr(15, 6), " 1.200");
 
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
-    EXPECT_EQ(View()->m_nLogCount, 4);
-    EXPECT_FALSE(View()->m_com.m_bPortOpen);
-    EXPECT_EQ(View()->LogLineCount(), 4) << "the log survives Stop";
+    EXPECT_EQ(View()->Core().m_nLogCount, 4);
+    EXPECT_FALSE(View()->Core().m_com.m_bPortOpen);
+    EXPECT_EQ(View()->Core().LogLineCount(), 4) << "the log survives Stop";
 }
 
 TEST_F(Acquisition, TheFirstLineAfterALongPauseIsThePresentReading) {
@@ -178,7 +179,7 @@ TEST_F(Acquisition, TheFirstLineAfterALongPauseIsThePresentReading) {
         n = ::write(m_meter->MasterFd(), old.data(), old.size());
     ASSERT_GT(taken, 4096u);
     for (int i = 0; i < 20; ++i)
-        View()->OnTimer();
+        View()->Core().OnTimer();
 
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
     // The meter finishes the frame it was in, then sends its present reading.
@@ -187,22 +188,22 @@ TEST_F(Acquisition, TheFirstLineAfterALongPauseIsThePresentReading) {
     const ssize_t sent = ::write(m_meter->MasterFd(), present.data(), present.size());
     fcntl(m_meter->MasterFd(), F_SETFL, flags);
     ASSERT_EQ(sent, static_cast<ssize_t>(present.size())) << "the line is still full";
-    WaitForQueued(View()->m_com, present.size());
-    View()->OnTimer();
-    ASSERT_EQ(View()->LogLineCount(), 2);
+    WaitForQueued(View()->Core().m_com, present.size());
+    View()->Core().OnTimer();
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
     EXPECT_EQ(Line(1).substr(15, 6), " 1.500") << "a reading from before the resume was logged";
 }
 
 TEST_F(Acquisition, TicksBeforeTheFirstStartChangeNothing) {
     StartProgram();
-    View()->m_com.m_nSampleCountdown = 5;
+    View()->Core().m_com.m_nSampleCountdown = 5;
     const std::string value = View()->ItemText(IDC_VALUE);
     for (int i = 0; i < 10; ++i)
-        View()->OnTimer();
-    EXPECT_EQ(View()->m_com.m_nSampleCountdown, 5) << "not even the countdown runs";
-    EXPECT_EQ(View()->m_nViewMode, 0);
+        View()->Core().OnTimer();
+    EXPECT_EQ(View()->Core().m_com.m_nSampleCountdown, 5) << "not even the countdown runs";
+    EXPECT_EQ(View()->Core().m_nViewMode, 0);
     EXPECT_EQ(View()->ItemText(IDC_VALUE), value);
-    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
 }
 
 TEST_F(Acquisition, StopStraightFromPause) {
@@ -212,30 +213,30 @@ TEST_F(Acquisition, StopStraightFromPause) {
         SendAndTick(MakeFrame('B', v));
     ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
-    EXPECT_FALSE(View()->m_com.m_bPortOpen);
-    EXPECT_EQ(View()->m_nLogCount, 2);
-    EXPECT_EQ(View()->m_bRunning, 0);
-    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    EXPECT_FALSE(View()->Core().m_com.m_bPortOpen);
+    EXPECT_EQ(View()->Core().m_nLogCount, 2);
+    EXPECT_EQ(View()->Core().m_bRunning, 0);
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1);
 }
 
 TEST_F(Acquisition, StopWithAnEmptyLogAndAFailedStart) {
     StartProgram();
     StartRun();
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
-    EXPECT_EQ(View()->m_nLogCount, 0);
+    EXPECT_EQ(View()->Core().m_nLogCount, 0);
 
     // The device goes away between runs: Start says so and leaves everything as it was.
     m_meter.reset();
     m_settings->Write("[COMM]\nPort=1\nDevice2=/nonexistent/ttyKELO\n");
-    const int mode = View()->m_nViewMode;
+    const int mode = View()->Core().m_nViewMode;
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].substr(0, m_messages[0].find('\n')), "Failed to Open ComPort");
     EXPECT_NE(m_messages[0].find("/nonexistent/ttyKELO (COM2) does not exist"), std::string::npos)
         << m_messages[0];
-    EXPECT_EQ(View()->m_bIdle, 1);
-    EXPECT_EQ(View()->m_bRunning, 0);
-    EXPECT_EQ(View()->m_nViewMode, mode);
+    EXPECT_EQ(View()->Core().m_bIdle, 1);
+    EXPECT_EQ(View()->Core().m_bRunning, 0);
+    EXPECT_EQ(View()->Core().m_nViewMode, mode);
 }
 
 TEST_F(Acquisition, DumpFrameEndsTheRunAndIsDrawn) {
@@ -243,17 +244,17 @@ TEST_F(Acquisition, DumpFrameEndsTheRunAndIsDrawn) {
     StartRun();
     for (const char* v : {" 1.000", " 1.001", " 1.002"})
         SendAndTick(MakeFrame('B', v));
-    ASSERT_EQ(View()->LogLineCount(), 2);
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
 
     // One set bit: byte 3, bit 0.
     std::string dump("\x02Z");
     dump += std::string(1022, '\0');
     dump[3] = '\x01';
     SendAndTick(dump);
-    EXPECT_FALSE(View()->m_com.m_bPortOpen);
-    EXPECT_EQ(View()->LogLineCount(), 0);
-    EXPECT_EQ(View()->m_nViewMode, 2);
-    EXPECT_EQ(View()->m_dump[3], 1);
+    EXPECT_FALSE(View()->Core().m_com.m_bPortOpen);
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
+    EXPECT_EQ(View()->Core().m_nViewMode, 2);
+    EXPECT_EQ(View()->Core().m_dump[3], 1);
     Frame()->RunUpdatePass();
     const std::pair<int, bool> enabled[] = {{ID_RUN_START, true}, {ID_COMM_PORT, true},
                                             {ID_FILE_OPEN, true}, {ID_FILE_SAVE, true},
@@ -286,23 +287,23 @@ TEST_F(Acquisition, DumpFrameEndsTheRunAndIsDrawn) {
 TEST_F(Acquisition, OnlyARepaintOfTheViewDrawsTheGraphArea) {
     StartProgram();
     Frame()->show();
-    View()->SetViewMode(2);
+    View()->Core().SetViewMode(2);
     ProcessEvents();
-    View()->m_bRedrawPending = 0;
+    View()->Core().m_bRedrawPending = 0;
     View()->Item(IDC_REL)->repaint();
     View()->Item(IDC_LOG_LIST)->repaint();
     ProcessEvents();
-    EXPECT_EQ(View()->m_bRedrawPending, 0);
+    EXPECT_EQ(View()->Core().m_bRedrawPending, 0);
     View()->InvalidateView();
     View()->Form()->repaint();
     ProcessEvents();
-    EXPECT_EQ(View()->m_bRedrawPending, 1);
+    EXPECT_EQ(View()->Core().m_bRedrawPending, 1);
 }
 
 TEST_F(Acquisition, FullDumpLeavesTheMarkerColumnBlank) {
     StartProgram();
-    View()->m_dump.fill(0xFF);
-    View()->SetViewMode(2);
+    View()->Core().m_dump.fill(0xFF);
+    View()->Core().SetViewMode(2);
     ASSERT_TRUE(Frame()->Route(ID_LOGIC_DUMP));
     const QImage& g = Graph();
     // Column c covers x = 3c+36..3c+39; column 64 of band 0 (traces 0..7, y 7..30) is blank.
@@ -316,9 +317,9 @@ TEST_F(Acquisition, FullDumpLeavesTheMarkerColumnBlank) {
     EXPECT_EQ(g.pixelColor(3 * 10 + 37, 165), QColor(0, 255, 0));
 
     // Command 32798 outside view mode 2 does nothing.
-    View()->SetViewMode(1);
+    View()->Core().SetViewMode(1);
     const QImage before = Graph().copy();
-    View()->m_dump.fill(0);
+    View()->Core().m_dump.fill(0);
     ASSERT_TRUE(Frame()->Route(ID_LOGIC_DUMP));
     EXPECT_EQ(Graph(), before);
 }
@@ -328,19 +329,19 @@ TEST_F(Acquisition, PulledCableStopsTheRunKeepsTheLogAndTellsOnce) {
     StartRun();
     for (const char* v : {" 1.000", " 1.001", " 1.002"})
         SendAndTick(MakeFrame('B', v));
-    ASSERT_EQ(View()->LogLineCount(), 2);
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
 
     m_meter->CloseMaster();
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
-        View()->OnTimer();
+        View()->Core().OnTimer();
     }
-    EXPECT_EQ(View()->m_bRunning, 0);
-    EXPECT_EQ(View()->m_bIdle, 1);
-    EXPECT_EQ(View()->m_bSaveEnabled, 1);
-    EXPECT_FALSE(View()->m_com.m_bPortOpen);
-    EXPECT_EQ(View()->LogLineCount(), 2);
-    EXPECT_EQ(View()->m_nLogCount, 2);
+    EXPECT_EQ(View()->Core().m_bRunning, 0);
+    EXPECT_EQ(View()->Core().m_bIdle, 1);
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1);
+    EXPECT_FALSE(View()->Core().m_com.m_bPortOpen);
+    EXPECT_EQ(View()->Core().LogLineCount(), 2);
+    EXPECT_EQ(View()->Core().m_nLogCount, 2);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("gone away"), std::string::npos);
 }
@@ -356,11 +357,11 @@ TEST_F(Acquisition, TheTickThatEndsARunSetsTheToolbarAtOnce) {
     m_meter->CloseMaster();
     // The ticks as the view's timer delivers them.
     QTimerEvent tick(View()->TickTimerId());
-    for (int i = 0; i < 20 && View()->m_bRunning != 0; ++i) {
+    for (int i = 0; i < 20 && View()->Core().m_bRunning != 0; ++i) {
         QApplication::processEvents();
         QCoreApplication::sendEvent(View(), &tick);
     }
-    ASSERT_EQ(View()->m_bRunning, 0);
+    ASSERT_EQ(View()->Core().m_bRunning, 0);
     EXPECT_TRUE(ToolbarAction(ID_RUN_START)->isEnabled());
     EXPECT_FALSE(ToolbarAction(ID_RUN_STOP)->isEnabled());
     EXPECT_FALSE(ToolbarAction(ID_RUN_PAUSE)->isEnabled());
@@ -384,8 +385,8 @@ TEST_F(Acquisition, HeadlessLoggerLogsWhatTheViewLogs) {
     std::vector<std::string> viewLines;
     for (const std::string& f : frames) {
         SendAndTick(f);
-        if (View()->LogLineCount() > 0)
-            viewLines.push_back(Line(View()->LogLineCount() - 1));
+        if (View()->Core().LogLineCount() > 0)
+            viewLines.push_back(Line(View()->Core().LogLineCount() - 1));
     }
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
     ASSERT_EQ(viewLines.size(), 7u);
@@ -453,8 +454,8 @@ TEST_F(Acquisition, EveryListenerHearsEverySampleEmptyingAndRun) {
     StartProgram();
     EventTrail first;
     EventTrail second;
-    View()->AddSampleListener(&first);
-    View()->AddSampleListener(&second);
+    View()->Core().AddSampleListener(&first);
+    View()->Core().AddSampleListener(&second);
     const auto before = std::chrono::system_clock::now();
     StartRun();
     for (const char* v : {" 1.000", " 1.001", " 3.999"})
@@ -463,7 +464,7 @@ TEST_F(Acquisition, EveryListenerHearsEverySampleEmptyingAndRun) {
     SendAndTick(MakeFrame('E', " 1.001", 'K', "OHM"));
     ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-    View()->RemoveSampleListener(&second);
+    View()->Core().RemoveSampleListener(&second);
     SendAndTick(MakeFrame('E', " 1.002", 'K', "OHM"));
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
 
@@ -487,9 +488,9 @@ TEST_F(Acquisition, AChartDuringARunFollowsEverySample) {
     StartRun();
     SendAndTick(MakeFrame('B', " 2.000")); // starts the log
     SendAndTick(MakeFrame('B', " 2.000"));
-    ASSERT_EQ(View()->LogLineCount(), 1);
+    ASSERT_EQ(View()->Core().LogLineCount(), 1);
     ASSERT_TRUE(Frame()->Route(ID_VIEW_LINE));
-    EXPECT_EQ(View()->m_nViewMode, 3);
+    EXPECT_EQ(View()->Core().m_nViewMode, 3);
     for (int i = 0; i < 9; ++i)
         SendAndTick(MakeFrame('B', " 2.000"));
     // Ten samples of 2.000 on the DCV 4.000 scale: a line at y 39 from x 45 to 52.
@@ -501,15 +502,15 @@ TEST_F(Acquisition, AChartDuringARunFollowsEverySample) {
     // In bar mode every sample draws bars.
     ASSERT_TRUE(Frame()->Route(ID_VIEW_BAR));
     SendAndTick(MakeFrame('B', "-2.000"));
-    EXPECT_EQ(View()->m_nViewMode, 4);
+    EXPECT_EQ(View()->Core().m_nViewMode, 4);
     EXPECT_EQ(Graph().pixelColor(53, 90), QColor(0, 0, 0)) << "sample 11 reads -2.000";
 
     // Another function empties the log; its first logged line alone sets the scale.
     SendAndTick(MakeFrame('A', " 1.000", ' ', "VAC"));
-    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
     SendAndTick(MakeFrame('A', " 1.000", ' ', "VAC"));
-    ASSERT_EQ(View()->LogLineCount(), 1);
-    EXPECT_EQ(std::string(View()->m_szAxisTitle.data(), 4), "ACV[");
+    ASSERT_EQ(View()->Core().LogLineCount(), 1);
+    EXPECT_EQ(std::string(View()->Core().m_szAxisTitle.data(), 4), "ACV[");
     EXPECT_EQ(Graph().pixelColor(53, 90), QColor(0, 255, 0)) << "the old bars are gone";
     // ACV 4.000 is unipolar: the bar of sample 2 (x 46) stands on the axis up to y 104.
     SendAndTick(MakeFrame('A', " 1.000", ' ', "VAC"));
@@ -527,7 +528,7 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
     StartRun();
     for (const char* v : {" 1.000", " 1.001", " 1.002"})
         SendAndTick(MakeFrame('B', v));
-    ASSERT_EQ(View()->LogLineCount(), 2);
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
     ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
 
     // A log of another function.
@@ -563,34 +564,34 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
     // No keeps everything: the paused run, its port and its log.
     const QString asked = open(QMessageBox::No, file);
     EXPECT_TRUE(asked.startsWith("Pirandel 2: The run is paused.")) << asked.toStdString();
-    EXPECT_EQ(View()->m_bRunning, 1);
-    EXPECT_EQ(View()->m_bPauseEnabled, 0);
-    EXPECT_TRUE(View()->m_com.m_bPortOpen);
-    EXPECT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(View()->Core().m_bRunning, 1);
+    EXPECT_EQ(View()->Core().m_bPauseEnabled, 0);
+    EXPECT_TRUE(View()->Core().m_com.m_bPortOpen);
+    EXPECT_EQ(View()->Core().LogLineCount(), 2);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
 
     // Yes, and then no file chosen after all: the same.
     EXPECT_FALSE(open(QMessageBox::Yes, QString()).isEmpty());
-    EXPECT_EQ(View()->m_bRunning, 1);
-    EXPECT_TRUE(View()->m_com.m_bPortOpen);
-    EXPECT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(View()->Core().m_bRunning, 1);
+    EXPECT_TRUE(View()->Core().m_com.m_bPortOpen);
+    EXPECT_EQ(View()->Core().LogLineCount(), 2);
 
     // Yes stops the run, and the file is what the log holds.
     EXPECT_FALSE(open(QMessageBox::Yes, file).isEmpty());
-    EXPECT_EQ(View()->m_bRunning, 0);
-    EXPECT_FALSE(View()->m_com.m_bPortOpen);
-    ASSERT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(View()->Core().m_bRunning, 0);
+    EXPECT_FALSE(View()->Core().m_com.m_bPortOpen);
+    ASSERT_EQ(View()->Core().LogLineCount(), 3);
     EXPECT_EQ(Line(0).substr(41, 3), "ACV");
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "acv.kvd");
 
     // Start is a new run: a log of the meter's readings only, under no name.
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-    View()->m_com.m_nReloadTicks = 1;
-    EXPECT_EQ(View()->LogLineCount(), 0);
+    View()->Core().m_com.m_nReloadTicks = 1;
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     for (const char* v : {" 1.000", " 1.001", " 1.002"})
         SendAndTick(MakeFrame('B', v));
-    ASSERT_EQ(View()->LogLineCount(), 2);
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
     EXPECT_EQ(Line(0).substr(41, 3), "DCV");
     EXPECT_EQ(Line(1).substr(41, 3), "DCV");
     EXPECT_TRUE(m_messages.empty());
@@ -613,12 +614,12 @@ TEST_F(Acquisition, AnEmptyLogDuringARunDrawsTheEmptyChartWithoutAWord) {
         // The meter changes function: the log is emptied until its next sample.
         SendAndTick(MakeFrame(mode == ID_VIEW_LINE ? 'A' : 'B', " 2.000", ' ',
                               mode == ID_VIEW_LINE ? "VAC" : "VDC"));
-        ASSERT_EQ(View()->LogLineCount(), 0);
+        ASSERT_EQ(View()->Core().LogLineCount(), 0);
         // Repaints: a window passing over, a resize; the tick goes on without bytes.
         View()->Form()->repaint();
         View()->resize(View()->size() + QSize(10, 10));
         ProcessEvents();
-        View()->OnTimer();
+        View()->Core().OnTimer();
         ProcessEvents();
         EXPECT_TRUE(m_messages.empty()) << m_messages.front();
         const QImage& g = Graph();
@@ -629,16 +630,16 @@ TEST_F(Acquisition, AnEmptyLogDuringARunDrawsTheEmptyChartWithoutAWord) {
         // The next sample charts again.
         SendAndTick(MakeFrame(mode == ID_VIEW_LINE ? 'A' : 'B', " 2.000", ' ',
                               mode == ID_VIEW_LINE ? "VAC" : "VDC"));
-        ASSERT_EQ(View()->LogLineCount(), 1);
+        ASSERT_EQ(View()->Core().LogLineCount(), 1);
     }
 
     // Paused, the run goes on: the idle tick's redraws say nothing either.
     SendAndTick(MakeFrame('A', " 2.000", ' ', "VAC"));
-    ASSERT_EQ(View()->LogLineCount(), 0);
+    ASSERT_EQ(View()->Core().LogLineCount(), 0);
     ASSERT_TRUE(Frame()->Route(ID_RUN_PAUSE));
     View()->Form()->repaint();
     for (int i = 0; i < 3; ++i)
-        View()->OnTimer();
+        View()->Core().OnTimer();
     ProcessEvents();
     EXPECT_TRUE(m_messages.empty());
 
@@ -665,11 +666,11 @@ TEST_F(Acquisition, StopBeforeTheFirstReadingLeavesNoWait) {
 
     StartRun();
     m_meter->CloseMaster();
-    for (int i = 0; i < 20 && View()->m_bRunning; ++i) {
+    for (int i = 0; i < 20 && View()->Core().m_bRunning; ++i) {
         QApplication::processEvents();
-        View()->OnTimer();
+        View()->Core().OnTimer();
     }
-    ASSERT_EQ(View()->m_bRunning, 0);
+    ASSERT_EQ(View()->Core().m_bRunning, 0);
     EXPECT_NE(View()->ItemText(IDC_VALUE), "WAIT");
 
     // A run that showed readings keeps its last one.

@@ -43,7 +43,7 @@ protected:
         StartRun();
         for (const char* v : {" 1.000", " 1.001", " 1.002"})
             SendAndTick(MakeFrame('B', v));
-        ASSERT_EQ(View()->LogLineCount(), 2);
+        ASSERT_EQ(View()->Core().LogLineCount(), 2);
     }
 
     // Answers the next question box with answer; then chooses saveAs in the Save dialog that
@@ -73,7 +73,9 @@ protected:
                 a->trigger();
         ProcessEvents();
     }
-    bool Running() const { return Frame()->isVisible() && View() && View()->m_bRunning == 1; }
+    bool Running() const {
+        return Frame()->isVisible() && View() && View()->Core().m_bRunning == 1;
+    }
 
     std::vector<Question> m_asked;
     std::vector<std::string> m_unexpected;
@@ -89,10 +91,10 @@ TEST_F(Closing, CancelKeepsTheWindowAndTheRun) {
     EXPECT_TRUE(m_asked[0].text.contains("never saved")) << m_asked[0].text.toStdString();
     EXPECT_EQ(m_asked[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     ASSERT_TRUE(Running());
-    EXPECT_TRUE(View()->m_com.m_bPortOpen);
+    EXPECT_TRUE(View()->Core().m_com.m_bPortOpen);
     // The run goes on logging.
     SendAndTick(MakeFrame('B', " 1.003"));
-    EXPECT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(View()->Core().LogLineCount(), 3);
 
     // Closing the program is asked the same; Cancel keeps it.
     Answer(QMessageBox::Cancel);
@@ -155,7 +157,7 @@ TEST_F(Closing, ACancelledOrFailedSaveKeepsTheWindow) {
     EXPECT_EQ(m_asked.size(), 2u);
     EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!\nNo such file or folder."});
     ASSERT_TRUE(Running());
-    EXPECT_EQ(View()->LogLineCount(), 2);
+    EXPECT_EQ(View()->Core().LogLineCount(), 2);
     EXPECT_TRUE(m_unexpected.empty());
 }
 
@@ -171,7 +173,7 @@ TEST_F(Closing, AStoppedRunAndAReceivedDumpAreAskedAboutToo) {
     std::string dump("\x02Z");
     dump += std::string(1022, '\0');
     SendAndTick(dump);
-    ASSERT_EQ(View()->m_nViewMode, 2);
+    ASSERT_EQ(View()->Core().m_nViewMode, 2);
     Answer(QMessageBox::Cancel);
     EXPECT_FALSE(Frame()->close());
     ASSERT_EQ(m_asked.size(), 2u);
@@ -212,7 +214,7 @@ TEST_F(Closing, NothingIsAskedForARunThatLoggedNothing) {
     StartRun();
     SendAndTick(MakeFrame('B', " 1.000")); // starts the log, logs nothing
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
-    ASSERT_EQ(View()->LogLineCount(), 0);
+    ASSERT_EQ(View()->Core().LogLineCount(), 0);
     Answer(QMessageBox::Cancel); // would keep the program, had anything asked
     CloseBox(Window(0));
     ProcessEvents();
@@ -227,13 +229,13 @@ TEST_F(Closing, NothingIsAskedForALogSavedOrOpenedAsItIs) {
     AnswerNextFileDialog(path);
     ASSERT_TRUE(Frame()->Route(ID_FILE_SAVE));
     ASSERT_EQ(ReadFile(path).size(), 2u * 68u);
-    EXPECT_FALSE(View()->HasUnsavedData());
+    EXPECT_FALSE(View()->Core().HasUnsavedData());
 
-    View()->ClearLogList();
+    View()->Core().ClearLogList();
     AnswerNextFileDialog(path); // the Open dialog takes the file the same way
     ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN));
     ProcessEvents();
-    ASSERT_EQ(View()->LogLineCount(), 2);
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
     Answer(QMessageBox::Cancel);
     EXPECT_TRUE(Frame()->close());
     ProcessEvents();

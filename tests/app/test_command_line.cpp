@@ -194,16 +194,16 @@ TEST_F(CommandLineFiles, EachFileOpensInAWindowOfItsOwnAsFileOpenWould) {
     EXPECT_EQ(ShownLines(views[0]), QStringList({QString::fromLatin1(LogLineOf(0).c_str()),
                                                  QString::fromLatin1(LogLineOf(1).c_str()),
                                                  QString::fromLatin1(LogLineOf(2).c_str())}));
-    EXPECT_EQ(views[0]->m_nViewMode, 3);
-    EXPECT_EQ(std::string(views[0]->m_szFileName.data()), "bench run.kvd");
-    EXPECT_EQ(views[1]->m_nViewMode, 2);
-    EXPECT_EQ(views[1]->m_dump[2], 0x55);
-    EXPECT_EQ(std::string(views[1]->m_szFileName.data()), "dump.kvd");
+    EXPECT_EQ(views[0]->Core().m_nViewMode, 3);
+    EXPECT_EQ(std::string(views[0]->Core().m_szFileName.data()), "bench run.kvd");
+    EXPECT_EQ(views[1]->Core().m_nViewMode, 2);
+    EXPECT_EQ(views[1]->Core().m_dump[2], 0x55);
+    EXPECT_EQ(std::string(views[1]->Core().m_szFileName.data()), "dump.kvd");
     // What Open refuses leaves its window empty, with Open's own words.
     for (CKeloView* refused : {views[2], views[3]}) {
         EXPECT_TRUE(ShownLines(refused).isEmpty());
-        EXPECT_EQ(refused->m_nViewMode, 0);
-        EXPECT_EQ(std::string(refused->m_szFileName.data()), "");
+        EXPECT_EQ(refused->Core().m_nViewMode, 0);
+        EXPECT_EQ(std::string(refused->Core().m_szFileName.data()), "");
     }
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_NE(m_messages[0].find("This is not a log file"), std::string::npos) << m_messages[0];
@@ -219,6 +219,6 @@ TEST_F(CommandLineFiles, EachFileOpensInAWindowOfItsOwnAsFileOpenWould) {
 TEST_F(CommandLineFiles, NoFileOpensOneNewWindow) {
     StartOn({});
     ASSERT_EQ(Frame()->Views().size(), 1u);
-    EXPECT_EQ(View()->m_nViewMode, 0);
+    EXPECT_EQ(View()->Core().m_nViewMode, 0);
     EXPECT_TRUE(m_messages.empty());
 }

@@ -64,8 +64,8 @@ protected:
 
     void FillLog(int lines) {
         for (int n = 0; n < lines; ++n)
-            View()->m_log.Append(Line(n));
-        View()->m_bSaveEnabled = 1; // as Stop leaves it
+            View()->Core().m_log.Append(Line(n));
+        View()->Core().m_bSaveEnabled = 1; // as Stop leaves it
     }
 
     QTemporaryDir m_dir;
@@ -81,19 +81,19 @@ TEST_F(DataFiles, SaveTheLogThenOpenItAgain) {
     ASSERT_EQ(bytes.size(), 816u);
     EXPECT_EQ(bytes.substr(68 * 11, 67), Line(11));
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench run.kvd");
-    EXPECT_EQ(View()->m_bSaveEnabled, 0);
-    EXPECT_EQ(View()->m_nLogCount, 12);
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 0);
+    EXPECT_EQ(View()->Core().m_nLogCount, 12);
     Frame()->RunUpdatePass();
     EXPECT_FALSE(MenuAction(ID_FILE_SAVE)->isEnabled()) << "saved: nothing new to save";
 
-    View()->ClearLogList();
+    View()->Core().ClearLogList();
     QString offered;
     EXPECT_TRUE(Choose(ID_FILE_OPEN, saved, &offered));
-    ASSERT_EQ(View()->LogLineCount(), 12);
-    EXPECT_EQ(View()->m_log.Line(0), Line(0));
-    EXPECT_EQ(View()->m_nLogCount, 12);
-    EXPECT_EQ(View()->m_nViewMode, 3);
-    EXPECT_EQ(View()->m_bDumpShown, 0);
+    ASSERT_EQ(View()->Core().LogLineCount(), 12);
+    EXPECT_EQ(View()->Core().m_log.Line(0), Line(0));
+    EXPECT_EQ(View()->Core().m_nLogCount, 12);
+    EXPECT_EQ(View()->Core().m_nViewMode, 3);
+    EXPECT_EQ(View()->Core().m_bDumpShown, 0);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench run.kvd");
     EXPECT_TRUE(m_messages.empty());
 
@@ -101,7 +101,7 @@ TEST_F(DataFiles, SaveTheLogThenOpenItAgain) {
     QString offeredAgain;
     Choose(ID_FILE_OPEN, QString(), &offeredAgain);
     EXPECT_EQ(offeredAgain, saved);
-    View()->m_bSaveEnabled = 1;
+    View()->Core().m_bSaveEnabled = 1;
     QString offeredSave;
     Choose(ID_FILE_SAVE, QString(), &offeredSave);
     EXPECT_EQ(offeredSave, saved);
@@ -109,28 +109,28 @@ TEST_F(DataFiles, SaveTheLogThenOpenItAgain) {
 
 TEST_F(DataFiles, SaveAndOpenTheLogicDump) {
     Start();
-    View()->m_com.m_dumpArea.fill(0);
-    View()->m_com.m_dumpArea[0] = 0x02;
-    View()->m_com.m_dumpArea[1] = 'Z';
-    View()->m_com.m_dumpArea[5] = static_cast<char>(200);
-    View()->SetViewMode(2);
-    View()->m_bSaveEnabled = 1;
+    View()->Core().m_com.m_dumpArea.fill(0);
+    View()->Core().m_com.m_dumpArea[0] = 0x02;
+    View()->Core().m_com.m_dumpArea[1] = 'Z';
+    View()->Core().m_com.m_dumpArea[5] = static_cast<char>(200);
+    View()->Core().SetViewMode(2);
+    View()->Core().m_bSaveEnabled = 1;
     Choose(ID_FILE_SAVE, m_dir.filePath("dump.kvd"));
     const std::string bytes = ReadFile(m_dir.filePath("dump.kvd"));
     ASSERT_EQ(bytes.size(), 4112u);
     EXPECT_EQ(bytes.substr(0, 24), "GRAPH*1KRAV340.0   2  90");
     EXPECT_EQ(bytes.substr(16 + 4 * 5, 4), " 200");
-    EXPECT_EQ(View()->m_nLogCount, 0);
+    EXPECT_EQ(View()->Core().m_nLogCount, 0);
 
     // Opened in a window that shows text: the dump comes back and is shown.
-    View()->m_com.m_dumpArea.fill(0);
-    View()->SetViewMode(1);
+    View()->Core().m_com.m_dumpArea.fill(0);
+    View()->Core().SetViewMode(1);
     Choose(ID_FILE_OPEN, m_dir.filePath("dump.kvd"));
-    EXPECT_EQ(View()->m_nViewMode, 2);
-    EXPECT_EQ(View()->m_bDumpShown, 1);
-    EXPECT_EQ(static_cast<unsigned char>(View()->m_com.m_dumpArea[5]), 200);
+    EXPECT_EQ(View()->Core().m_nViewMode, 2);
+    EXPECT_EQ(View()->Core().m_bDumpShown, 1);
+    EXPECT_EQ(static_cast<unsigned char>(View()->Core().m_com.m_dumpArea[5]), 200);
     // Saving what was opened writes the same file again.
-    View()->m_bSaveEnabled = 1;
+    View()->Core().m_bSaveEnabled = 1;
     Choose(ID_FILE_SAVE, m_dir.filePath("again.kvd"));
     EXPECT_EQ(ReadFile(m_dir.filePath("again.kvd")), bytes);
 }
@@ -140,21 +140,21 @@ TEST_F(DataFiles, FailuresAndCancelChangeNothing) {
     FillLog(3);
     // Cancel.
     EXPECT_TRUE(Choose(ID_FILE_SAVE, QString()));
-    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     // A file that cannot be created: the fixed first line, then why.
     Choose(ID_FILE_SAVE, m_dir.filePath("no such folder/x.kvd"));
     EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!\nNo such file or folder."});
-    EXPECT_EQ(View()->m_bSaveEnabled, 1) << "Save stays enabled";
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1) << "Save stays enabled";
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
-    EXPECT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(View()->Core().LogLineCount(), 3);
 
     // A file that went away between choosing and reading.
     m_messages.clear();
-    ASSERT_TRUE(View()->OpenDataFile(m_dir.filePath("gone.kvd").toStdString()) == false);
+    ASSERT_TRUE(View()->Core().OpenDataFile(m_dir.filePath("gone.kvd").toStdString()) == false);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].rfind("Cannot open the file: ", 0), 0u) << m_messages[0];
-    EXPECT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(View()->Core().LogLineCount(), 3);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
 }
 
@@ -164,16 +164,16 @@ TEST_F(DataFiles, DamagedFilesOpenWithWhatTheyHold) {
     const QString log = m_dir.filePath("cut.kvd");
     WriteFile(log, Line(0) + "\n" + Line(1).substr(0, 20));
     Choose(ID_FILE_OPEN, log);
-    ASSERT_EQ(View()->LogLineCount(), 2);
-    EXPECT_EQ(View()->m_log.Line(1), Line(1).substr(0, 20));
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
+    EXPECT_EQ(View()->Core().m_log.Line(1), Line(1).substr(0, 20));
     EXPECT_TRUE(m_messages.empty());
 
     const QString dump = m_dir.filePath("short dump.kvd");
     WriteFile(dump, "GRAPH*1KRAV340.0   2  90  17  17  17  17  17  17  17  17");
     Choose(ID_FILE_OPEN, dump);
-    EXPECT_EQ(View()->m_nViewMode, 2);
-    EXPECT_EQ(static_cast<unsigned char>(View()->m_com.m_dumpArea[9]), 17);
-    EXPECT_EQ(View()->m_com.m_dumpArea[10], 0);
+    EXPECT_EQ(View()->Core().m_nViewMode, 2);
+    EXPECT_EQ(static_cast<unsigned char>(View()->Core().m_com.m_dumpArea[9]), 17);
+    EXPECT_EQ(View()->Core().m_com.m_dumpArea[10], 0);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("1014"), std::string::npos) << m_messages[0];
 
@@ -184,11 +184,11 @@ TEST_F(DataFiles, DamagedFilesOpenWithWhatTheyHold) {
     WriteFile(empty, "");
     Choose(ID_FILE_OPEN, empty);
     View()->repaint();
-    View()->OnTimer();
+    View()->Core().OnTimer();
     ProcessEvents();
-    EXPECT_EQ(View()->LogLineCount(), 0);
-    EXPECT_EQ(View()->m_nLogCount, 0);
-    EXPECT_EQ(View()->m_nViewMode, 3);
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
+    EXPECT_EQ(View()->Core().m_nLogCount, 0);
+    EXPECT_EQ(View()->Core().m_nViewMode, 3);
     EXPECT_EQ(m_messages, std::vector<std::string>{"Data not exist !"});
 
     // Another empty file opened after it is told about too.
@@ -245,7 +245,7 @@ TEST_F(DataFiles, EachDialogHasItsFiltersItsSuffixAndItsOwnLastPath) {
     ProcessEvents();
     EXPECT_EQ(openFilters, (QStringList{"Pirandel 2 Files (*.kvd)", "All Files (*.*)"}));
     EXPECT_NE(offered, m_dir.filePath("saved.kvd")) << "Open has a record of its own";
-    EXPECT_EQ(View()->LogLineCount(), 1);
+    EXPECT_EQ(View()->Core().LogLineCount(), 1);
 
     // Each offers its last path in its name box, in its folder.
     const auto offeredBy = [&](int command) {
@@ -260,7 +260,7 @@ TEST_F(DataFiles, EachDialogHasItsFiltersItsSuffixAndItsOwnLastPath) {
         return QDir(folder).filePath(name);
     };
     EXPECT_EQ(offeredBy(ID_FILE_OPEN), other);
-    View()->m_bSaveEnabled = 1;
+    View()->Core().m_bSaveEnabled = 1;
     EXPECT_EQ(offeredBy(ID_FILE_SAVE), m_dir.filePath("saved.kvd"));
 }
 
@@ -298,14 +298,14 @@ TEST_F(DataFiles, AllFilesListsNamesWithoutADotAndOpenTriesTheExtension) {
     Frame()->Route(ID_FILE_OPEN);
     ProcessEvents();
     EXPECT_TRUE(listed) << "run1 is listed under All Files";
-    EXPECT_EQ(View()->LogLineCount(), 2) << "a file without an extension opens";
+    EXPECT_EQ(View()->Core().LogLineCount(), 2) << "a file without an extension opens";
 
     // "run2" typed for run2.kvd.
     WriteFile(m_dir.filePath("run2.kvd"), Line(3) + "\n");
     OnModal(ChooseInFileDialog(m_dir.filePath("run2")));
     Frame()->Route(ID_FILE_OPEN);
     ProcessEvents();
-    EXPECT_EQ(View()->LogLineCount(), 1);
+    EXPECT_EQ(View()->Core().LogLineCount(), 1);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "run2.kvd");
 }
 
@@ -313,18 +313,18 @@ TEST_F(DataFiles, WhatEachCommandLeavesAsItWas) {
     Start();
     // Open of a DumpFile: Save, the line count and the log stay until the dump is drawn.
     FillLog(4);
-    View()->m_nLogCount = 7;
-    View()->m_com.m_dumpArea.fill(0);
-    View()->SetViewMode(2);
-    ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("d.kvd").toStdString()));
-    EXPECT_EQ(View()->m_nLogCount, 0) << "a dump save counts no log lines";
-    View()->m_bSaveEnabled = 1;
-    View()->m_nLogCount = 7;
-    View()->SetViewMode(1);
-    ASSERT_TRUE(View()->OpenDataFile(m_dir.filePath("d.kvd").toStdString()));
-    EXPECT_EQ(View()->m_bSaveEnabled, 1);
-    EXPECT_EQ(View()->m_nLogCount, 7);
-    EXPECT_EQ(View()->LogLineCount(), 4);
+    View()->Core().m_nLogCount = 7;
+    View()->Core().m_com.m_dumpArea.fill(0);
+    View()->Core().SetViewMode(2);
+    ASSERT_TRUE(View()->Core().SaveDataFile(m_dir.filePath("d.kvd").toStdString()));
+    EXPECT_EQ(View()->Core().m_nLogCount, 0) << "a dump save counts no log lines";
+    View()->Core().m_bSaveEnabled = 1;
+    View()->Core().m_nLogCount = 7;
+    View()->Core().SetViewMode(1);
+    ASSERT_TRUE(View()->Core().OpenDataFile(m_dir.filePath("d.kvd").toStdString()));
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1);
+    EXPECT_EQ(View()->Core().m_nLogCount, 7);
+    EXPECT_EQ(View()->Core().LogLineCount(), 4);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "d.kvd");
 
     // Open of a LogFile of 700 records: all 700 lines, Save as it was.
@@ -332,22 +332,22 @@ TEST_F(DataFiles, WhatEachCommandLeavesAsItWas) {
     for (int n = 0; n < 700; ++n)
         big += Line(n % 50) + "\n";
     WriteFile(m_dir.filePath("big.kvd"), big);
-    ASSERT_TRUE(View()->OpenDataFile(m_dir.filePath("big.kvd").toStdString()));
-    EXPECT_EQ(View()->LogLineCount(), 700);
-    EXPECT_EQ(View()->m_nLogCount, 700);
-    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    ASSERT_TRUE(View()->Core().OpenDataFile(m_dir.filePath("big.kvd").toStdString()));
+    EXPECT_EQ(View()->Core().LogLineCount(), 700);
+    EXPECT_EQ(View()->Core().m_nLogCount, 700);
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1);
 
     // Save of an empty log in the other modes: an empty file, and Save is spent.
     for (int mode : {1, 3, 4}) {
-        View()->ClearLogList();
-        View()->SetViewMode(mode);
-        View()->m_bSaveEnabled = 1;
+        View()->Core().ClearLogList();
+        View()->Core().SetViewMode(mode);
+        View()->Core().m_bSaveEnabled = 1;
         const QString path = m_dir.filePath(QString("empty%1.kvd").arg(mode));
-        ASSERT_TRUE(View()->SaveDataFile(path.toStdString())) << mode;
+        ASSERT_TRUE(View()->Core().SaveDataFile(path.toStdString())) << mode;
         EXPECT_TRUE(QFileInfo::exists(path)) << mode;
         EXPECT_EQ(ReadFile(path), "") << mode;
-        EXPECT_EQ(View()->m_bSaveEnabled, 0) << mode;
-        EXPECT_EQ(View()->m_nLogCount, 0) << mode;
+        EXPECT_EQ(View()->Core().m_bSaveEnabled, 0) << mode;
+        EXPECT_EQ(View()->Core().m_nLogCount, 0) << mode;
     }
 }
 
@@ -366,9 +366,9 @@ TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
         clean += Line(n % 50) + "\n";
     const QString cleanPath = m_dir.filePath("clean.kvd");
     WriteFile(cleanPath, clean);
-    ASSERT_TRUE(View()->OpenDataFile(cleanPath.toStdString()));
-    EXPECT_EQ(View()->LogLineCount(), kRecords);
-    ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("clean-saved.kvd").toStdString()));
+    ASSERT_TRUE(View()->Core().OpenDataFile(cleanPath.toStdString()));
+    EXPECT_EQ(View()->Core().LogLineCount(), kRecords);
+    ASSERT_TRUE(View()->Core().SaveDataFile(m_dir.filePath("clean-saved.kvd").toStdString()));
     EXPECT_TRUE(ReadFile(m_dir.filePath("clean-saved.kvd")) == clean);
 
     const std::string nulInside = Line(7).substr(0, 30) + "\0"s + std::string(36, 'j') + "\n";
@@ -388,14 +388,14 @@ TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
         SCOPED_TRACE(testing::Message() << "record " << record << " of " << file.size());
         const QString path = m_dir.filePath("damaged.kvd");
         WriteFile(path, file);
-        ASSERT_TRUE(View()->OpenDataFile(path.toStdString()));
-        ASSERT_EQ(View()->LogLineCount(), kRecords);
-        EXPECT_EQ(View()->LogLineText(record), line);
-        EXPECT_EQ(View()->LogLineText(record == 0 ? 1 : 0), Line(record == 0 ? 1 : 0));
+        ASSERT_TRUE(View()->Core().OpenDataFile(path.toStdString()));
+        ASSERT_EQ(View()->Core().LogLineCount(), kRecords);
+        EXPECT_EQ(View()->Core().LogLineText(record), line);
+        EXPECT_EQ(View()->Core().LogLineText(record == 0 ? 1 : 0), Line(record == 0 ? 1 : 0));
         std::string expected = file + std::string(datafiles::kLogRecordSize, '\0');
         expected.resize(datafiles::RecordsToSlots(expected.data(), file.size()) *
                         datafiles::kLogRecordSize);
-        ASSERT_TRUE(View()->SaveDataFile(m_dir.filePath("damaged-saved.kvd").toStdString()));
+        ASSERT_TRUE(View()->Core().SaveDataFile(m_dir.filePath("damaged-saved.kvd").toStdString()));
         EXPECT_TRUE(ReadFile(m_dir.filePath("damaged-saved.kvd")) == expected);
     };
     for (const Damage& d : damages) {
@@ -412,7 +412,7 @@ TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
 TEST_F(DataFiles, AFileWithoutALogLineIsRefusedAndChangesNothing) {
     Start();
     FillLog(3);
-    View()->SetViewMode(1);
+    View()->Core().SetViewMode(1);
     const QString png = m_dir.filePath("bench.png");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -426,9 +426,9 @@ TEST_F(DataFiles, AFileWithoutALogLineIsRefusedAndChangesNothing) {
         Choose(ID_FILE_OPEN, path);
         ASSERT_EQ(m_messages.size(), 1u);
         EXPECT_NE(m_messages[0].find("not a log file"), std::string::npos) << m_messages[0];
-        EXPECT_EQ(View()->LogLineCount(), 3);
-        EXPECT_EQ(View()->m_log.Line(2), Line(2));
-        EXPECT_EQ(View()->m_nViewMode, 1);
+        EXPECT_EQ(View()->Core().LogLineCount(), 3);
+        EXPECT_EQ(View()->Core().m_log.Line(2), Line(2));
+        EXPECT_EQ(View()->Core().m_nViewMode, 1);
         EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     }
 
@@ -438,8 +438,8 @@ TEST_F(DataFiles, AFileWithoutALogLineIsRefusedAndChangesNothing) {
     WriteFile(damaged, std::string(67, '#') + "\n" + Line(4) + "\n");
     Choose(ID_FILE_OPEN, damaged);
     EXPECT_TRUE(m_messages.empty());
-    ASSERT_EQ(View()->LogLineCount(), 2);
-    EXPECT_EQ(View()->m_log.Line(1), Line(4));
+    ASSERT_EQ(View()->Core().LogLineCount(), 2);
+    EXPECT_EQ(View()->Core().m_log.Line(1), Line(4));
 }
 
 TEST_F(DataFiles, TheFilePaneTellsTheWholeNameAndFolderInItsTip) {
@@ -475,19 +475,19 @@ TEST_F(DataFiles, ASaveOnAFullDiskSaysSoAndKeepsTheOldFile) {
     WriteFile(QString::fromStdString(path), old);
     disk.Fill();
     FillLog(12);
-    EXPECT_FALSE(View()->SaveDataFile(path));
+    EXPECT_FALSE(View()->Core().SaveDataFile(path));
     EXPECT_EQ(m_messages, std::vector<std::string>{"File Save Error!\nThe disk is full."});
     EXPECT_EQ(ReadFile(QString::fromStdString(path)), old);
-    EXPECT_EQ(View()->m_bSaveEnabled, 1);
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1);
     Frame()->RunUpdatePass();
     EXPECT_TRUE(MenuAction(ID_FILE_SAVE)->isEnabled()) << "the log is not saved yet";
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
-    EXPECT_EQ(View()->LogLineCount(), 12);
+    EXPECT_EQ(View()->Core().LogLineCount(), 12);
 
     // With room again the same save goes through.
     disk.FreeOnePage();
     m_messages.clear();
-    EXPECT_TRUE(View()->SaveDataFile(path));
+    EXPECT_TRUE(View()->Core().SaveDataFile(path));
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(ReadFile(QString::fromStdString(path)).size(), 816u);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "bench run.kvd");
@@ -516,9 +516,9 @@ TEST_F(DataFiles, SavesThatCannotBeDoneAreRefusedWithTheirReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         m_messages.clear();
-        EXPECT_FALSE(View()->SaveDataFile(c.path));
+        EXPECT_FALSE(View()->Core().SaveDataFile(c.path));
         EXPECT_EQ(m_messages, std::vector<std::string>{c.message});
-        EXPECT_EQ(View()->m_bSaveEnabled, 1);
+        EXPECT_EQ(View()->Core().m_bSaveEnabled, 1);
         EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     }
     struct stat st {};

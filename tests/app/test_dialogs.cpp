@@ -130,8 +130,8 @@ TEST_F(Dialogs, CasesOfOpeningChoosingAndLeaving) {
         EXPECT_TRUE(Frame()->Route(ID_COMM_PORT));
         EXPECT_EQ(caption, "COMM PORT SET");
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(View()->m_portParams.m_nPort, c.port);
-        EXPECT_EQ(View()->m_com.m_nPortIndex, c.port);
+        EXPECT_EQ(View()->Core().m_portParams.m_nPort, c.port);
+        EXPECT_EQ(View()->Core().m_com.m_nPortIndex, c.port);
         EXPECT_EQ(Pane(ID_INDICATOR_PORT), c.pane);
         EXPECT_EQ(SettingsText(), c.file);
         Stop();
@@ -158,12 +158,12 @@ TEST_F(Dialogs, ClickingOneRadioClearsTheOthers) {
 
 TEST_F(Dialogs, PausedRunCanChooseAPortRunningCannot) {
     Start();
-    View()->m_bIdle = 0;
-    View()->m_bRunning = 1;
-    View()->m_bPauseEnabled = 1;
+    View()->Core().m_bIdle = 0;
+    View()->Core().m_bRunning = 1;
+    View()->Core().m_bPauseEnabled = 1;
     EXPECT_FALSE(Frame()->Route(ID_COMM_PORT));
-    View()->m_bIdle = 1;
-    View()->m_bPauseEnabled = 0;
+    View()->Core().m_bIdle = 1;
+    View()->Core().m_bPauseEnabled = 0;
     OnModal([](QWidget* modal) {
         if (auto* dlg = qobject_cast<CCommPortDlg*>(modal)) {
             QTest::mouseClick(Radio(dlg, IDC_COM1), Qt::LeftButton);
@@ -173,7 +173,7 @@ TEST_F(Dialogs, PausedRunCanChooseAPortRunningCannot) {
         }
     });
     EXPECT_TRUE(Frame()->Route(ID_COMM_PORT));
-    EXPECT_EQ(View()->m_com.m_nPortIndex, 0);
+    EXPECT_EQ(View()->Core().m_com.m_nPortIndex, 0);
     EXPECT_EQ(SettingsText(), "[COMM]\nPort=0\n");
     EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 1");
 }

@@ -58,7 +58,7 @@ protected:
             SCOPED_TRACE(c.text);
             QAbstractButton* button = Button(c.id);
             ASSERT_NE(button, nullptr);
-            EXPECT_EQ(View()->*c.flag != 0, on[i]);
+            EXPECT_EQ(View()->Core().*c.flag != 0, on[i]);
             EXPECT_EQ(button->isChecked(), on[i]);
             EXPECT_EQ(MenuAction(c.id)->isChecked(), on[i]);
             const auto found = tree.find(button->accessibleName());

@@ -95,7 +95,7 @@ TEST_F(Lifecycle, StatusBarTimerRunsEverySecond) {
     EXPECT_EQ(timers[0]->interval(), 1000);
     EXPECT_TRUE(timers[0]->isActive());
     // The pass it drives follows the flags without anything else happening.
-    View()->m_bIdle = 0;
+    View()->Core().m_bIdle = 0;
     QTimerEvent tick(timers[0]->timerId());
     QCoreApplication::sendEvent(timers[0], &tick);
     EXPECT_FALSE(MenuAction(ID_RUN_START)->isEnabled());
@@ -105,11 +105,11 @@ TEST_F(Lifecycle, StatusBarTimerRunsEverySecond) {
 TEST_F(Lifecycle, ViewStartsItsTickAndStateOnCreation) {
     Start();
     EXPECT_NE(View()->TickTimerId(), 0);
-    EXPECT_EQ(View()->m_nViewMode, 0);
-    EXPECT_EQ(View()->m_nRangeStart, 0);
-    EXPECT_EQ(View()->m_nRangeEnd, 500);
-    EXPECT_EQ(View()->m_nLinesPerPage, 45u);
-    EXPECT_EQ(View()->m_bIdle, 1);
+    EXPECT_EQ(View()->Core().m_nViewMode, 0);
+    EXPECT_EQ(View()->Core().m_nRangeStart, 0);
+    EXPECT_EQ(View()->Core().m_nRangeEnd, 500);
+    EXPECT_EQ(View()->Core().m_nLinesPerPage, 45u);
+    EXPECT_EQ(View()->Core().m_bIdle, 1);
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -119,9 +119,9 @@ TEST_F(Lifecycle, NoTimerMeansOneMessageAndAViewWithoutTicks) {
     EXPECT_TRUE(view.Create());
     EXPECT_EQ(m_messages, std::vector<std::string>{"Too many clocks!"});
     EXPECT_EQ(view.TickTimerId(), 0);
-    EXPECT_EQ(view.m_nDbRefOhms, 50);
+    EXPECT_EQ(view.Core().m_nDbRefOhms, 50);
     view.OnCommand(ID_VIEW_TEXT);
-    EXPECT_EQ(view.m_nViewMode, 1);
+    EXPECT_EQ(view.Core().m_nViewMode, 1);
 }
 
 TEST_F(Lifecycle, CommandsGoViewDocumentChildFrameApplicationMainWindow) {

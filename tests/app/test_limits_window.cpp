@@ -114,7 +114,7 @@ TEST_F(LimitsWindow, AScriptCrossingTheBandOverRangeAndAFunctionChange) {
     }
     // Export CSV judges the list's lines against the limits in force: ACV's have none.
     const std::string csv = m_settings->DataHome() + "/export.csv";
-    ASSERT_TRUE(View()->ExportCsvFile(csv));
+    ASSERT_TRUE(View()->Core().ExportCsvFile(csv));
     std::ifstream exported(csv);
     std::string row;
     int rows = 0;
@@ -123,11 +123,11 @@ TEST_F(LimitsWindow, AScriptCrossingTheBandOverRangeAndAFunctionChange) {
             EXPECT_NE(row.find(",ACV,0,"), std::string::npos) << row;
             EXPECT_TRUE(row.ends_with(",V,AC,")) << row;
         }
-    EXPECT_EQ(rows, 1 + View()->LogLineCount());
+    EXPECT_EQ(rows, 1 + View()->Core().LogLineCount());
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
     StartRun();
     Play("frame E \" 1.000\" \"KOHM\"\nframe E \" 1.000\" \"KOHM\"\nframe E \" 1.020\" \"KOHM\"\n");
-    ASSERT_TRUE(View()->ExportCsvFile(csv));
+    ASSERT_TRUE(View()->Core().ExportCsvFile(csv));
     std::ifstream again(csv);
     std::vector<std::string> words;
     while (std::getline(again, row))
@@ -249,7 +249,7 @@ TEST_F(LimitsWindow, TheDialogRefusesBadLimitsWithASentenceAndKeepsValuesWhenOff
     ASSERT_TRUE(sawAll);
     EXPECT_EQ(SettingsText(), before + "\n[Limits]\nEnabled=1\nDCV Low=4.75\nDCV High=5.25 V\n"
                                        "OHM Low=990\nOHM High=1.01k\nmADC High=20m\n");
-    EXPECT_EQ(View()->m_limitWatch.InForce().bands[1], (LimitBand{4.75, 5.25}));
+    EXPECT_EQ(View()->Core().m_limitWatch.InForce().bands[1], (LimitBand{4.75, 5.25}));
 
     // Off keeps the values, in the file and in the dialog the next time.
     OnModal([](QWidget* modal) {

@@ -168,9 +168,9 @@ TEST_F(Menus, AcceleratorsAreTheWindowsKeys) {
 TEST_F(Menus, CtrlNOpensASecondWindowWithItsOwnState) {
     Start();
     CKeloView* first = View();
-    first->m_bIdle = 0;
-    first->m_bRunning = 1;
-    first->m_bPauseEnabled = 1;
+    first->Core().m_bIdle = 0;
+    first->Core().m_bRunning = 1;
+    first->Core().m_bPauseEnabled = 1;
     Frame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
     QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
@@ -178,8 +178,8 @@ TEST_F(Menus, CtrlNOpensASecondWindowWithItsOwnState) {
     ASSERT_EQ(Frame()->Views().size(), 2u);
     CKeloView* second = View();
     ASSERT_NE(second, first);
-    EXPECT_EQ(second->m_bIdle, 1);
-    EXPECT_EQ(second->m_bRunning, 0);
+    EXPECT_EQ(second->Core().m_bIdle, 1);
+    EXPECT_EQ(second->Core().m_bRunning, 0);
     EXPECT_NE(second->TickTimerId(), 0);
     EXPECT_NE(second->TickTimerId(), first->TickTimerId());
     EXPECT_EQ(second->parentWidget()->windowTitle(), " 2");
@@ -196,11 +196,11 @@ TEST_F(Menus, BarLineAndTextAreEnabledInEveryState) {
             for (int pause : {0, 1})
                 for (int save : {0, 1})
                     for (int mode : {0, 1, 2, 3, 4}) {
-                        View()->m_bIdle = idle;
-                        View()->m_bRunning = running;
-                        View()->m_bPauseEnabled = pause;
-                        View()->m_bSaveEnabled = save;
-                        View()->m_nViewMode = mode;
+                        View()->Core().m_bIdle = idle;
+                        View()->Core().m_bRunning = running;
+                        View()->Core().m_bPauseEnabled = pause;
+                        View()->Core().m_bSaveEnabled = save;
+                        View()->Core().m_nViewMode = mode;
                         Frame()->RunUpdatePass();
                         for (int id : {ID_VIEW_BAR, ID_VIEW_LINE, ID_VIEW_TEXT, ID_SAMPLE_RANGE}) {
                             EXPECT_TRUE(MenuAction(id)->isEnabled()) << id;

@@ -68,7 +68,7 @@ TEST_F(Panel, TextCommandShowsBlankGreenReadingsOverTheArea) {
     Start();
     View()->Item(IDC_VALUE)->setVisible(false);
     EXPECT_TRUE(Frame()->Route(ID_VIEW_TEXT));
-    EXPECT_EQ(View()->m_nViewMode, 1);
+    EXPECT_EQ(View()->Core().m_nViewMode, 1);
     const QImage area = View()->GraphArea()->Image();
     EXPECT_EQ(area.pixelColor(0, 0), kBlackColour);
     EXPECT_EQ(area.pixelColor(452, 171), kBlackColour);
@@ -102,11 +102,11 @@ TEST_F(Panel, LogListIsCyanWithBlackTextInTheListFont) {
     CLogListView* list = View()->LogList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, View()->Item(IDC_LOG_LIST));
-    EXPECT_EQ(View()->LogLineCount(), 0);
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
     ExpectSameFont(list->font(), View()->ViewFont(KeloFont::List).font);
     const QImage empty = list->viewport()->grab().toImage();
     EXPECT_EQ(empty.pixelColor(5, 5), kCyan);
-    View()->AppendLogLine("12:00:01  1.234  VDC ");
+    View()->Core().AppendLogLine("12:00:01  1.234  VDC ");
     ProcessEvents();
     const QImage filled = list->viewport()->grab().toImage();
     EXPECT_TRUE(Contains(filled, kBlackColour));
@@ -137,7 +137,7 @@ TEST_F(Panel, LogListLinesLookAsTheToolkitDrawsThem) {
         return text;
     };
     for (int n = 0; n < 5; ++n)
-        View()->AppendLogLine(line(n, "Vdc"));
+        View()->Core().AppendLogLine(line(n, "Vdc"));
     View()->SelectLogLine(4);
     auto [ours, toolkits] = shownBoth();
     EXPECT_TRUE(Contains(ours, kBlackColour));
@@ -151,7 +151,7 @@ TEST_F(Panel, LogListLinesLookAsTheToolkitDrawsThem) {
     // The same rows with other texts: nothing drawn before may show again.
     const std::vector<std::string> others = {line(0, "mVdc"), line(1, "mVdc"), line(2, "mVdc")};
     const std::vector<std::string_view> views(others.begin(), others.end());
-    View()->m_log.ReplaceAll(views);
+    View()->Core().m_log.ReplaceAll(views);
     View()->SelectLogLine(2);
     std::tie(ours, toolkits) = shownBoth();
     EXPECT_EQ(ours, toolkits) << "three other lines";
@@ -277,7 +277,7 @@ TEST_F(Panel, TheLogListShowsTheWholeLine) {
     CLogListView* list = View()->LogList();
     std::string line(67, ' ');
     line.replace(61, 6, "-1.234");
-    View()->AppendLogLine(line);
+    View()->Core().AppendLogLine(line);
     ProcessEvents();
     const QImage shown = list->viewport()->grab().toImage();
     EXPECT_TRUE(Contains(shown, kBlackColour)) << "the last column is visible";
@@ -301,23 +301,23 @@ TEST_F(Panel, FormScrollsWhenTheWindowIsSmaller) {
 
 TEST_F(Panel, RepaintDrawsTheAreaOnceMoreOnTheNextIdleTick) {
     Start();
-    for (std::size_t i = 2; i < View()->m_dump.size(); ++i)
-        View()->m_dump[i] = static_cast<std::uint8_t>(i * 37);
-    View()->SetViewMode(2);
+    for (std::size_t i = 2; i < View()->Core().m_dump.size(); ++i)
+        View()->Core().m_dump[i] = static_cast<std::uint8_t>(i * 37);
+    View()->Core().SetViewMode(2);
     QImage& image = View()->GraphArea()->Image();
-    View()->m_bRedrawPending = 0;
+    View()->Core().m_bRedrawPending = 0;
     View()->Form()->repaint();
-    EXPECT_EQ(View()->m_bRedrawPending, 1);
-    image.fill(Qt::white); // whatever the repaint drew
-    View()->OnTimer();     // an idle tick
-    EXPECT_EQ(View()->m_bRedrawPending, 0);
+    EXPECT_EQ(View()->Core().m_bRedrawPending, 1);
+    image.fill(Qt::white);    // whatever the repaint drew
+    View()->Core().OnTimer(); // an idle tick
+    EXPECT_EQ(View()->Core().m_bRedrawPending, 0);
     int drawn = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             drawn += image.pixelColor(x, y) != QColor(Qt::white);
     EXPECT_GT(drawn, 1000) << "the idle tick draws the dump again";
-    View()->OnTimer();
-    EXPECT_EQ(View()->m_bRedrawPending, 0);
+    View()->Core().OnTimer();
+    EXPECT_EQ(View()->Core().m_bRedrawPending, 0);
 }
 
 TEST_F(Panel, FontsAreCourierNewCellsOfTheirHeights) {
@@ -380,32 +380,32 @@ TEST_F(Panel, HooksReachControlsByIdWithEightBitText) {
     View()->SetItemText(4711, "x");
     View()->ShowItem(4711, false);
     EXPECT_EQ(View()->ItemText(4711), "");
-    EXPECT_EQ(View()->AppendLogLine("\xb0"
-                                    "C line"),
+    EXPECT_EQ(View()->Core().AppendLogLine("\xb0"
+                                           "C line"),
               0);
-    EXPECT_EQ(View()->LogLineText(0), "\xb0"
-                                      "C line");
+    EXPECT_EQ(View()->Core().LogLineText(0), "\xb0"
+                                             "C line");
     View()->SelectLogLine(0);
     EXPECT_EQ(View()->LogList()->currentIndex().row(), 0);
-    View()->m_log.RemoveFirst();
-    EXPECT_EQ(View()->LogLineCount(), 0);
-    EXPECT_EQ(View()->LogLineText(3), "");
+    View()->Core().m_log.RemoveFirst();
+    EXPECT_EQ(View()->Core().LogLineCount(), 0);
+    EXPECT_EQ(View()->Core().LogLineText(3), "");
 }
 
 TEST_F(Panel, LogListFollowsTheReadingLog) {
     Start();
     QAbstractItemModel* model = View()->LogList()->model();
     for (const char* line : {"first", "second", "third \xb5"})
-        View()->AppendLogLine(line);
+        View()->Core().AppendLogLine(line);
     EXPECT_EQ(model->rowCount(), 3);
-    View()->m_log.RemoveFirst();
+    View()->Core().m_log.RemoveFirst();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(model->index(0, 0).data().toString(), "second");
     EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("third µ"));
     for (int i = 0; i < 600; ++i)
-        View()->m_log.AppendSample("sample");
+        View()->Core().m_log.AppendSample("sample");
     EXPECT_EQ(model->rowCount(), 499);
-    View()->ClearLogList();
+    View()->Core().ClearLogList();
     EXPECT_EQ(model->rowCount(), 0);
     View()->SelectLogLine(5); // nothing there to select
     EXPECT_FALSE(View()->LogList()->currentIndex().isValid());

@@ -110,9 +110,9 @@ TEST_F(PortDialog, AListedDeviceChosenForCom3IsWrittenAndTheNextStartOpensIt) {
     // The next Start opens the adapter through its stable name, and readings come.
     View()->killTimer(View()->TickTimerId());
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-    ASSERT_EQ(View()->m_bRunning, 1) << (m_messages.empty() ? "" : m_messages[0]);
-    View()->m_com.m_nReloadTicks = 1;
-    QSerialPort* port = View()->m_com.m_hComm.get();
+    ASSERT_EQ(View()->Core().m_bRunning, 1) << (m_messages.empty() ? "" : m_messages[0]);
+    View()->Core().m_com.m_nReloadTicks = 1;
+    QSerialPort* port = View()->Core().m_com.m_hComm.get();
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->portName().toStdString(), m_link);
     for (const char* v : {" 1.234", " 1.235"}) {
@@ -123,10 +123,10 @@ TEST_F(PortDialog, AListedDeviceChosenForCom3IsWrittenAndTheNextStartOpensIt) {
             port->waitForReadyRead(20);
             QApplication::processEvents();
         }
-        View()->OnTimer();
+        View()->Core().OnTimer();
     }
-    ASSERT_EQ(View()->LogLineCount(), 1);
-    EXPECT_EQ(View()->LogLineText(0).substr(15, 6), " 1.235");
+    ASSERT_EQ(View()->Core().LogLineCount(), 1);
+    EXPECT_EQ(View()->Core().LogLineText(0).substr(15, 6), " 1.235");
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
 }
 
@@ -149,8 +149,8 @@ TEST_F(PortDialog, CancelAndEscapeWriteNothingWhateverWasChosenOrTyped) {
         });
         EXPECT_TRUE(Frame()->Route(ID_COMM_PORT));
         EXPECT_EQ(SettingsText(), "[COMM]\nPort=0\n");
-        EXPECT_EQ(View()->m_portParams.m_nPort, 0);
-        EXPECT_EQ(View()->RunDevice(), "/dev/ttyS0");
+        EXPECT_EQ(View()->Core().m_portParams.m_nPort, 0);
+        EXPECT_EQ(View()->Core().RunDevice(), "/dev/ttyS0");
         Stop();
         m_settings.reset();
     }
@@ -187,7 +187,7 @@ TEST_F(PortDialog, ATypedPathIsWrittenForItsComAndTheOthersStayAsTheyWere) {
     EXPECT_EQ(typedDetails.toStdString(), "now " + m_adapter->SlavePath());
     EXPECT_EQ(SettingsText(), "[COMM]\nPort=3\nDevice1=/dev/ttyUSB9\nDevice2=" +
                                   m_adapter->SlavePath() + "\nDevice4=" + m_link + "\n");
-    EXPECT_EQ(View()->RunDevice(), m_link);
+    EXPECT_EQ(View()->Core().RunDevice(), m_link);
 }
 
 TEST_F(PortDialog, WithNoComChosenTheDeviceFieldsWaitForOne) {

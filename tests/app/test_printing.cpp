@@ -53,12 +53,13 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         Start();
         ASSERT_NE(View(), nullptr);
-        std::snprintf(View()->m_szFileName.data(), View()->m_szFileName.size(), "BENCH1");
+        std::snprintf(View()->Core().m_szFileName.data(), View()->Core().m_szFileName.size(),
+                      "BENCH1");
     }
     void Fill(int lines, std::string_view label = "DCV") {
         // The program runs under the user's locale, where printf could write a decimal comma.
         for (int i = 0; i < lines; ++i)
-            View()->AppendLogLine(ChartLine(label, FormatFixed(1.0 + i % 3, 2, 6)));
+            View()->Core().AppendLogLine(ChartLine(label, FormatFixed(1.0 + i % 3, 2, 6)));
     }
     QString PdfPath(const char* name) const { return m_dir.filePath(name); }
     // A prepared job printed into a PDF file of its own.
@@ -85,10 +86,10 @@ TEST_F(PrintView, PageCountOfModesFromTheLog) {
     } cases[] = {{1, 35, 1}, {1, 36, 2}, {1, 80, 2}, {1, 81, 3}, {1, 500, 12},
                  {0, 10, 1}, {3, 0, 1},  {3, 45, 2}, {4, 46, 3}, {2, 300, 1}};
     for (const Case& c : cases) {
-        View()->ClearLogList();
+        View()->Core().ClearLogList();
         Fill(c.lines);
-        View()->m_nViewMode = c.mode;
-        View()->m_nLogCount = 0; // stale: the job counts the list itself
+        View()->Core().m_nViewMode = c.mode;
+        View()->Core().m_nLogCount = 0; // stale: the job counts the list itself
         CPrintInfo info;
         info.m_bPreview = true;
         ASSERT_TRUE(View()->OnPreparePrinting(info));
@@ -99,7 +100,7 @@ TEST_F(PrintView, PageCountOfModesFromTheLog) {
 
 TEST_F(PrintView, TextReportIntoPdf) {
     Fill(40);
-    View()->m_nViewMode = 1;
+    View()->Core().m_nViewMode = 1;
     const QString file = PdfPath("report.pdf");
     PrintToPdf(file);
     ASSERT_EQ(PdfPages(file), 2);
@@ -115,12 +116,12 @@ TEST_F(PrintView, TextReportIntoPdf) {
     // The whole line, value field included, stands on paper.
     EXPECT_NE(page2.find(Squeezed(ChartLine("DCV", "  3.00")).substr(1, 66)), std::string::npos)
         << page2;
-    EXPECT_EQ(View()->m_nLogCount, 40);
+    EXPECT_EQ(View()->Core().m_nLogCount, 40);
 }
 
 TEST_F(PrintView, SecondPageAloneDrawsItsOwnLines) {
     Fill(90);
-    View()->m_nViewMode = 1;
+    View()->Core().m_nViewMode = 1;
     const QString file = PdfPath("page2.pdf");
     PrintToPdf(file, 3, 3);
     ASSERT_EQ(PdfPages(file), 1);
@@ -136,9 +137,9 @@ TEST_F(PrintView, SecondPageAloneDrawsItsOwnLines) {
 
 TEST_F(PrintView, ChartJobIntoPdf) {
     Fill(100);
-    View()->m_nViewMode = 4;
-    View()->m_nRangeStart = 0;
-    View()->m_nRangeEnd = 500;
+    View()->Core().m_nViewMode = 4;
+    View()->Core().m_nRangeStart = 0;
+    View()->Core().m_nRangeEnd = 500;
     const QString file = PdfPath("chart.pdf");
     PrintToPdf(file);
     ASSERT_EQ(PdfPages(file), 4);
@@ -154,7 +155,7 @@ TEST_F(PrintView, ChartJobIntoPdf) {
         ++clocks;
     EXPECT_EQ(clocks, 10u) << page4;
     EXPECT_NE(page4.find("4 Page"), std::string::npos);
-    EXPECT_EQ(View()->m_nLogCount, 100);
+    EXPECT_EQ(View()->Core().m_nLogCount, 100);
 }
 
 // The range chosen in View > Sample Range is what the printed chart shows across its width,
@@ -187,13 +188,13 @@ TEST_F(PrintView, ChartJobOfTheChosenRange) {
          {"Number of Samples : 100", "100 120 140 160 180 200", "20 Samples / Div"})
         EXPECT_NE(page1.find(text), std::string::npos) << text << " in\n" << page1;
     EXPECT_EQ(page1.find("100 Samples / Div"), std::string::npos) << page1;
-    EXPECT_EQ(View()->m_nLogCount, 100);
+    EXPECT_EQ(View()->Core().m_nLogCount, 100);
 }
 
 TEST_F(PrintView, EmptyLogTellsTheUserAndPrintsABlankPage) {
     for (int mode : {1, 3}) {
         m_messages.clear();
-        View()->m_nViewMode = mode;
+        View()->Core().m_nViewMode = mode;
         CPrintInfo info;
         ASSERT_TRUE(View()->OnPreparePrinting(info = CPrintInfo{true}));
         info.m_bPreview = false;
@@ -210,9 +211,9 @@ TEST_F(PrintView, EmptyLogTellsTheUserAndPrintsABlankPage) {
 
 TEST_F(PrintView, DumpPageHasNoPageNumber) {
     Fill(3);
-    View()->m_nViewMode = 2;
-    View()->m_dump.fill(0);
-    View()->m_dump[3] = 0xFF;
+    View()->Core().m_nViewMode = 2;
+    View()->Core().m_dump.fill(0);
+    View()->Core().m_dump[3] = 0xFF;
     const QString file = PdfPath("dump.pdf");
     PrintToPdf(file);
     ASSERT_EQ(PdfPages(file), 1);
@@ -222,7 +223,7 @@ TEST_F(PrintView, DumpPageHasNoPageNumber) {
 
 TEST_F(PrintView, PrintCommandThroughThePrintDialog) {
     Fill(50);
-    View()->m_nViewMode = 1;
+    View()->Core().m_nViewMode = 1;
     QPrinter* printer = m_app->Printer();
     printer->setOutputFormat(QPrinter::PdfFormat);
     const QString file = PdfPath("dialog.pdf");
@@ -239,7 +240,7 @@ TEST_F(PrintView, PrintCommandThroughThePrintDialog) {
 
 TEST_F(PrintView, CancelledPrintDialogPrintsNothing) {
     Fill(50);
-    View()->m_nViewMode = 1;
+    View()->Core().m_nViewMode = 1;
     QPrinter* printer = m_app->Printer();
     printer->setOutputFormat(QPrinter::PdfFormat);
     const QString file = PdfPath("cancelled.pdf");
@@ -256,7 +257,7 @@ TEST_F(PrintView, CancelledPrintDialogPrintsNothing) {
 
 TEST_F(PrintView, PreviewShowsThePages) {
     Fill(40);
-    View()->m_nViewMode = 1;
+    View()->Core().m_nViewMode = 1;
     QString kind;
     int pages = 0;
     OnModal([&](QWidget* modal) {
@@ -277,7 +278,7 @@ TEST_F(PrintView, PreviewShowsThePages) {
 // none behind the toolbar's overflow arrow.
 TEST_F(PrintView, PreviewOpensWithItsWholeToolbar) {
     Fill(40);
-    View()->m_nViewMode = 1;
+    View()->Core().m_nViewMode = 1;
     Frame()->show();
     bool toolbar = false;
     QString hidden;

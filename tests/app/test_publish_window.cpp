@@ -40,11 +40,11 @@ protected:
         CKeloView* view = View();
         view->killTimer(view->TickTimerId());
         ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-        view->m_com.m_nReloadTicks = 1;
+        view->Core().m_com.m_nReloadTicks = 1;
         const std::string frame = MakeFrame('B', " 1.500");
         // The first sample sets the function and range and is not logged.
-        for (int tick = 0; view->LogLineCount() < n && tick < 20 * (n + 1); ++tick) {
-            QSerialPort* port = view->m_com.m_hComm.get();
+        for (int tick = 0; view->Core().LogLineCount() < n && tick < 20 * (n + 1); ++tick) {
+            QSerialPort* port = view->Core().m_com.m_hComm.get();
             m_meter->Write(frame);
             QElapsedTimer clock;
             clock.start();
@@ -53,9 +53,9 @@ protected:
                 port->waitForReadyRead(20);
                 QApplication::processEvents();
             }
-            view->OnTimer();
+            view->Core().OnTimer();
         }
-        ASSERT_EQ(view->LogLineCount(), n);
+        ASSERT_EQ(view->Core().LogLineCount(), n);
     }
     std::string Ini(const std::string& publish) const {
         return "[COMM]\nPort=0\nDevice1=" + m_meter->SlavePath() + "\n[Publish]\n" + publish;
@@ -89,7 +89,7 @@ TEST_F(PublishWindow, EveryLoggedSampleOfTheWindowIsPublished) {
             QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
         EXPECT_EQ(o["seq"].toInt(), ++seq);
         EXPECT_EQ(o["device"].toString().toStdString(), m_meter->SlavePath());
-        EXPECT_EQ(o["line"].toString().toStdString(), View()->LogLineText(seq - 1));
+        EXPECT_EQ(o["line"].toString().toStdString(), View()->Core().LogLineText(seq - 1));
         EXPECT_DOUBLE_EQ(o["value"].toDouble(), 1.5);
     }
     EXPECT_EQ(Frame()->PromptText(), "For Help, press F1");
@@ -151,7 +151,7 @@ TEST_F(PublishWindow, ThePaneAndThePromptTellOfTheBrokerAwayAndBack) {
     EXPECT_EQ(pane->text(), "MQTT trying, 3 waiting");
     EXPECT_EQ(pane->toolTip().toStdString(),
               "MQTT: trying to reach the broker " + place + "; 3 readings wait in the queue");
-    EXPECT_EQ(View()->m_bRunning, 1) << "the run goes on";
+    EXPECT_EQ(View()->Core().m_bRunning, 1) << "the run goes on";
     EXPECT_TRUE(m_messages.empty()) << "no box holds up the run";
 
     ASSERT_TRUE(broker.Start(broker.Port()));

@@ -93,21 +93,21 @@ protected:
         m_meter = std::make_unique<TestPty>();
         Start("[COMM]\nPort=1\nDevice2=" + m_meter->SlavePath() + "\n" + more);
         View()->killTimer(View()->TickTimerId());
-        View()->AddSampleListener(&m_witness);
+        View()->Core().AddSampleListener(&m_witness);
     }
     void TearDown() override {
         if (View())
-            View()->RemoveSampleListener(&m_witness);
+            View()->Core().RemoveSampleListener(&m_witness);
         AppTest::TearDown();
         m_meter.reset();
     }
     void StartRun() {
         ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-        ASSERT_EQ(View()->m_bRunning, 1);
-        View()->m_com.m_nReloadTicks = 1;
+        ASSERT_EQ(View()->Core().m_bRunning, 1);
+        View()->Core().m_com.m_nReloadTicks = 1;
     }
     void SendAndTick(const std::string& bytes) {
-        QSerialPort* port = View()->m_com.m_hComm.get();
+        QSerialPort* port = View()->Core().m_com.m_hComm.get();
         const qint64 before = port ? port->bytesAvailable() : 0;
         m_meter->Write(bytes);
         QElapsedTimer clock;
@@ -117,7 +117,7 @@ protected:
             port->waitForReadyRead(20);
             QApplication::processEvents();
         }
-        View()->OnTimer();
+        View()->Core().OnTimer();
     }
     std::string Folder() const { return m_settings->RecordingsFolder(); }
 
@@ -136,7 +136,7 @@ TEST_F(Recordings, ARunWithFunctionChangesIsRecordedLineByLineWithMilliseconds) 
         SendAndTick(MakeFrame('A', v, ' ', "VAC", "  50.0", " Hz "));
     for (const char* v : {" 1.100", " 1.101", " 1.102"})
         SendAndTick(MakeFrame('B', v));
-    EXPECT_EQ(View()->LogLineCount(), 2) << "the list holds only the last function";
+    EXPECT_EQ(View()->Core().LogLineCount(), 2) << "the list holds only the last function";
     ASSERT_EQ(m_witness.lines.size(), 3u + 2u + 2u);
 
     const std::vector<std::string> files = CsvFilesIn(Folder());
@@ -203,13 +203,13 @@ TEST_F(Recordings, ARecordingThatCannotBeWrittenSaysSoOnceAndTheRunGoesOn) {
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("The recording of this run stopped"), std::string::npos);
     EXPECT_NE(m_messages[0].find(Folder()), std::string::npos) << m_messages[0];
-    EXPECT_EQ(View()->m_bRunning, 1);
-    EXPECT_EQ(View()->LogLineCount(), 4) << "the log keeps every line";
+    EXPECT_EQ(View()->Core().m_bRunning, 1);
+    EXPECT_EQ(View()->Core().LogLineCount(), 4) << "the log keeps every line";
     for (const char* v : {" 1.005", " 1.006"})
         SendAndTick(MakeFrame('B', v));
     ProcessEvents();
     EXPECT_EQ(m_messages.size(), 1u) << "said once";
-    EXPECT_EQ(View()->LogLineCount(), 6);
+    EXPECT_EQ(View()->Core().LogLineCount(), 6);
 }
 
 TEST_F(Recordings, TheFileMenuOpensTheRecordingsFolder) {
@@ -232,7 +232,7 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     StartRun();
     for (const char* v : {" 1.000", " -.250", " 3.999", " 2.500"})
         SendAndTick(MakeFrame('B', v));
-    ASSERT_EQ(View()->LogLineCount(), 3);
+    ASSERT_EQ(View()->Core().LogLineCount(), 3);
     EXPECT_TRUE(Frame()->QueryCommand(ID_FILE_EXPORT_CSV).enabled) << "a live log too";
     ASSERT_TRUE(UseDecimalCommaLocale()) << "kelo.sh generates de_DE.UTF-8 for this test";
     QTemporaryDir dir;
@@ -257,7 +257,7 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
         // A live run's export has the recording's full times: date, clock, ms and offset.
         ASSERT_EQ(cells[0].size(), 29u) << cells[0];
         EXPECT_EQ(cells[0][10], 'T') << cells[0];
-        EXPECT_EQ(cells[0].substr(11, 8), View()->LogLineText(int(i - 1)).substr(1, 8));
+        EXPECT_EQ(cells[0].substr(11, 8), View()->Core().LogLineText(int(i - 1)).substr(1, 8));
         EXPECT_EQ(cells[0][19], '.') << cells[0];
         EXPECT_EQ(cells[1], values[i - 1]);
         if (cells[6] == "0") {
@@ -298,21 +298,21 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     Frame()->Route(ID_FILE_EXPORT_CSV);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].substr(0, m_messages[0].find('\n')), "File Save Error!");
-    EXPECT_EQ(View()->LogLineCount(), 3);
+    EXPECT_EQ(View()->Core().LogLineCount(), 3);
 }
 
 TEST_F(Recordings, ASilentDeviceIsToldAfterAWhileAndTheHintGoesWithTheFirstByte) {
     StartProgram();
-    View()->m_noData.m_delay = std::chrono::milliseconds(200);
+    View()->Core().m_noData.m_delay = std::chrono::milliseconds(200);
     StartRun();
     QLabel* hint = View()->NoDataHint();
     ASSERT_NE(hint, nullptr);
-    View()->OnTimer();
+    View()->Core().OnTimer();
     EXPECT_TRUE(hint->isHidden()) << "not at once";
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 300) {
-        View()->OnTimer();
+        View()->Core().OnTimer();
         QApplication::processEvents();
     }
     EXPECT_FALSE(hint->isHidden());
@@ -322,8 +322,8 @@ TEST_F(Recordings, ASilentDeviceIsToldAfterAWhileAndTheHintGoesWithTheFirstByte)
     EXPECT_NE(text.find("cable"), std::string::npos) << text;
     // Nothing else of the run is touched.
     EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
-    EXPECT_EQ(View()->m_bRunning, 1);
-    EXPECT_EQ(View()->m_bPauseEnabled, 1);
+    EXPECT_EQ(View()->Core().m_bRunning, 1);
+    EXPECT_EQ(View()->Core().m_bPauseEnabled, 1);
     EXPECT_TRUE(m_messages.empty());
     // It lies over the graph area, below the big figure.
     const QRect graph = View()->Item(IDC_GRAPH)->geometry();
@@ -335,20 +335,20 @@ TEST_F(Recordings, ASilentDeviceIsToldAfterAWhileAndTheHintGoesWithTheFirstByte)
     EXPECT_EQ(View()->ItemText(IDC_VALUE), "WAIT");
     SendAndTick(MakeFrame('B', " 1.000"));
     SendAndTick(MakeFrame('B', " 1.001"));
-    EXPECT_EQ(View()->LogLineCount(), 1);
+    EXPECT_EQ(View()->Core().LogLineCount(), 1);
     EXPECT_TRUE(hint->isHidden());
 }
 
 TEST_F(Recordings, TheHintGoesWithStopAndComesAgainForASilentNextRun) {
     StartProgram();
-    View()->m_noData.m_delay = std::chrono::milliseconds(0);
+    View()->Core().m_noData.m_delay = std::chrono::milliseconds(0);
     StartRun();
-    View()->OnTimer();
+    View()->Core().OnTimer();
     EXPECT_FALSE(View()->NoDataHint()->isHidden());
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
     EXPECT_TRUE(View()->NoDataHint()->isHidden());
     StartRun();
-    View()->OnTimer();
+    View()->Core().OnTimer();
     EXPECT_FALSE(View()->NoDataHint()->isHidden());
 }
 
@@ -375,9 +375,9 @@ TEST(RecordingChild, DISABLED_RunsUntilKilled) {
     CKeloView* view = app.MainFrame()->ActiveView();
     ASSERT_NE(view, nullptr);
     StdoutWitness witness;
-    view->AddSampleListener(&witness);
+    view->Core().AddSampleListener(&witness);
     ASSERT_TRUE(app.MainFrame()->Route(ID_RUN_START));
-    ASSERT_EQ(view->m_bRunning, 1);
+    ASSERT_EQ(view->Core().m_bRunning, 1);
     QEventLoop().exec(); // the program's own ticks, until the parent kills it
 }
 

@@ -111,12 +111,12 @@ TEST_F(SettingsLoad, CasesGiveTicksCheckMarksAndPanes) {
         Start();
         Frame()->RunUpdatePass();
         CKeloView* view = View();
-        EXPECT_EQ(view->m_portParams.m_nPort, c.port);
-        EXPECT_EQ(view->m_com.m_nPortIndex, c.port);
-        EXPECT_EQ(view->m_portParams.m_nSamplingTicks, c.ticks);
-        EXPECT_EQ(view->m_com.m_nReloadTicks, c.ticks);
-        EXPECT_EQ(view->m_nDbRefOhms, c.ohms);
-        EXPECT_EQ(view->m_fDbRefKOhms, c.kiloOhms);
+        EXPECT_EQ(view->Core().m_portParams.m_nPort, c.port);
+        EXPECT_EQ(view->Core().m_com.m_nPortIndex, c.port);
+        EXPECT_EQ(view->Core().m_portParams.m_nSamplingTicks, c.ticks);
+        EXPECT_EQ(view->Core().m_com.m_nReloadTicks, c.ticks);
+        EXPECT_EQ(view->Core().m_nDbRefOhms, c.ohms);
+        EXPECT_EQ(view->Core().m_fDbRefKOhms, c.kiloOhms);
         EXPECT_EQ(CheckedSampling(), c.sampling);
         EXPECT_EQ(Checked(ID_DB_2OHM, ID_DB_1000OHM), c.db);
         EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");

@@ -36,7 +36,7 @@ TEST_F(SetupCommands, SamplingItemsWriteTicksAndDisplayText) {
         EXPECT_EQ(SettingsText(), std::string("[Sampling Time]\nCurrent=") + c.ticks +
                                       "\nUse display=" + c.stored + "\n");
         EXPECT_EQ(Profile::GetString("Sampling Time", "Use display", ""), c.display);
-        EXPECT_EQ(View()->m_com.m_nReloadTicks, std::stoi(c.ticks));
+        EXPECT_EQ(View()->Core().m_com.m_nReloadTicks, std::stoi(c.ticks));
         EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), c.display);
         Frame()->RunUpdatePass();
         for (const Case& other : cases) {
@@ -54,7 +54,7 @@ TEST_F(SetupCommands, TwoSecondsSurvivesARestartWithoutACheckMark) {
     EXPECT_EQ(Profile::GetString("Sampling Time", "Use display", ""), "  2 SEC");
     Restart();
     Frame()->RunUpdatePass();
-    EXPECT_EQ(View()->m_com.m_nReloadTicks, 38);
+    EXPECT_EQ(View()->Core().m_com.m_nReloadTicks, 38);
     EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "  2 SEC");
     for (int id : {ID_SAMPLING_250MSEC, ID_SAMPLING_500MSEC, ID_SAMPLING_1SEC, ID_SAMPLING_2SEC,
                    ID_SAMPLING_5SEC, ID_SAMPLING_10SEC})
@@ -66,7 +66,7 @@ TEST_F(SetupCommands, HiddenOneTickCommandWritesOnlyCurrent) {
     MenuAction(ID_SAMPLING_500MSEC)->trigger();
     EXPECT_TRUE(Frame()->Route(ID_SAMPLING_1TICK));
     EXPECT_EQ(SettingsText(), "[Sampling Time]\nCurrent=1\nUse display=500 mSEC\n");
-    EXPECT_EQ(View()->m_com.m_nReloadTicks, 1);
+    EXPECT_EQ(View()->Core().m_com.m_nReloadTicks, 1);
     EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "500 mSEC");
     EXPECT_TRUE(MenuAction(ID_SAMPLING_500MSEC)->isChecked());
 }
@@ -91,24 +91,24 @@ TEST_F(SetupCommands, DbItemsWriteTheReferenceAndRestartKeepsItChecked) {
     Frame()->RunUpdatePass();
     EXPECT_TRUE(MenuAction(ID_DB_93OHM)->isChecked());
     EXPECT_EQ(Pane(ID_INDICATOR_DBREF), "  93 Ohm");
-    EXPECT_EQ(View()->m_fDbRefKOhms, 0.093f);
+    EXPECT_EQ(View()->Core().m_fDbRefKOhms, 0.093f);
 }
 
 TEST_F(SetupCommands, DbReferenceTextFollowsWhileDbIsOn) {
     Start();
-    View()->m_bDb = 1;
+    View()->Core().m_bDb = 1;
     MenuAction(ID_DB_150OHM)->trigger();
     EXPECT_EQ(View()->ItemText(IDC_DB_REF_TEXT), "150 OHM");
-    View()->m_bDb = 0;
+    View()->Core().m_bDb = 0;
     MenuAction(ID_DB_16OHM)->trigger();
     EXPECT_EQ(View()->ItemText(IDC_DB_REF_TEXT), "150 OHM");
 }
 
 TEST_F(SetupCommands, WorkInEveryRunState) {
     Start();
-    View()->m_bIdle = 0;
-    View()->m_bRunning = 1;
-    View()->m_bPauseEnabled = 1;
+    View()->Core().m_bIdle = 0;
+    View()->Core().m_bRunning = 1;
+    View()->Core().m_bPauseEnabled = 1;
     Frame()->RunUpdatePass();
     EXPECT_TRUE(MenuAction(ID_SAMPLING_10SEC)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_DB_1000OHM)->isEnabled());
@@ -131,9 +131,9 @@ TEST_F(SetupCommands, ADamagedSettingsFileIsLeftAndTheChoicesHoldForTheRun) {
                                                    " could not be updated: it holds a NUL byte "
                                                    "in line 3. The choice holds for this run "
                                                    "only."});
-    EXPECT_EQ(View()->m_com.m_nReloadTicks, 38);
+    EXPECT_EQ(View()->Core().m_com.m_nReloadTicks, 38);
     EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "  2 SEC");
-    EXPECT_EQ(View()->m_nDbRefOhms, 50);
+    EXPECT_EQ(View()->Core().m_nDbRefOhms, 50);
     EXPECT_EQ(Pane(ID_INDICATOR_DBREF), "  50 Ohm");
     Frame()->RunUpdatePass();
     EXPECT_TRUE(MenuAction(ID_SAMPLING_2SEC)->isChecked());

@@ -51,7 +51,7 @@ class TrendChartView : public RunTest {
 protected:
     void Fill(int lines, std::string_view valueText) {
         for (int i = 0; i < lines; ++i)
-            View()->AppendLogLine(ChartLine(LabelOf('B'), valueText));
+            View()->Core().AppendLogLine(ChartLine(LabelOf('B'), valueText));
     }
     QImage Graph() const { return View()->GraphArea()->Image(); }
 
@@ -74,7 +74,7 @@ TEST_F(TrendChartView, LineAndBarFromTheViewMenuDrawTheLog) {
     Start();
     Fill(300, " 2.000"); // DCV 4.000: y 39
     MenuAction(ID_VIEW_LINE)->trigger();
-    EXPECT_EQ(View()->m_nViewMode, 3);
+    EXPECT_EQ(View()->Core().m_nViewMode, 3);
     for (int id : kReadingControls)
         EXPECT_TRUE(View()->Item(id)->isHidden()) << id;
     QImage g = Graph();
@@ -88,11 +88,11 @@ TEST_F(TrendChartView, LineAndBarFromTheViewMenuDrawTheLog) {
     EXPECT_GT(CountNotGreen(g, 12, 12, 26, 102), 40) << "the upright axis title";
     EXPECT_EQ(CountNotGreen(g, 27, 75, 40, 100), 0) << "nothing right of the title";
     EXPECT_GT(CountNotGreen(g, 185, 152, 300, 168), 40) << "100 Samples / Div";
-    EXPECT_EQ(std::string(View()->m_szAxisTitle.data()), "DCV[ Vdc]");
+    EXPECT_EQ(std::string(View()->Core().m_szAxisTitle.data()), "DCV[ Vdc]");
     EXPECT_TRUE(m_messages.empty());
 
     MenuAction(ID_VIEW_BAR)->trigger();
-    EXPECT_EQ(View()->m_nViewMode, 4);
+    EXPECT_EQ(View()->Core().m_nViewMode, 4);
     g = Graph();
     for (int y = 40; y <= 71; ++y)
         EXPECT_EQ(g.pixelColor(100, y), kBlackColour) << y;
@@ -107,17 +107,17 @@ TEST_F(TrendChartView, LineAndBarFromTheViewMenuDrawTheLog) {
 
 TEST_F(TrendChartView, EmptyLogSaysSoOnceAndLeavesTheAreaAlone) {
     Start();
-    View()->SetViewMode(1);
+    View()->Core().SetViewMode(1);
     const QImage before = Graph();
     MenuAction(ID_VIEW_LINE)->trigger();
-    EXPECT_EQ(View()->m_nViewMode, 3);
+    EXPECT_EQ(View()->Core().m_nViewMode, 3);
     for (int id : kReadingControls)
         EXPECT_TRUE(View()->Item(id)->isHidden()) << id;
     EXPECT_EQ(m_messages, std::vector<std::string>{"Data not exist !"});
     // Repaints and idle ticks go on drawing the empty log without saying it again.
     View()->Form()->repaint();
     for (int i = 0; i < 5; ++i)
-        View()->OnTimer();
+        View()->Core().OnTimer();
     ProcessEvents();
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(Graph(), before);
@@ -125,7 +125,7 @@ TEST_F(TrendChartView, EmptyLogSaysSoOnceAndLeavesTheAreaAlone) {
     // Bar asks again.
     MenuAction(ID_VIEW_BAR)->trigger();
     EXPECT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(View()->m_nViewMode, 4);
+    EXPECT_EQ(View()->Core().m_nViewMode, 4);
 }
 
 TEST_F(TrendChartView, LineAndBarEachAskAgainAboutTheEmptyLog) {
@@ -138,13 +138,13 @@ TEST_F(TrendChartView, LineAndBarEachAskAgainAboutTheEmptyLog) {
     ProcessEvents();
     MenuAction(ID_VIEW_LINE)->trigger();
     EXPECT_EQ(m_messages, std::vector<std::string>(3, "Data not exist !")) << "Line after Line";
-    EXPECT_EQ(View()->m_nViewMode, 3);
+    EXPECT_EQ(View()->Core().m_nViewMode, 3);
 }
 
 TEST_F(TrendChartView, ARepaintTellsOfTheEmptyLogOnlyAfterPainting) {
     Start();
-    View()->SetViewMode(3);
-    View()->m_bNoDataShown = 0;
+    View()->Core().SetViewMode(3);
+    View()->Core().m_bNoDataShown = 0;
     View()->Form()->repaint();
     EXPECT_TRUE(m_messages.empty()) << "no message box inside a repaint";
     ProcessEvents();
@@ -207,8 +207,8 @@ TEST_F(TrendChartView, RangeDialogOpensOnTheRangeAndRefusesBadEntries) {
     EXPECT_EQ(endFocusedAfter, (std::vector<bool>{true, true, true, true, true}))
         << "the caret goes to the field at fault";
     EXPECT_TRUE(openAfterRefusal);
-    EXPECT_EQ(View()->m_nRangeStart, 100);
-    EXPECT_EQ(View()->m_nRangeEnd, 200);
+    EXPECT_EQ(View()->Core().m_nRangeStart, 100);
+    EXPECT_EQ(View()->Core().m_nRangeEnd, 200);
 
     // It opens again on what was chosen, which the screen chart keeps.
     Fill(3, " 1.000");
@@ -219,8 +219,8 @@ TEST_F(TrendChartView, RangeDialogOpensOnTheRangeAndRefusesBadEntries) {
         Click(dlg, IDCANCEL);
     });
     EXPECT_EQ(reopened, "100-200");
-    EXPECT_EQ(View()->m_nRangeStart, 100);
-    EXPECT_EQ(View()->m_nRangeEnd, 200);
+    EXPECT_EQ(View()->Core().m_nRangeStart, 100);
+    EXPECT_EQ(View()->Core().m_nRangeEnd, 200);
 }
 
 TEST_F(TrendChartView, RangeDialogCancelEscapeAndEnter) {
@@ -247,8 +247,8 @@ TEST_F(TrendChartView, RangeDialogCancelEscapeAndEnter) {
             closed = !dlg->isVisible();
         });
         EXPECT_TRUE(closed);
-        EXPECT_EQ(View()->m_nRangeStart, c.start);
-        EXPECT_EQ(View()->m_nRangeEnd, c.end);
+        EXPECT_EQ(View()->Core().m_nRangeStart, c.start);
+        EXPECT_EQ(View()->Core().m_nRangeEnd, c.end);
         EXPECT_TRUE(m_messages.empty());
         Stop();
         m_settings.reset();
@@ -260,7 +260,8 @@ TEST_F(TrendChartView, RangeDialogCancelEscapeAndEnter) {
 TEST_F(TrendChartView, TheChosenRangeFillsTheChartUntilANewLogBegins) {
     StartProgram();
     for (int i = 0; i < 300; ++i)
-        View()->AppendLogLine(ChartLine(LabelOf('B'), i >= 100 && i < 200 ? " 2.000" : "-2.000"));
+        View()->Core().AppendLogLine(
+            ChartLine(LabelOf('B'), i >= 100 && i < 200 ? " 2.000" : "-2.000"));
     MenuAction(ID_VIEW_LINE)->trigger();
     // All 300 lines at 0.8 pixel each: 2.000 (y 39) from x 125 to 204 only.
     EXPECT_EQ(Graph().pixelColor(100, 39), kGreen);
@@ -280,8 +281,8 @@ TEST_F(TrendChartView, TheChosenRangeFillsTheChartUntilANewLogBegins) {
             modal->close();
     });
     item->trigger();
-    ASSERT_EQ(View()->m_nRangeStart, 100);
-    ASSERT_EQ(View()->m_nRangeEnd, 200);
+    ASSERT_EQ(View()->Core().m_nRangeStart, 100);
+    ASSERT_EQ(View()->Core().m_nRangeEnd, 200);
     const auto zoomed = [this] {
         const QImage& g = Graph();
         int line = 0, below = 0;
@@ -297,13 +298,13 @@ TEST_F(TrendChartView, TheChosenRangeFillsTheChartUntilANewLogBegins) {
 
     // Repaints, the idle tick's redraw and Bar keep the range.
     View()->Form()->repaint();
-    View()->OnTimer();
+    View()->Core().OnTimer();
     ProcessEvents();
     EXPECT_TRUE(zoomed());
     MenuAction(ID_VIEW_BAR)->trigger();
     EXPECT_EQ(Graph().pixelColor(298, 50), kBlackColour) << "a bar of line 163";
     EXPECT_EQ(Graph().pixelColor(298, 80), kGreen);
-    EXPECT_EQ(View()->m_nRangeStart, 100);
+    EXPECT_EQ(View()->Core().m_nRangeStart, 100);
     MenuAction(ID_VIEW_LINE)->trigger();
 
     // Open begins a new log, on the default range again.
@@ -317,17 +318,17 @@ TEST_F(TrendChartView, TheChosenRangeFillsTheChartUntilANewLogBegins) {
     AnswerNextFileDialog(file);
     ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN));
     ProcessEvents();
-    EXPECT_EQ(View()->m_nRangeStart, 0);
-    EXPECT_EQ(View()->m_nRangeEnd, 500);
+    EXPECT_EQ(View()->Core().m_nRangeStart, 0);
+    EXPECT_EQ(View()->Core().m_nRangeEnd, 500);
     View()->Form()->repaint();
     ProcessEvents();
     EXPECT_EQ(Graph(), whole) << "the default range draws as before";
 
     // So does a new run.
-    View()->m_nRangeStart = 100;
-    View()->m_nRangeEnd = 200;
+    View()->Core().m_nRangeStart = 100;
+    View()->Core().m_nRangeEnd = 200;
     StartRun();
-    EXPECT_EQ(View()->m_nRangeStart, 0);
-    EXPECT_EQ(View()->m_nRangeEnd, 500);
+    EXPECT_EQ(View()->Core().m_nRangeStart, 0);
+    EXPECT_EQ(View()->Core().m_nRangeEnd, 500);
     EXPECT_TRUE(m_messages.empty());
 }

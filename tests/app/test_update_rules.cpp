@@ -26,10 +26,10 @@ const RunState kStates[] = {
 };
 
 void SetState(CKeloView* view, const RunState& s) {
-    view->m_bIdle = s.idle;
-    view->m_bRunning = s.running;
-    view->m_bPauseEnabled = s.pauseEnabled;
-    view->m_bSaveEnabled = s.saveEnabled;
+    view->Core().m_bIdle = s.idle;
+    view->Core().m_bRunning = s.running;
+    view->Core().m_bPauseEnabled = s.pauseEnabled;
+    view->Core().m_bSaveEnabled = s.saveEnabled;
 }
 
 } // namespace
@@ -95,8 +95,8 @@ TEST_F(UpdateRules, DisabledCommandIsDroppedFromRouterMenuAndKey) {
     ProcessEvents();
     EXPECT_EQ(executed.count(), 0);
     // The state is as it was: nothing ran.
-    EXPECT_EQ(View()->m_bIdle, 0);
-    EXPECT_EQ(View()->m_bRunning, 1);
+    EXPECT_EQ(View()->Core().m_bIdle, 0);
+    EXPECT_EQ(View()->Core().m_bRunning, 1);
 
     // Once allowed, the same key goes through: the Save dialog opens, and is cancelled.
     SetState(View(), kStates[4]);
@@ -107,7 +107,7 @@ TEST_F(UpdateRules, DisabledCommandIsDroppedFromRouterMenuAndKey) {
     EXPECT_EQ(executed.at(0).at(0).toInt(), ID_FILE_SAVE);
     ASSERT_EQ(FileDialogsAsked().size(), 1u);
     EXPECT_TRUE(FileDialogsAsked()[0].save);
-    EXPECT_EQ(View()->m_bSaveEnabled, 1) << "a cancelled save changes nothing";
+    EXPECT_EQ(View()->Core().m_bSaveEnabled, 1) << "a cancelled save changes nothing";
 }
 
 TEST_F(UpdateRules, RunCommandsMoveTheStateThroughTheToolbar) {
@@ -127,10 +127,10 @@ TEST_F(UpdateRules, RunCommandsMoveTheStateThroughTheToolbar) {
         QAction* button = ToolbarAction(s.id);
         ASSERT_TRUE(button->isEnabled());
         button->trigger();
-        EXPECT_EQ(View()->m_bIdle, s.idle);
-        EXPECT_EQ(View()->m_bRunning, s.running);
-        EXPECT_EQ(View()->m_bPauseEnabled, s.pauseEnabled);
-        EXPECT_EQ(View()->m_bSaveEnabled, s.saveEnabled);
+        EXPECT_EQ(View()->Core().m_bIdle, s.idle);
+        EXPECT_EQ(View()->Core().m_bRunning, s.running);
+        EXPECT_EQ(View()->Core().m_bPauseEnabled, s.pauseEnabled);
+        EXPECT_EQ(View()->Core().m_bSaveEnabled, s.saveEnabled);
     }
 }
 

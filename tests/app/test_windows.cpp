@@ -50,7 +50,7 @@ protected:
         ASSERT_EQ(Frame()->Views().size(), 2u);
         ChoosePort(IDC_COM3);
         ASSERT_EQ(View(), Second());
-        ASSERT_EQ(Second()->m_portParams.m_nPort, 2);
+        ASSERT_EQ(Second()->Core().m_portParams.m_nPort, 2);
     }
     // Setup > Comm Port in the window in front, choosing the radio button given.
     void ChoosePort(int radio) {
@@ -127,7 +127,7 @@ TEST_F(Windows, ThePortAndFilePanesAreTheWindowInFront) {
     // What a window behind does to its panes waits until it is in front.
     const QString later = dir.filePath("later.kvd");
     QFile::copy(path, later);
-    ASSERT_TRUE(Second()->OpenDataFile(later.toStdString()));
+    ASSERT_TRUE(Second()->Core().OpenDataFile(later.toStdString()));
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     EXPECT_TRUE(Tip(ID_INDICATOR_FILE).isEmpty());
     // A dB reference chosen in the first window is the first window's.
@@ -215,26 +215,26 @@ TEST_F(Windows, APortHeldByAnotherWindowIsNamedAsSuch) {
     StartTwo();
     Pick(0);
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-    ASSERT_EQ(First()->m_bRunning, 1);
+    ASSERT_EQ(First()->Core().m_bRunning, 1);
     Pick(1);
     ChoosePort(IDC_COM2);
     m_messages.clear();
     Frame()->Route(ID_RUN_START);
-    EXPECT_EQ(Second()->m_bRunning, 0);
+    EXPECT_EQ(Second()->Core().m_bRunning, 0);
     ASSERT_EQ(m_messages.size(), 1u);
     const std::string& text = m_messages[0];
     EXPECT_EQ(text.substr(0, text.find('\n')), "Failed to Open ComPort");
     EXPECT_NE(text.find("COM2 is open in another Pirandel 2 window."), std::string::npos) << text;
     for (const char* absent : {"ModemManager", "brltty", "this program"})
         EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in:\n" << text;
-    EXPECT_EQ(First()->m_bRunning, 1) << "the holder runs on";
+    EXPECT_EQ(First()->Core().m_bRunning, 1) << "the holder runs on";
 
     // Once the first window stops, the second may have the port.
     Pick(0);
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
     Pick(1);
     ASSERT_TRUE(Frame()->Route(ID_RUN_START));
-    EXPECT_EQ(Second()->m_bRunning, 1);
+    EXPECT_EQ(Second()->Core().m_bRunning, 1);
     Frame()->Route(ID_RUN_STOP);
 }
 

@@ -57,7 +57,7 @@ protected:
 public:
     // The states a form is seen in: a reading, a chart of a log, a logic dump.
     void ShowReading() {
-        View()->SetViewMode(1);
+        View()->Core().SetViewMode(1);
         View()->SetItemText(IDC_VALUE, " 4.917");
         View()->SetItemText(IDC_UNIT, "V");
         View()->SetItemText(IDC_AC_MARK, "DC");
@@ -80,7 +80,7 @@ public:
     void Open(const std::string& bytes) {
         const QString path = m_dir.filePath("shown.kvd");
         std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-        ASSERT_TRUE(View()->OpenDataFile(path.toStdString()));
+        ASSERT_TRUE(View()->Core().OpenDataFile(path.toStdString()));
         ProcessEvents();
     }
 
@@ -229,10 +229,10 @@ TEST_F(Zoom, TheKeysZoomAndTheZoomedFormStillTakesClicks) {
     const QPoint centre = rel->geometry().center() * 1.75;
     QGraphicsView* zoomed = ZoomOf()->ZoomedView();
     ASSERT_NE(zoomed, nullptr);
-    EXPECT_EQ(View()->m_bRel, 0);
+    EXPECT_EQ(View()->Core().m_bRel, 0);
     QTest::mouseClick(zoomed->viewport(), Qt::LeftButton, {}, centre);
     ProcessEvents();
-    EXPECT_EQ(View()->m_bRel, 1);
+    EXPECT_EQ(View()->Core().m_bRel, 1);
 
     QTest::keyClick(Frame(), Qt::Key_0, Qt::ControlModifier);
     ProcessEvents();

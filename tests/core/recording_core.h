@@ -7,8 +7,10 @@
 #include <vector>
 
 // A measurement core whose screen is a record of what it was told to show.
-class RecordingCore : public CKeloCore {
+// Its own screen, so that what the core shows can be read back.
+class RecordingCore : public CKeloCore, public CKeloScreen {
 public:
+    RecordingCore() { SetScreen(this); }
     std::map<int, std::string> texts;
     std::map<int, bool> shown;
     std::map<int, KeloFont> fonts;

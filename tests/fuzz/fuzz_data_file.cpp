@@ -15,8 +15,10 @@
 
 namespace {
 
-class FuzzCore : public CKeloCore {
+// Its own screen, so that what the core shows can be read back.
+class FuzzCore : public CKeloCore, public CKeloScreen {
 public:
+    FuzzCore() { SetScreen(this); }
     int drawings = 0;
     void PaintGraphArea(const DrawList& primitives) override {
         drawings += primitives.empty() ? 0 : 1;

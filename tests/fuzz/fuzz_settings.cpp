@@ -23,8 +23,10 @@ struct Write {
     std::string value;
 };
 
-class FuzzCore : public CKeloCore {
+// Its own screen, so that what the core shows can be read back.
+class FuzzCore : public CKeloCore, public CKeloScreen {
 public:
+    FuzzCore() { SetScreen(this); }
     int port = 0;
     bool RunCommPortDialog(int& nSelPort) override {
         nSelPort = port;

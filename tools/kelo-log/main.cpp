@@ -29,8 +29,8 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-// The core with the one hint it gives while a run waits, said on stderr.
-class CLoggerCore : public CKeloCore {
+// The core's screen on a terminal: the one hint it gives while a run waits, said on stderr.
+class CLoggerScreen : public CKeloScreen {
 public:
     void ShowNoDataHint(std::string_view text) override {
         if (!text.empty()) {
@@ -235,7 +235,9 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
     });
     recording.SetEnabled(options.record);
-    CLoggerCore log;
+    CLoggerScreen screen;
+    CKeloCore log;
+    log.SetScreen(&screen);
     log.AddSampleListener(&recording);
     log.AddSampleListener(&writer);
     std::vector<std::unique_ptr<CPublisher>> publishers = MakePublishers(options, secrets);
