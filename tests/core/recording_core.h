@@ -7,7 +7,6 @@
 #include <vector>
 
 // A measurement core whose screen is a record of what it was told to show.
-// Its own screen, so that what the core shows can be read back.
 class RecordingCore : public CKeloCore, public CKeloScreen {
 public:
     RecordingCore() { SetScreen(this); }

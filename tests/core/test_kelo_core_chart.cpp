@@ -16,7 +16,6 @@ namespace {
 constexpr int kReadingControls[] = {IDC_VALUE, IDC_UNIT, IDC_AC_MARK, IDC_AUX_VALUE, IDC_AUX_UNIT};
 
 // Draws the real chart; the graph area and the dialog are records.
-// Its own screen, so that what the core shows can be read back.
 class ChartCore : public CKeloCore, public CKeloScreen {
 public:
     ChartCore() { SetScreen(this); }
