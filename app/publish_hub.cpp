@@ -8,7 +8,6 @@
 #include "publish/mqtt_publisher.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -30,15 +29,15 @@ PublishSettings PublishSettings::Load() {
 }
 
 bool PublishSettings::Save() const {
+    // One message for the section, however many of its keys could not be written; the settings
+    // module makes the file private from the write that first holds the secret.
+    const Profile::CommandWrites command;
     bool ok = Profile::WriteString(kSection, "Broker", broker);
     ok = Profile::WriteString(kSection, "Topic", topic) && ok;
     ok = Profile::WriteString(kSection, "User", user) && ok;
     ok = Profile::WriteString(kSection, "Password", password) && ok;
     ok = Profile::WriteString(kSection, "Influx", influx) && ok;
     ok = Profile::WriteString(kSection, "Token", token) && ok;
-    // The writer keeps a file's mode, so once set this stays.
-    if (ok && (!password.empty() || !token.empty()))
-        ok = ::chmod(Profile::FilePath().c_str(), S_IRUSR | S_IWUSR) == 0;
     return ok;
 }
 
@@ -172,9 +171,7 @@ void CPublishHub::OnSetupPublish(QWidget* parent) {
             return;
         std::string error;
         if (Apply(s, error)) {
-            if (!s.Save())
-                KeloMessageBox("The publishing settings could not be written to " +
-                               Profile::FilePath());
+            s.Save(); // a file that cannot be written is told of as it fails
             return;
         }
         KeloMessageBox(error); // the dialog again, with what was typed

@@ -25,7 +25,8 @@ struct PublishSettings {
     int queueLimit = 10000;
 
     static PublishSettings Load();
-    // Writes the section; a file that holds a secret is made readable by its owner only.
+    // Writes the section, false when the file could not take it (the user has been told); a
+    // file that holds a secret is readable by its owner only.
     bool Save() const;
     // The broker address with the prefix, as kelo-log takes it.
     std::string MqttUrl() const;
