@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "platform/echo_text.h"
+
 #include <string_view>
 
 namespace {
@@ -44,13 +46,13 @@ KeloCommand ParseKeloCommandLine(int argc, char** argv, std::string& error) {
         if (arg == "--version")
             return KeloCommand::Version;
         if (arg.size() < 2 || arg[0] != '-') {
-            error = "unexpected argument '" + std::string(arg) +
+            error = "unexpected argument '" + EchoText(arg) +
                     "' (the program opens files from its File menu)";
             return KeloCommand::Error;
         }
         if (arg == "--") {
             if (i + 1 < argc) {
-                error = "unexpected argument '" + std::string(argv[i + 1]) +
+                error = "unexpected argument '" + EchoText(argv[i + 1]) +
                         "' (the program opens files from its File menu)";
                 return KeloCommand::Error;
             }
@@ -64,13 +66,13 @@ KeloCommand ParseKeloCommandLine(int argc, char** argv, std::string& error) {
             continue;
         } else if (IsOneOf(name, kToolkitValueOptions)) {
             if (i + 1 == argc) {
-                error = "option '" + std::string(arg) + "' needs a value";
+                error = "option '" + EchoText(arg) + "' needs a value";
                 return KeloCommand::Error;
             }
             ++i;
             continue;
         }
-        error = "unrecognized option '" + std::string(arg) + "'";
+        error = "unrecognized option '" + EchoText(arg) + "'";
         return KeloCommand::Error;
     }
     return KeloCommand::Run;

@@ -67,6 +67,19 @@ TEST(KeloCommandLine, AnswersHelpAndVersionAndLeavesTheToolkitItsOptions) {
     }
 }
 
+// A word of any length is echoed cut, so that a pasted file does not fill the terminal.
+TEST(KeloCommandLine, AnEchoedWordIsCut) {
+    const std::string huge(100000, 'x');
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{huge}, {"--" + huge}, {"-" + huge}, {"--", huge}}) {
+        std::string error;
+        EXPECT_EQ(Parse(args, error), KeloCommand::Error);
+        EXPECT_LE(error.size(), 300u) << error.substr(0, 80);
+        EXPECT_NE(error.find(std::string(150, 'x') + "..."), std::string::npos)
+            << error.substr(0, 80);
+    }
+}
+
 TEST(KeloCommandLine, HelpNamesTheOptionsTheFilesAndWhereTheGuideIs) {
     const std::string help = KeloUsageText("/opt/kelo/share/pirandel2/help/kelo.html", true);
     for (const char* text : {"Usage: kelo [OPTION]...", "--help", "--version", "-platform",

@@ -1,5 +1,6 @@
 #include "log_options.h"
 
+#include "platform/echo_text.h"
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
 #include "receiver/sampling_interval.h"
@@ -100,7 +101,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
             given.remove_prefix(std::min<std::size_t>(2, given.size()));
             given = given.substr(0, given.find('='));
             if (given != kOptions[index].name) {
-                error = "unknown option --" + std::string(given) + " (options are written in full)";
+                error = "unknown option --" + EchoText(given) + " (options are written in full)";
                 return LogParse::Error;
             }
         }
@@ -220,13 +221,13 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         default: {
             // Only the option's name: whatever follows '=' may be a secret typed by mistake.
             std::string_view given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-            error = "unknown or incomplete option " + std::string(given.substr(0, given.find('=')));
+            error = "unknown or incomplete option " + EchoText(given.substr(0, given.find('=')));
             return LogParse::Error;
         }
         }
     }
     if (optind < argc) {
-        error = std::string("unexpected argument ") + argv[optind];
+        error = "unexpected argument " + EchoText(argv[optind]);
         return LogParse::Error;
     }
     if (!o.device.empty() && o.port) {
