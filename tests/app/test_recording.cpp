@@ -223,6 +223,7 @@ TEST_F(Recordings, TheFileMenuOpensTheRecordingsFolder) {
 }
 
 TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
+    UseRealFileDialogs(); // the filter and the suffix are the dialog's own
     StartProgram();
     EXPECT_FALSE(Frame()->QueryCommand(ID_FILE_EXPORT_CSV).enabled) << "nothing to export";
     StartRun();
