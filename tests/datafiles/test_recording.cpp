@@ -230,8 +230,9 @@ TEST_F(Recording, AFullDiskLeavesNoEmptyFileAndSaysSoAsSaveDoes) {
     RunStart run;
     run.time = m_start;
     recorder.OnRunStarted(run);
+    const std::string line = Line(" 1.000", " Vdc", "DCV"); // the sample only points at it
     LoggedSample sample;
-    sample.line = Line(" 1.000", " Vdc", "DCV");
+    sample.line = line;
     sample.valueAsReceived = " 1.000";
     sample.time = m_start;
     for (int i = 0; i < 3; ++i)
