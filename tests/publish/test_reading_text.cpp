@@ -209,3 +209,32 @@ TEST(BoundedQueue, KeepsTheNewestAndCountsWhatWentOut) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReadingLimit, TheVerdictIsTheLastKeyOfTheJsonAndATagOfThePoint) {
+    const MadeSample s = DcvSample("-1.234", 0);
+    struct Case {
+        const char* word;
+        const char* tags;
+    };
+    const Case cases[] = {
+        {"", "dmm,device=d,function=DCV,unit=Vdc value="},
+        {"in", "dmm,device=d,function=DCV,unit=Vdc,limit=in value="},
+        {"low", "dmm,device=d,function=DCV,unit=Vdc,limit=low value="},
+        {"high", "dmm,device=d,function=DCV,unit=Vdc,limit=high value="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        LoggedSample sample = s.sample();
+        sample.limit = c.word;
+        const std::string json = ReadingJson(sample, "d", 1);
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+        ASSERT_TRUE(o.contains("limit")) << json;
+        EXPECT_EQ(o["limit"].toString().toStdString(), c.word);
+        EXPECT_TRUE(json.ends_with(",\"limit\":\"" + std::string(c.word) + "\"}")) << json;
+        EXPECT_TRUE(ReadingPoint(sample, "d").starts_with(c.tags)) << ReadingPoint(sample, "d");
+    }
+}
+
+} // namespace
