@@ -59,3 +59,8 @@ void CInfluxWriter::Stop(int drainMs) {
     m_thread.quit();
     m_thread.wait();
 }
+
+std::size_t CInfluxWriter::Queued() const {
+    std::lock_guard lock(m_mutex);
+    return m_queue.Size();
+}

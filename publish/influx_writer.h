@@ -38,11 +38,14 @@ public:
     void Offer(const LoggedSample& sample, std::string_view device) override;
     void Stop(int drainMs) override;
 
+protected:
+    std::size_t Queued() const override;
+
 private:
     friend class CInfluxWorker;
 
     InfluxOptions m_options;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     BoundedQueue<std::string> m_queue;
     bool m_bFlushAsked = false; // a flush is on its way to the worker

@@ -196,7 +196,9 @@ TEST(MqttPublisher, UserAndPasswordAndARefusalThatNeverShowsThePassword) {
         EXPECT_FALSE(publisher.Connected());
         publisher.Stop(0);
         EXPECT_EQ(said.All().find("wrong-pass"), std::string::npos) << said.All();
-        EXPECT_EQ(publisher.Dropped(), 1u);
+        // Never pushed out of the queue: not delivered, and not called dropped.
+        EXPECT_EQ(publisher.Dropped(), 0u);
+        EXPECT_EQ(publisher.Undelivered(), 1u);
     }
     Collected said;
     MqttOptions o = Options(broker.Port(), "auth");
@@ -221,7 +223,8 @@ TEST(MqttPublisher, NoBrokerAtAllNeverHoldsTheCaller) {
         WaitUntil([&] { return said.All().find("trying again") != std::string::npos; }, 10s))
         << said.All();
     publisher.Stop(200);
-    EXPECT_EQ(publisher.Dropped(), 12u);
+    EXPECT_EQ(publisher.Dropped(), 7u);
+    EXPECT_EQ(publisher.Undelivered(), 5u);
     EXPECT_EQ(publisher.Delivered(), 0u);
 }
 

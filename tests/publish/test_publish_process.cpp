@@ -35,7 +35,7 @@ std::vector<int> Seqs(const std::vector<MqttMessage>& messages, const std::strin
     return out;
 }
 
-// "kelo-log: mqtt: D of N readings delivered, K dropped"
+// "kelo-log: mqtt: D of N readings delivered, K not delivered ..."
 bool Summary(const QByteArray& err, const char* name, long& delivered, long& offered,
              long& dropped) {
     const QByteArray key = QByteArray("kelo-log: ") + name + ": ";
@@ -69,8 +69,14 @@ TEST_F(PublishingLogger, CsvMqttAndInfluxTogetherCarryTheSameReadings) {
     const QList<QByteArray> rows = log.readAllStandardOutput().trimmed().split('\n');
     ASSERT_EQ(rows.size(), 21) << err.toStdString();
 
-    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 42; }, 10s));
+    ASSERT_TRUE(sub.WaitFor(
+        [](const auto& m) { return !m.empty() && m.back().payload == "offline"; }, 10s));
     const std::vector<MqttMessage> messages = sub.Messages();
+    // The retained newest goes out at most once a second, and the newest of all comes last.
+    const std::vector<int> last = Seqs(messages, "lab/b1/last");
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), 20);
+    EXPECT_LE(last.size(), 4u) << "20 readings in 2 s";
     std::vector<int> expected(20);
     for (int i = 0; i < 20; ++i)
         expected[static_cast<std::size_t>(i)] = i + 1;
@@ -151,7 +157,8 @@ TEST_F(PublishingLogger, BrokerRestartMidRunLosesNothingBeyondTheQueueAndNoLine)
             const std::vector<int> s = Seqs(m, "restart/reading");
             return !s.empty() && s.back() == offered;
         },
-        15s));
+        15s))
+        << err.toStdString() << " last " << Seqs(sub.Messages(), "restart/reading").back();
     std::vector<int> unique;
     for (int s : Seqs(sub.Messages(), "restart/reading"))
         if (unique.empty() || s > unique.back())
@@ -210,12 +217,12 @@ TEST_F(PublishingLogger, SecretsComeFromFilesOrTheEnvironmentAndAreNeverPrinted)
     QByteArray err;
     EXPECT_EQ(run({"--mqtt-password-file", QString::fromStdString(wrong)}, env, err), 0);
     EXPECT_NE(err.indexOf("refused"), -1) << err.toStdString();
-    EXPECT_NE(err.indexOf("0 of 3 readings delivered, 3 dropped"), -1) << err.toStdString();
+    EXPECT_NE(err.indexOf("0 of 3 readings delivered, 3 not delivered\n"), -1) << err.toStdString();
     EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
 
     env.insert("KELO_MQTT_PASSWORD", "Pw-right-77");
     EXPECT_EQ(run({}, env, err), 0);
-    EXPECT_NE(err.indexOf("3 of 3 readings delivered, 0 dropped"), -1) << err.toStdString();
+    EXPECT_NE(err.indexOf("3 of 3 readings delivered, 0 not delivered\n"), -1) << err.toStdString();
     EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
 
     // A secret typed on the command line by mistake is refused without being repeated.

@@ -2,6 +2,7 @@
 #include "headless_log.h"
 #include "log_convert.h"
 #include "log_options.h"
+#include "tick_loop.h"
 
 #include "core/kelo_core.h"
 #include "datafiles/recording.h"
@@ -12,12 +13,12 @@
 #include "resources/version.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,8 +87,9 @@ public:
             const std::uint64_t dropped = publishers[i]->Dropped();
             if (dropped == m_said[i])
                 continue;
-            std::fprintf(stderr, "kelo-log: %s: %llu readings dropped so far\n",
-                         PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped));
+            std::fprintf(stderr, "kelo-log: %s: %llu %s dropped so far\n",
+                         PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped),
+                         dropped == 1 ? "reading" : "readings");
             std::fflush(stderr);
             m_said[i] = dropped;
             m_next = t + std::chrono::seconds(5);
@@ -98,6 +100,18 @@ private:
     std::vector<std::uint64_t> m_said;
     std::chrono::steady_clock::time_point m_next;
 };
+
+// "mqtt: 17 of 20 readings delivered, 3 not delivered (2 of them dropped: ...)"
+void SayDelivered(const CPublisher& p) {
+    const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+    const std::uint64_t lost = p.Offered() - p.Delivered();
+    std::string pushed;
+    if (p.Dropped() > 0)
+        pushed = " (" + std::to_string(p.Dropped()) +
+                 " of them dropped: the queue was full or the server refused them)";
+    std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu not delivered%s\n",
+                 PublisherName(p), n(p.Delivered()), n(p.Offered()), n(lost), pushed.c_str());
+}
 
 } // namespace
 
@@ -178,8 +192,7 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(options.seconds));
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
+    kelolog::RunTicks(kTickPeriod, [&] {
         log.OnTimer();
         drops.Check(publishers);
         if (log.m_bRunning == 0) {
@@ -190,17 +203,15 @@ int main(int argc, char** argv) {
             } else {
                 status = 1; // the device went away; the message is out already
             }
-            app.quit();
-        } else if (writer.OutputFailed()) {
-            status = 4;
-            app.quit();
-        } else if (g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
-                   (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline)) {
-            app.quit();
+            return false;
         }
+        if (writer.OutputFailed()) {
+            status = 4;
+            return false;
+        }
+        return !(g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
+                 (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline));
     });
-    tick.start(kTickPeriod);
-    app.exec();
     log.OnRunStop();
     std::fflush(stdout);
     // What still waits gets a few seconds to reach its server.
@@ -209,10 +220,7 @@ int main(int argc, char** argv) {
     drops.Check(publishers, true);
     std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
     for (auto& p : publishers)
-        std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu dropped\n",
-                     PublisherName(*p), static_cast<unsigned long long>(p->Delivered()),
-                     static_cast<unsigned long long>(p->Offered()),
-                     static_cast<unsigned long long>(p->Dropped()));
+        SayDelivered(*p);
     if (!recording.Path().empty())
         std::fprintf(stderr, "kelo-log: the recording is %s\n", recording.Path().c_str());
     return status;
