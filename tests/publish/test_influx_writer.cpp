@@ -138,8 +138,8 @@ TEST(InfluxWriter, ServerAwayKeepsTheNewestPointsUntilItComes) {
     CInfluxWriter writer(o, said.Fn());
     for (int i = 1; i <= 50; ++i)
         writer.Offer(Sample(i).sample(), "d");
-    ASSERT_TRUE(
-        WaitUntil([&] { return said.Text().find("cannot write") != std::string::npos; }, 10s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return said.Text().find("connection refused") != std::string::npos; }, 10s));
     EXPECT_EQ(writer.Dropped(), 30u);
     EXPECT_EQ(writer.Delivered(), 0u);
 
