@@ -312,10 +312,19 @@ void CMqttPublisher::Wait(mosquitto* mosq, int timeoutMs) {
         // Connecting, perhaps through a TLS handshake: the library's own loop knows its steps.
         rc = mosquitto_loop(mosq, timeoutMs, 1);
     } else {
-        pollfd p[2] = {{mosquitto_socket(mosq), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        // Acknowledgements of a batch are read when the next batch is due, not as each comes;
+        // the socket is watched when nothing is expected (a lost connection, a ping's answer),
+        // and while a backlog or a stop waits for room.
+        bool listen = true;
+        {
+            std::lock_guard lock(m_mutex);
+            listen = m_inFlight.empty() || m_queue.Size() >= kWindow || m_bStopping;
+        }
+        pollfd p[2] = {{mosquitto_socket(mosq), static_cast<short>(listen ? POLLIN : 0), 0},
+                       {m_wakeFd, POLLIN, 0}};
         if (mosquitto_want_write(mosq))
             p[0].events |= POLLOUT;
-        if (::poll(p, 2, timeoutMs) > 0) {
+        if (::poll(p, 2, timeoutMs) >= 0) {
             if ((p[1].revents & POLLIN) != 0) {
                 std::uint64_t n = 0;
                 if (::read(m_wakeFd, &n, sizeof n) < 0) {
@@ -324,7 +333,7 @@ void CMqttPublisher::Wait(mosquitto* mosq, int timeoutMs) {
                 std::lock_guard lock(m_mutex);
                 m_bWakeSent = false;
             }
-            if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || !listen)
                 rc = mosquitto_loop_read(mosq, 1);
             if (rc == MOSQ_ERR_SUCCESS && (p[0].revents & POLLOUT) != 0)
                 rc = mosquitto_loop_write(mosq, 1);
