@@ -1,36 +1,12 @@
 #include "publish/http_link.h"
 
-#include <QSslError>
+#include "publish/tls_check.h"
+
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace {
-
-// What the certificate check found, the most fundamental first: a name is worth checking
-// only on a certificate that is trusted.
-LinkProblem CertificateProblem(const QList<QSslError>& errors) {
-    LinkProblem found{LinkFailure::TlsOther, {}};
-    for (const QSslError& e : errors) {
-        switch (e.error()) {
-        case QSslError::CertificateUntrusted:
-        case QSslError::SelfSignedCertificate:
-        case QSslError::SelfSignedCertificateInChain:
-        case QSslError::UnableToGetLocalIssuerCertificate:
-        case QSslError::UnableToGetIssuerCertificate:
-        case QSslError::UnableToVerifyFirstCertificate:
-            return {LinkFailure::TlsUntrusted, {}};
-        case QSslError::HostNameMismatch:
-            found = {LinkFailure::TlsNameMismatch, {}};
-            break;
-        default:
-            if (found.kind == LinkFailure::TlsOther)
-                found.detail = e.errorString().toStdString();
-            break;
-        }
-    }
-    return found;
-}
 
 QByteArray HeaderValue(const QByteArray& head, const QByteArray& lowerName) {
     for (const QByteArray& line : head.split('\n')) {

@@ -1,6 +1,7 @@
 #include "publish/mqtt_publisher.h"
 
 #include "publish/reading_text.h"
+#include "publish/tls_check.h"
 
 #include <mosquitto.h>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 constexpr int kConnectingPollMs = 50; // while connecting, Stop is looked at this often
 constexpr auto kOfflineWait = std::chrono::milliseconds(1000);
+constexpr int kCheckMs = 800; // a handshake of our own to say why a certificate was refused
 constexpr char kOnline[] = "online";
 constexpr char kOffline[] = "offline";
 
@@ -155,8 +157,10 @@ void CMqttPublisher::Fail(const LinkProblem& problem) {
     const std::string text = "mqtt: " + LinkProblemText("the broker " + Place(), problem,
                                                         m_options.target.host, m_options.caFile);
     Report(text);
-    if (LinkProblemFinal(problem))
+    if (LinkProblemFinal(problem)) {
+        m_bGivenUp = true;
         SetState(PublishState::Failed);
+    }
 }
 
 mosquitto* CMqttPublisher::Setup() {
@@ -248,8 +252,15 @@ LinkProblem CMqttPublisher::LoopProblem(int rc, int err) const {
         return {LinkFailure::LoginRefused, mosquitto_connack_string(m_nRefusal)};
     if (m_nRefusal != 0)
         return {LinkFailure::Other, mosquitto_connack_string(m_nRefusal)};
-    if (rc == MOSQ_ERR_TLS)
-        return TlsProblem(m_libraryError);
+    if (rc == MOSQ_ERR_TLS) {
+        LinkProblem p = TlsProblem(m_libraryError);
+        if (p.kind != LinkFailure::TlsUntrusted)
+            return p;
+        // Trusted, but for another name? The library does not say.
+        const LinkProblem checked = CheckServerCertificate(
+            m_options.target.host, m_options.target.port, m_options.caFile, kCheckMs);
+        return checked.kind == LinkFailure::TlsNameMismatch ? checked : p;
+    }
     if (rc == MOSQ_ERR_CONN_REFUSED || (rc == MOSQ_ERR_ERRNO && err == ECONNREFUSED))
         return {LinkFailure::Refused, {}};
     if (rc == MOSQ_ERR_CONN_LOST && !m_bEverConnected && m_options.target.bTls == false)
@@ -274,6 +285,8 @@ void CMqttPublisher::Loop(mosquitto* mosq) {
         if (!up) {
             {
                 std::unique_lock lock(m_mutex);
+                if (m_bGivenUp) // until Stop: a new try cannot mend it
+                    nextTry = Clock::time_point::max();
                 m_changed.wait_until(lock, nextTry, [this] { return m_bStopping; });
                 if (m_bStopping)
                     continue;

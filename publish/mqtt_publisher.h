@@ -99,6 +99,7 @@ private:
     bool m_bOfflineAcked = false;
     std::string m_libraryError; // the library's newest error line (loop thread only)
     int m_nRefusal = 0;         // the broker's CONNACK code, 0 for none
+    bool m_bGivenUp = false;    // a failure that no new try mends (loop thread only)
 
     std::thread m_thread;
 };

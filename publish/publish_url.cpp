@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -30,10 +31,39 @@ bool HasBlankOrControl(std::string_view text) {
 // A host name, an IPv4 address or (between brackets) an IPv6 one: letters, digits, '-', '.',
 // '_' and, in IPv6, ':' and a zone after '%'.
 bool HostOk(std::string_view host, bool bracketed) {
+    if (bracketed && host.find(':') == std::string_view::npos)
+        return false; // brackets hold an IPv6 address
     return !host.empty() && std::all_of(host.begin(), host.end(), [bracketed](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
                (bracketed && (c == ':' || c == '%'));
     });
+}
+
+// Brokers close the connection of a client that names a topic in broken UTF-8.
+bool ValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80           ? 1
+                              : (c >> 5) == 0x6  ? 2
+                              : (c >> 4) == 0xE  ? 3
+                              : (c >> 3) == 0x1E ? 4
+                                                 : 0;
+        if (n == 0 || i + n > text.size() || (n == 2 && c < 0xC2))
+            return false;
+        std::uint32_t code = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += n;
+    }
+    return true;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view start) {
@@ -55,8 +85,12 @@ bool CheckTopicPrefix(std::string_view prefix, std::string& error) {
         error = "the topic prefix cannot hold blanks or control characters";
         return false;
     }
-    if (prefix.find_first_of("+#") != std::string_view::npos) {
-        error = "the topic prefix cannot hold '+' or '#'";
+    if (prefix.find_first_of("+#?") != std::string_view::npos) {
+        error = "the topic prefix cannot hold '+', '#' or '?'";
+        return false;
+    }
+    if (!ValidUtf8(prefix)) {
+        error = "the topic prefix is not UTF-8 text";
         return false;
     }
     if (prefix.front() == '$') {

@@ -17,9 +17,9 @@ struct MqttTarget {
 // default ports. False with a reason that does not repeat the address.
 bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error);
 
-// The one rule for a topic prefix: levels split by '/', none empty, no blank or control
-// character, no wildcard ('+', '#'), and no '$' at the start, which brokers keep for
-// themselves ("$SYS/...") and where they drop a client's messages.
+// The one rule for a topic prefix: UTF-8 levels split by '/', none empty, no blank or control
+// character, no wildcard ('+', '#') nor '?' (an address's query), and no '$' at the start,
+// which brokers keep for themselves ("$SYS/...") and where they drop a client's messages.
 bool CheckTopicPrefix(std::string_view prefix, std::string& error);
 
 struct InfluxTarget {

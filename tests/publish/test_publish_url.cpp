@@ -29,6 +29,8 @@ TEST(MqttUrl, HostsPortsPrefixesAndTls) {
         {"Mqtt://broker/", false, "broker", 1883, "kelo"},
         {"mqtt://broker/lab/$x/y", false, "broker", 1883, "lab/$x/y"},
         {"mqtt://my_host-1.lab:1/a-b.c_d", false, "my_host-1.lab", 1, "a-b.c_d"},
+        {"mqtt://h/Messpl\xc3\xa4tze/\xe2\x84\x83", false, "h", 1883,
+         "Messpl\xc3\xa4tze/\xe2\x84\x83"},
     };
     for (const Case& c : cases) {
         MqttTarget t;
@@ -67,6 +69,11 @@ TEST(MqttUrl, RefusalsNeverRepeatTheSecret) {
                          "mqtt://h\xc3\xa9/x",
                          "mqtts :/h",
                          "mqtp://h",
+                         "mqtt://[broker]/x",
+                         "mqtt://h/a?b",
+                         "mqtt://h/a\xff",
+                         "mqtt://h/a\xc3",
+                         "mqtt://h/\xed\xa0\x80",
                          "mqtt://broker/x?retain",
                          "mqtt://[::1",
                          "mqtt://bob:hunter2@broker/x"};
