@@ -17,7 +17,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb python3
     fonts-liberation locales poppler-utils
     desktop-file-utils appstream dpkg-dev
-    libmosquitto-dev mosquitto mosquitto-clients influxdb
+    libmosquitto-dev mosquitto mosquitto-clients influxdb openssl
 )
 
 say() { printf '\n==> %s\n' "$*"; }

@@ -131,7 +131,9 @@ void CMqttPublisher::Offer(const LoggedSample& sample, std::string_view device) 
         m_nDropped += m_queue.Dropped() - before;
         ++m_nOffered;
         // Between batches the reading waits for the loop's own wake at the batch's time.
-        wake = m_bConnected && !m_bWakeSent && Clock::now() >= m_nextFlush;
+        // The loop wakes by itself at the end of a batch; only an idle loop needs a wake.
+        const Clock::time_point now = Clock::now();
+        wake = m_bConnected && !m_bWakeSent && now >= m_nextFlush && m_loopWakesAt > now + kSlack;
         m_bWakeSent = m_bWakeSent || wake;
     }
     if (wake)
@@ -301,6 +303,7 @@ void CMqttPublisher::Loop(mosquitto* mosq) {
             std::lock_guard lock(m_mutex);
             if (m_bConnected)
                 timeoutMs = TimeoutMs(now);
+            m_loopWakesAt = now + std::chrono::milliseconds(timeoutMs);
         }
         errno = 0;
         Wait(mosq, timeoutMs);
@@ -325,13 +328,15 @@ void CMqttPublisher::Wait(mosquitto* mosq, int timeoutMs) {
         // Connecting, perhaps through a TLS handshake: the library's own loop knows its steps.
         rc = mosquitto_loop(mosq, timeoutMs, 1);
     } else {
-        // Acknowledgements of a batch are read when the next batch is due, not as each comes;
-        // the socket is watched when nothing is expected (a lost connection, a ping's answer),
-        // and while a backlog or a stop waits for room.
+        // Readings that come in batches have their acknowledgements read when the next batch
+        // is due, not as each comes. The socket is watched when nothing is expected (a lost
+        // connection, a ping's answer), for a reading that came alone, and while a backlog or
+        // a stop waits for room.
         bool listen = true;
         {
             std::lock_guard lock(m_mutex);
-            listen = m_inFlight.empty() || m_queue.Size() >= kWindow || m_bStopping;
+            listen =
+                m_inFlight.empty() || m_nLastBatch <= 1 || m_queue.Size() >= kWindow || m_bStopping;
         }
         pollfd p[2] = {{mosquitto_socket(mosq), static_cast<short>(listen ? POLLIN : 0), 0},
                        {m_wakeFd, POLLIN, 0}};
@@ -370,8 +375,9 @@ int CMqttPublisher::TimeoutMs(Clock::time_point now) const {
     // After a batch the loop looks once more at its end, for what came meanwhile.
     if (!m_queue.Empty() || now < m_nextFlush)
         wake = std::min(wake, m_nextFlush);
+    // The newest goes to <prefix>/last with a batch; alone only when no batch follows.
     if (m_bLastPending)
-        wake = std::min(wake, m_nextLast);
+        wake = std::min(wake, std::max(m_nextLast, m_nextFlush));
     if (m_bStopping)
         wake = std::min(wake, now + std::chrono::milliseconds(kConnectingPollMs));
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
@@ -395,7 +401,8 @@ bool CMqttPublisher::FlushDue(Clock::time_point now) const {
         return false;
     const bool room = m_inFlight.size() < kWindow && !m_queue.Empty();
     const bool batch = now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow;
-    return (room && batch) || (m_bLastPending && (now >= m_nextLast || m_bStopping));
+    return (room && batch) ||
+           (m_bLastPending && ((now >= m_nextLast && now >= m_nextFlush) || m_bStopping));
 }
 
 // Hands the waiting readings to the library (and the newest to <prefix>/last when its time
@@ -410,6 +417,7 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
         if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
             items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
         if (!items.empty()) {
+            m_nLastBatch = items.size();
             m_lastPayload = items.back();
             m_bLastPending = true;
             m_nextFlush = now + kBatch;

@@ -51,7 +51,9 @@ public:
     // Messages handed to the library and not yet acknowledged: at most this many.
     static constexpr std::size_t kWindow = 16;
     // Readings that come faster than this wait to go out together.
-    static constexpr std::chrono::milliseconds kBatch{250};
+    static constexpr std::chrono::milliseconds kBatch{500};
+    // A loop that wakes by itself this soon needs no wake from a reading.
+    static constexpr std::chrono::milliseconds kSlack{20};
     static constexpr std::chrono::milliseconds kLastEvery{1000};
 
 protected:
@@ -93,6 +95,8 @@ private:
     bool m_bLastPending = false;
     Clock::time_point m_nextFlush{};
     Clock::time_point m_nextLast{};
+    Clock::time_point m_loopWakesAt{}; // when the loop's wait ends by itself
+    std::size_t m_nLastBatch = 0;      // readings in the newest batch
     Clock::time_point m_drainUntil{};
     Clock::time_point m_stopStarted{};
     int m_nOfflineMid = -1;

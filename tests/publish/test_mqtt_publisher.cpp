@@ -132,9 +132,11 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     CMqttPublisher publisher(Options(port, "away", kLimit), said.Fn());
     ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }, 10s));
     int seq = 0;
-    for (; seq < 50; ++seq) { // at a meter's pace, so that the queue never fills
+    for (; seq < 50; ++seq) { // ten at a time, so that the queue never fills
         publisher.Offer(Sample(seq + 1).sample(), "d");
-        ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq + 1); }, 10s));
+        if ((seq + 1) % 10 == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq + 1); }, 10s));
+        }
     }
 
     broker.Stop();
@@ -148,7 +150,9 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == 70; }, 15s)) << said.All();
     for (; seq < 180; ++seq) {
         publisher.Offer(Sample(seq + 1).sample(), "d");
-        ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq - 79); }, 10s));
+        if ((seq + 1) % 10 == 0)
+            ASSERT_TRUE(
+                WaitUntil([&] { return publisher.Delivered() == unsigned(seq - 79); }, 10s));
     }
     publisher.Stop(10000);
     EXPECT_EQ(publisher.Dropped(), 80u);
