@@ -150,9 +150,10 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == 70; }, 15s)) << said.All();
     for (; seq < 180; ++seq) {
         publisher.Offer(Sample(seq + 1).sample(), "d");
-        if ((seq + 1) % 10 == 0)
+        if ((seq + 1) % 10 == 0) {
             ASSERT_TRUE(
                 WaitUntil([&] { return publisher.Delivered() == unsigned(seq - 79); }, 10s));
+        }
     }
     publisher.Stop(10000);
     EXPECT_EQ(publisher.Dropped(), 80u);
