@@ -16,7 +16,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb python3
     fonts-liberation locales poppler-utils
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev file
     libmosquitto-dev mosquitto mosquitto-clients influxdb openssl
 )
 
@@ -111,7 +111,8 @@ run_tests() {
     else
         say "Running the tests"
     fi
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    # Each test has its own time limit; --timeout is the backstop for one that would not.
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
 }
 
 case "${1:-}" in

@@ -9,6 +9,8 @@ struct LoggedSample {
     std::string_view line;            // the 67-byte LogLine
     std::string_view valueAsReceived; // the value text the meter sent
     bool bOverRange = false;
+    // "in", "low" or "high" against the limits in force; empty without limits for it.
+    std::string_view limit;
     // The wall-clock time of the tick that logged it; the line's clock is the same second.
     std::chrono::system_clock::time_point time;
 };

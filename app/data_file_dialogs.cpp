@@ -4,12 +4,19 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 
+#include <utility>
+
 namespace {
 
 struct DialogRecord {
     QString path;
     QString filter;
 };
+
+FileDialogAnswer& Answer() {
+    static FileDialogAnswer answer;
+    return answer;
+}
 
 const QString kKvdFilter = QStringLiteral("Pirandel 2 Files (*.kvd)");
 const QString kAllFilter = QStringLiteral("All Files (*.*)");
@@ -24,20 +31,43 @@ void ListEveryFileUnder(QFileDialog& dialog, const QString& filter) {
         model->setNameFilters({QStringLiteral("*")});
 }
 
-// The file the dialog accepted, with ".kvd" (or the suffix) where Open was given a name
-// without one that does not exist.
-QString AcceptedPath(const QFileDialog& dialog, bool save) {
-    if (dialog.selectedFiles().isEmpty())
-        return {};
-    QString path = dialog.selectedFiles().first();
-    if (!save && !QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty())
+// The file chosen, with ".kvd" where Open was given a name without an extension that does not
+// exist.
+QString AcceptedPath(QString path, bool save) {
+    if (!save && !path.isEmpty() && !QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".kvd");
     return path;
+}
+
+// A typed name taken as the Save dialog takes it: the suffix goes to a name without a dot.
+QString WithDefaultSuffix(const QString& path, const QString& suffix) {
+    const QFileInfo info(path);
+    if (suffix.isEmpty() || info.fileName().contains(QLatin1Char('.')) || info.isDir())
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+// The answer set for tests stands in for the dialog, from the same record.
+bool ChooseByAnswer(DialogRecord& record, const FileDialogRequest& request,
+                    const std::function<bool(const QString&)>& use) {
+    const QString typed = Answer()(request);
+    if (typed.isEmpty())
+        return false;
+    const QString path = AcceptedPath(
+        request.save ? WithDefaultSuffix(typed, request.defaultSuffix) : typed, request.save);
+    record.path = path;
+    record.filter = request.filter;
+    return use(path);
 }
 
 bool Choose(QWidget* parent, DialogRecord& record, const QStringList& filters, bool save,
             const std::function<bool(const QString&)>& use,
             const QString& suffix = QStringLiteral("kvd")) {
+    if (Answer()) {
+        const QString filter = filters.contains(record.filter) ? record.filter : filters.first();
+        return ChooseByAnswer(record,
+                              {save, filters, filter, record.path, save ? suffix : QString()}, use);
+    }
     // Deleted once the window has painted what the file brought: on its way out the dialog
     // writes its history to the disk.
     auto& dialog = *new QFileDialog(parent);
@@ -60,7 +90,7 @@ bool Choose(QWidget* parent, DialogRecord& record, const QStringList& filters, b
     // with what the file brought, and not first as it was.
     bool used = false;
     QObject::connect(&dialog, &QDialog::accepted, &dialog, [&] {
-        const QString path = AcceptedPath(dialog, save);
+        const QString path = AcceptedPath(dialog.selectedFiles().value(0), save);
         if (path.isEmpty())
             return;
         record.path = path;
@@ -87,4 +117,8 @@ bool ChooseFileToSave(QWidget* parent, const std::function<bool(const QString&)>
 bool ChooseCsvToSave(QWidget* parent, const std::function<bool(const QString&)>& use) {
     static DialogRecord record;
     return Choose(parent, record, {kCsvFilter}, true, use, QStringLiteral("csv"));
+}
+
+void SetFileDialogAnswer(FileDialogAnswer answer) {
+    Answer() = std::move(answer);
 }

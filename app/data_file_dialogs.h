@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,3 +14,18 @@ bool ChooseFileToOpen(QWidget* parent, const std::function<bool(const QString&)>
 bool ChooseFileToSave(QWidget* parent, const std::function<bool(const QString&)>& use);
 // Export CSV's dialog: "CSV Files (*.csv)", ".csv" added to a name typed without it.
 bool ChooseCsvToSave(QWidget* parent, const std::function<bool(const QString&)>& use);
+
+// What a file dialog would show: its filters, the one selected, the path it offers and the
+// suffix it adds to a name typed without one (empty for Open).
+struct FileDialogRequest {
+    bool save = false;
+    QStringList filters;
+    QString filter;
+    QString offered;
+    QString defaultSuffix;
+};
+// Answers every file dialog without showing it: the name as a user would type it, or empty
+// for Cancel. What the dialog does with the name (the suffix, ".kvd" tried on Open) still
+// happens. For tests, which must not race a dialog's own activation; empty to show dialogs.
+using FileDialogAnswer = std::function<QString(const FileDialogRequest&)>;
+void SetFileDialogAnswer(FileDialogAnswer answer);

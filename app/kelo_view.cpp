@@ -99,6 +99,7 @@ bool CKeloView::Create() {
     CreateFonts();
     m_valueFont = m_fontValue.font;
     CreateNoDataHint();
+    CreateLimitPane();
     CreateRecorder();
 
     m_nTimerId = StartTickTimer();
@@ -214,6 +215,7 @@ void CKeloView::timerEvent(QTimerEvent* event) {
     };
     const auto before = runFlags();
     OnTimer();
+    UpdateLimitPane();
     if (m_frame && runFlags() != before)
         m_frame->RunUpdatePass();
 }

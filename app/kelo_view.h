@@ -61,6 +61,15 @@ public:
     void OnFileExportCsv() override;
     void SelectLogLine(int index) override;
     void ShowNoDataHint(std::string_view text) override;
+    bool RunLimitsDialog(LimitSettings& settings) override;
+    void ShowLimit(LimitState state, long outCount) override;
+    void LimitBeep() override;
+    // The limit pane over the graph area, "IN", "LOW" or "HIGH", and the count of samples out
+    // of limits since Start beside it; hidden without limits for the reading shown.
+    QLabel* LimitPane() const { return m_limitPane; }
+    QLabel* LimitCount() const { return m_limitCount; }
+    // The pane follows the view mode: only the live reading shows it.
+    void UpdateLimitPane();
 
     // The view's own commands (kelo_view_record.cpp), then the core's.
     bool OnUpdateCommand(int id, CCmdUI& ui) const override;
@@ -119,6 +128,7 @@ private:
     void FitValueText();
     void CreateRecorder();
     void CreateNoDataHint();
+    void CreateLimitPane();
 
     CKeloDoc* m_pDocument;
     QPointer<CMainFrame> m_frame;
@@ -135,6 +145,9 @@ private:
     QFont m_valueFont; // the big figure's font before any fitting
     std::unique_ptr<CRecordingFile> m_recorder;
     QLabel* m_noDataHint = nullptr;
+    QLabel* m_limitPane = nullptr;
+    QLabel* m_limitCount = nullptr;
+    LimitState m_limitShown = LimitState::None;
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

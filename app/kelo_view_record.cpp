@@ -46,8 +46,11 @@ bool CKeloView::OnCommand(int id) {
     case ID_FILE_RECORDINGS:
         OnFileRecordings();
         return true;
-    default:
-        return CKeloCore::OnCommand(id);
+    default: {
+        const bool handled = CKeloCore::OnCommand(id);
+        UpdateLimitPane();
+        return handled;
+    }
     }
 }
 

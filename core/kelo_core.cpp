@@ -72,6 +72,7 @@ bool CKeloCore::OnUpdateCommand(int id, CCmdUI& ui) const {
     case ID_LOGIC_DUMP:
     case ID_SAMPLE_RANGE:
     case ID_SAMPLING_1TICK:
+    case ID_SETUP_LIMITS:
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_PREVIEW:
         return true;
@@ -133,6 +134,9 @@ bool CKeloCore::OnCommand(int id) {
     case ID_COMM_PORT:
         OnCommPort();
         return true;
+    case ID_SETUP_LIMITS:
+        OnSetupLimits();
+        return true;
     case ID_FILE_OPEN:
         OnFileOpen();
         return true;
@@ -171,6 +175,8 @@ void CKeloCore::SetViewMode(int mode) {
             SetItemText(id, " ");
             ShowItem(id, true);
         }
+        // No reading is shown until the next one comes, nor its verdict.
+        ShowLimit(LimitState::None, m_limitWatch.Out());
         break;
     case 2:
         m_bDumpShown = 1;

@@ -2,12 +2,14 @@
 
 #include "acquisition/derived_figures.h"
 #include "acquisition/function_table.h"
+#include "acquisition/limit_settings.h"
 #include "acquisition/log_line.h"
 #include "acquisition/logged_sample.h"
 #include "acquisition/meter_reading.h"
 #include "acquisition/panel_change.h"
 #include "acquisition/reading_log.h"
 #include "charts/draw_primitives.h"
+#include "core/limit_watch.h"
 #include "core/no_data_watch.h"
 #include "meterlink/com_tk5300.h"
 #include "meterlink/crscom.h"
@@ -116,6 +118,12 @@ public:
 
     void OnCommPort();
 
+    // Setup > Limits... (kelo_core_limits.cpp): the dialog on the settings file's limits; OK
+    // writes what changed and puts them in force at once.
+    void OnSetupLimits();
+    // The file's [Limits], kept as typed; a row that cannot be used is ignored and told once.
+    void LoadLimits();
+
     // Data files and printing; they need dialogs, so the windowed view may override them.
     virtual void OnFileOpen();
     virtual void OnFileSave();
@@ -156,6 +164,13 @@ public:
     // While a run has had no byte from its device for a while: what to check; an empty text
     // takes the hint away again.
     virtual void ShowNoDataHint(std::string_view /*text*/) {}
+    // Runs the Limits dialog on settings; true when it ended with OK, every row then sound.
+    virtual bool RunLimitsDialog(LimitSettings& /*settings*/) { return false; }
+    // The verdict on the reading shown, and the samples out of limits since Start; None takes
+    // the limit display away.
+    virtual void ShowLimit(LimitState /*state*/, long /*outCount*/) {}
+    // A reading has just gone out of limits, and the beep is asked for.
+    virtual void LimitBeep() {}
 
     // The log list, the reading log's only storage; the view's list shows m_log.
     void ClearLogList() { m_log.Clear(); }
@@ -219,6 +234,11 @@ public:
     // What is wrong with the file's sampling interval, told at the next Start; empty when
     // nothing is.
     std::string m_strSamplingProblem;
+    // Limits: the file's texts, those in force with the run's counts, and what of the file's
+    // had to be ignored (told at the next Start, like the sampling problem).
+    LimitSettings m_limitSettings;
+    CLimitWatch m_limitWatch;
+    std::string m_strLimitsProblem;
 
     // Check marks of the Setup menu; at most one of each group is set.
     std::int32_t m_bCheck10Sec = 0;
@@ -260,6 +280,10 @@ private:
     void DrawChosenChart();
     // After a run ends, the big display no longer says it waits for a reading.
     void EndWaiting();
+    // The verdict on a logged sample, shown, counted and, going out, beeped.
+    LimitState JudgeLimit(const LoggedSample& sample);
+    // After the limits changed: the verdict on the last line shown, without counting it.
+    void ShowLimitOfLastLine();
     bool m_bChartChosen = false;
     template <typename Call> void TellListeners(Call call);
 

@@ -1,6 +1,7 @@
 // The trend chart commands and the sample range.
 #include "core/kelo_core.h"
 
+#include "charts/limit_band.h"
 #include "charts/trend_chart.h"
 #include "platform/message_box.h"
 
@@ -50,8 +51,13 @@ void CKeloCore::DrawTrendChart() {
     const chart::Plot plot = m_nViewMode == 4   ? chart::Plot::Bars
                              : m_nViewMode == 3 ? chart::Plot::Line
                                                 : chart::Plot::None;
-    const TrendChart drawn = LayoutTrendChart(m_log, plot, range, m_fChartValues);
+    TrendChart drawn = LayoutTrendChart(m_log, plot, range, m_fChartValues);
     m_szAxisTitle = drawn.szAxisTitle;
+    const std::string_view scaleLine = m_log.Line(chart::ScaleLineIndex(m_log.Count()));
+    if (const std::optional<LimitBand> band = BandAsShown(m_limitWatch.InForce(), scaleLine)) {
+        const DrawList lines = LimitBandLines(drawn.scale, *band);
+        drawn.primitives.insert(drawn.primitives.end(), lines.begin(), lines.end());
+    }
     PaintGraphArea(drawn.primitives);
 }
 

@@ -133,7 +133,7 @@ bool CKeloCore::HasUnsavedData() const {
 
 bool CKeloCore::ExportCsvFile(const std::string& path) {
     std::string error;
-    if (!WriteWholeFile(path, datafiles::ComposeCsvFile(m_log), error)) {
+    if (!WriteWholeFile(path, datafiles::ComposeCsvFile(m_log, m_limitWatch.InForce()), error)) {
         KeloMessageBox("File Save Error!\n" + error);
         return false;
     }

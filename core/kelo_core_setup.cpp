@@ -129,6 +129,7 @@ void CKeloCore::LoadSettings() {
             ") is more than " + std::to_string(kMaxSamplingTicks) + " ticks of 50 ms; " +
             std::to_string(kMaxSamplingTicks) + " is used.";
     }
+    LoadLimits();
 }
 
 void CKeloCore::ShowSettingsPanes() {

@@ -117,6 +117,7 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
     sample.valueAsReceived = extras.szValueAsReceived.data();
     sample.bOverRange = function.bOverRange;
     sample.time = now;
+    sample.limit = LimitWord(JudgeLimit(sample));
     TellListeners([&sample](CSampleListener& l) { l.OnSampleLogged(sample); });
     AddToAverage(m_fValue);
 
@@ -162,9 +163,13 @@ void CKeloCore::OnRunStart() {
     }
     if (!m_strSamplingProblem.empty())
         KeloMessageBox(std::exchange(m_strSamplingProblem, {}));
+    if (!m_strLimitsProblem.empty())
+        KeloMessageBox(std::exchange(m_strLimitsProblem, {}));
     if (!m_com.OpenPort(PortNumber()))
         return;
     ResetAverage();
+    m_limitWatch.OnRunStart();
+    ShowLimit(LimitState::None, 0);
     m_bIdle = 0;
     m_bRunning = 1;
     m_bPauseEnabled = 1;

@@ -91,7 +91,7 @@ void CRecordingFile::OnSampleLogged(const LoggedSample& sample) {
         bytes = datafiles::CsvHeader();
     }
     bytes += datafiles::CsvRow(IsoLocalTimeMs(sample.time), sample.line, sample.valueAsReceived,
-                               sample.bOverRange);
+                               sample.bOverRange, sample.limit);
     if (WriteAll(bytes))
         ++m_nRows;
 }

@@ -117,6 +117,8 @@ std::string ReadingJson(const LoggedSample& sample, std::string_view device, std
     out += sample.bOverRange ? "true" : "false";
     out += ",\"line\":";
     out += JsonString(Win1253ToUtf8(sample.line));
+    out += ",\"limit\":";
+    out += JsonString(sample.limit);
     out += '}';
     return out;
 }
@@ -138,6 +140,7 @@ std::string ReadingPoint(const LoggedSample& sample, std::string_view device) {
     const std::optional<double> aux = MeterNumber(f.auxValue);
     if (aux)
         tag("aux_unit", Utf8(f.auxUnit));
+    tag("limit", std::string(sample.limit));
     out += ' ';
     if (!sample.bOverRange) {
         if (const std::optional<double> value = MeterNumber(sample.valueAsReceived)) {

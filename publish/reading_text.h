@@ -17,14 +17,15 @@ std::optional<double> MeterNumber(std::string_view text);
 std::string NumberText(double value);
 
 // {"time":...,"device":...,"seq":...,"value":...,"unit":...,"aux_value":...,"aux_unit":...,
-//  "function":...,"over_range":...,"line":...}: the time in ISO 8601 local time with
-// milliseconds and UTC offset, value null when over range or not a number, aux_value null
-// when the auxiliary display holds no number; seq counts the samples offered since the start,
-// so that a consumer sees a gap.
+//  "function":...,"over_range":...,"line":...,"limit":...}: the time in ISO 8601 local time
+// with milliseconds and UTC offset, value null when over range or not a number, aux_value null
+// when the auxiliary display holds no number, limit "in", "low", "high" or "" without limits;
+// seq counts the samples offered since the start, so that a consumer sees a gap.
 std::string ReadingJson(const LoggedSample& sample, std::string_view device, std::uint64_t seq);
 
-// dmm,device=...,function=...,unit=...[,aux_unit=...] [value=...,][aux=...,]over_range=...
-// NANOSECONDS. Over range, the point has no value field; an empty tag is left out.
+// dmm,device=...,function=...,unit=...[,aux_unit=...][,limit=...]
+// [value=...,][aux=...,]over_range=... NANOSECONDS. Over range, the point has no value field;
+// an empty tag is left out.
 std::string ReadingPoint(const LoggedSample& sample, std::string_view device);
 
 // The line protocol's escapes: a tag key or value, or a field key, with '\' before ',', '='

@@ -89,6 +89,8 @@ inline constexpr int ID_FILE_RECORDINGS = 32821; // opens the recordings folder
 inline constexpr int ID_RECORDING = 32822;       // recording of each run on or off
 // Commands added since, from 32830 on
 inline constexpr int ID_SETUP_PUBLISH = 32830;
+// Limits, 32840 to 32849
+inline constexpr int ID_SETUP_LIMITS = 32840; // Setup > Limits...
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_PORT = 59143;

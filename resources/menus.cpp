@@ -88,6 +88,7 @@ constexpr MenuEntry kDocSetup[] = {
     Separator(),
     Item("Comm &Port", ID_COMM_PORT),
     Item("P&ublish...", ID_SETUP_PUBLISH),
+    Item("&Limits...", ID_SETUP_LIMITS),
     Item("&Recording", ID_RECORDING),
 };
 constexpr MenuEntry kDocHelp[] = {

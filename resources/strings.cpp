@@ -29,6 +29,7 @@ constexpr Entry kPrompts[] = {
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
     {ID_SETUP_PUBLISH, "Publish every logged reading to an MQTT broker or InfluxDB"},
+    {ID_SETUP_LIMITS, "Set a low and a high limit for each function and show readings out of them"},
     {ID_SAMPLE_RANGE, "Choose the log lines that the chart shows and prints"},
     {ID_FILE_EXPORT_CSV, "Write the log as a CSV file"},
     {ID_FILE_RECORDINGS, "Open the folder that holds the recordings of the runs"},

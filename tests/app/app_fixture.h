@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data_file_dialogs.h"
 #include "app/kelo_app.h"
 #include "app/kelo_view.h"
 #include "app/main_frame.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 class QFileDialog;
+class QTimer;
 
 // The whole program started on a settings file of the test's own, with the messages the user
 // would see collected instead of shown.
@@ -29,6 +31,9 @@ protected:
 
     // Starts the program; the settings file holds ini. Fails the test when start-up fails.
     void Start(const std::string& ini = {});
+    // The file dialogs of this test are the toolkit's own, shown and answered through OnModal;
+    // otherwise each one takes the next AnswerNextFileDialog answer without being shown.
+    void UseRealFileDialogs();
     // Ends the program as Exit does and starts it again on the same settings file. Whatever the
     // windows hold unsaved is dropped without asking.
     void Restart();
@@ -48,16 +53,26 @@ protected:
 
 private:
     MessageSink m_previousSink;
+    QTimer* m_modalWatch = nullptr;
 };
 
 // Lets queued calls and posted events run.
 void ProcessEvents();
 
-// Runs act on the modal dialog that the next command opens, once it is up.
+// Runs act on the modal dialog that the next command opens, once it is up. A dialog that does
+// not come up within a deadline fails the test, and so does a dialog left up that nobody
+// answers (it is then closed, and what it showed is in the failure).
 void OnModal(std::function<void(QWidget*)> act);
 
-// What OnModal does to a file dialog as a user who chooses path in it: looks at it first (when
-// look is given), then chooses path and confirms, or cancels for an empty path. Any other
-// dialog is closed. kind, when given, receives the class of the dialog that came up.
+// The next file dialog is answered with path as if typed and confirmed, or cancelled for an
+// empty path; it is not shown. Every answer must be taken by the end of the test.
+void AnswerNextFileDialog(const QString& path);
+// The file dialogs asked for since the test began, in order.
+const std::vector<FileDialogRequest>& FileDialogsAsked();
+
+// What OnModal does to a real file dialog (UseRealFileDialogs) as a user who chooses path in
+// it: once the dialog is active (and its folder listed), looks at it (when look is given),
+// types path into the name box and presses Open or Save; an empty path presses Cancel. The
+// dialog must be gone after the press. kind, when given, receives the class of the dialog.
 std::function<void(QWidget*)> ChooseInFileDialog(const QString& path, QString* kind = nullptr,
                                                  std::function<void(QFileDialog*)> look = {});

@@ -550,7 +550,7 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
             }
             asked = box->windowTitle() + ": " + box->text();
             if (answer == QMessageBox::Yes)
-                OnModal(ChooseInFileDialog(chosen));
+                AnswerNextFileDialog(chosen);
             box->button(answer)->click();
         });
         Frame()->Route(ID_FILE_OPEN);

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -44,9 +45,12 @@ protected:
         ASSERT_EQ(View()->LogLineCount(), 2);
     }
 
-    // Answers the next question box with answer; then does next on the dialog that follows.
-    void Answer(QMessageBox::StandardButton answer, std::function<void(QWidget*)> next = {}) {
-        OnModal([this, answer, next](QWidget* modal) {
+    // Answers the next question box with answer; then chooses saveAs in the Save dialog that
+    // follows, when given (empty: Cancel).
+    void Answer(QMessageBox::StandardButton answer, std::optional<QString> saveAs = {}) {
+        if (saveAs)
+            AnswerNextFileDialog(*saveAs);
+        OnModal([this, answer](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box) {
                 m_unexpected.push_back(modal->metaObject()->className());
@@ -54,15 +58,11 @@ protected:
                 return;
             }
             m_asked.push_back({box->windowTitle(), box->text(), box->standardButtons()});
-            if (next)
-                OnModal(next);
             box->button(answer)->click();
         });
     }
     // Then the Save dialog: the file is chosen, or the dialog cancelled for an empty path.
-    static std::function<void(QWidget*)> SaveAs(const QString& path) {
-        return ChooseInFileDialog(path);
-    }
+    static std::optional<QString> SaveAs(const QString& path) { return path; }
 
     QMdiSubWindow* Window(int i) const { return Frame()->MdiArea()->subWindowList().value(i); }
     // The measurement window's own Close, as its close box and Ctrl+F4 do.
@@ -157,7 +157,7 @@ TEST_F(Closing, AStoppedRunAndAReceivedDumpAreAskedAboutToo) {
     EXPECT_TRUE(m_asked[1].text.contains("dump")) << m_asked[1].text.toStdString();
     // Saved, it goes without a word.
     const QString path = m_dir.filePath("dump.kvd");
-    OnModal(SaveAs(path));
+    AnswerNextFileDialog(path);
     ASSERT_TRUE(Frame()->Route(ID_FILE_SAVE));
     EXPECT_EQ(ReadFile(path).size(), 4112u);
     EXPECT_TRUE(Frame()->close());
@@ -203,13 +203,13 @@ TEST_F(Closing, NothingIsAskedForALogSavedOrOpenedAsItIs) {
     LogTwoLines();
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));
     const QString path = m_dir.filePath("saved.kvd");
-    OnModal(SaveAs(path));
+    AnswerNextFileDialog(path);
     ASSERT_TRUE(Frame()->Route(ID_FILE_SAVE));
     ASSERT_EQ(ReadFile(path).size(), 2u * 68u);
     EXPECT_FALSE(View()->HasUnsavedData());
 
     View()->ClearLogList();
-    OnModal(SaveAs(path)); // the Open dialog takes the file the same way
+    AnswerNextFileDialog(path); // the Open dialog takes the file the same way
     ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN));
     ProcessEvents();
     ASSERT_EQ(View()->LogLineCount(), 2);

@@ -14,8 +14,11 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fstream>
 #include <sstream>
@@ -44,17 +47,19 @@ std::string Line(int n) {
 
 class DataFiles : public AppTest {
 protected:
-    // Chooses `path` in the dialog the command opens, as if typed and confirmed; an empty
-    // path cancels. Returns the dialog's class, or empty when none opened.
-    QString Choose(int command, const QString& path, QString* shownPath = nullptr) {
-        QString kind;
-        OnModal(ChooseInFileDialog(path, &kind, [shownPath](QFileDialog* dialog) {
-            if (shownPath)
-                *shownPath = dialog->selectedFiles().value(0);
-        }));
+    // Answers the file dialog the command asks for with `path`, as if typed and confirmed; an
+    // empty path cancels. True when the command asked for a file; shownPath receives the path
+    // the dialog offered.
+    bool Choose(int command, const QString& path, QString* shownPath = nullptr) {
+        const std::size_t before = FileDialogsAsked().size();
+        AnswerNextFileDialog(path);
         Frame()->Route(command);
         ProcessEvents();
-        return kind;
+        if (FileDialogsAsked().size() == before)
+            return false;
+        if (shownPath)
+            *shownPath = FileDialogsAsked().back().offered;
+        return true;
     }
 
     void FillLog(int lines) {
@@ -70,7 +75,7 @@ TEST_F(DataFiles, SaveTheLogThenOpenItAgain) {
     Start();
     FillLog(12);
     // No extension typed: the dialog adds ".kvd".
-    EXPECT_EQ(Choose(ID_FILE_SAVE, m_dir.filePath("bench run")), "QFileDialog");
+    EXPECT_TRUE(Choose(ID_FILE_SAVE, m_dir.filePath("bench run")));
     const QString saved = m_dir.filePath("bench run.kvd");
     const std::string bytes = ReadFile(saved);
     ASSERT_EQ(bytes.size(), 816u);
@@ -83,7 +88,7 @@ TEST_F(DataFiles, SaveTheLogThenOpenItAgain) {
 
     View()->ClearLogList();
     QString offered;
-    EXPECT_EQ(Choose(ID_FILE_OPEN, saved, &offered), "QFileDialog");
+    EXPECT_TRUE(Choose(ID_FILE_OPEN, saved, &offered));
     ASSERT_EQ(View()->LogLineCount(), 12);
     EXPECT_EQ(View()->m_log.Line(0), Line(0));
     EXPECT_EQ(View()->m_nLogCount, 12);
@@ -134,7 +139,7 @@ TEST_F(DataFiles, FailuresAndCancelChangeNothing) {
     Start();
     FillLog(3);
     // Cancel.
-    EXPECT_EQ(Choose(ID_FILE_SAVE, QString()), "QFileDialog");
+    EXPECT_TRUE(Choose(ID_FILE_SAVE, QString()));
     EXPECT_EQ(View()->m_bSaveEnabled, 1);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "NONAME");
     // A file that cannot be created: the fixed first line, then why.
@@ -208,72 +213,98 @@ TEST_F(DataFiles, ALongOrNonAsciiNameIsCutAtACharacter) {
     EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
 }
 
-TEST_F(DataFiles, EachDialogHasItsFiltersAndItsOwnLastPath) {
+// What only the toolkit's dialogs do, on the dialogs themselves: their filters, the suffix
+// the Save dialog adds, and the path each offers, its own last one.
+TEST_F(DataFiles, EachDialogHasItsFiltersItsSuffixAndItsOwnLastPath) {
+    UseRealFileDialogs();
     Start();
     FillLog(2);
     QStringList openFilters, saveFilters;
     QString saveSuffix;
-    OnModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
+    // No extension typed: the dialog adds ".kvd".
+    OnModal(ChooseInFileDialog(m_dir.filePath("saved"), nullptr, [&](QFileDialog* dialog) {
         saveFilters = dialog->nameFilters();
         saveSuffix = dialog->defaultSuffix();
-        dialog->selectFile(m_dir.filePath("saved.kvd"));
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    }));
     Frame()->Route(ID_FILE_SAVE);
+    ProcessEvents();
     EXPECT_EQ(saveFilters, QStringList{"Pirandel 2 Files (*.kvd)"});
     EXPECT_EQ(saveSuffix, "kvd");
+    EXPECT_EQ(ReadFile(m_dir.filePath("saved.kvd")).size(), 2u * 68u);
+    EXPECT_EQ(Pane(ID_INDICATOR_FILE), "saved.kvd");
 
     // Open remembers its own choice, not Save's.
     const QString other = m_dir.filePath("other.kvd");
     WriteFile(other, Line(5) + "\n");
     QString offered;
-    OnModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
+    OnModal(ChooseInFileDialog(other, nullptr, [&](QFileDialog* dialog) {
         openFilters = dialog->nameFilters();
         offered = dialog->selectedFiles().value(0);
-        dialog->selectFile(other);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    }));
     Frame()->Route(ID_FILE_OPEN);
+    ProcessEvents();
     EXPECT_EQ(openFilters, (QStringList{"Pirandel 2 Files (*.kvd)", "All Files (*.*)"}));
     EXPECT_NE(offered, m_dir.filePath("saved.kvd")) << "Open has a record of its own";
-    QString offeredOpen, offeredSave;
-    Choose(ID_FILE_OPEN, QString(), &offeredOpen);
+    EXPECT_EQ(View()->LogLineCount(), 1);
+
+    // Each offers its last path in its name box, in its folder.
+    const auto offeredBy = [&](int command) {
+        QString name, folder;
+        OnModal(ChooseInFileDialog(QString(), nullptr, [&](QFileDialog* dialog) {
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                name = edit->text();
+            folder = dialog->directory().absolutePath();
+        }));
+        Frame()->Route(command);
+        ProcessEvents();
+        return QDir(folder).filePath(name);
+    };
+    EXPECT_EQ(offeredBy(ID_FILE_OPEN), other);
     View()->m_bSaveEnabled = 1;
-    Choose(ID_FILE_SAVE, QString(), &offeredSave);
-    EXPECT_EQ(offeredOpen, other);
-    EXPECT_EQ(offeredSave, m_dir.filePath("saved.kvd"));
+    EXPECT_EQ(offeredBy(ID_FILE_SAVE), m_dir.filePath("saved.kvd"));
 }
 
+// "All Files (*.*)" lists every file, also a name without a dot, as the pattern means where it
+// comes from; such a file opens as it is, and a name typed without an extension that does not
+// exist is tried with ".kvd".
 TEST_F(DataFiles, AllFilesListsNamesWithoutADotAndOpenTriesTheExtension) {
+    UseRealFileDialogs();
     Start();
     const QString bare = m_dir.filePath("run1");
     WriteFile(bare, Line(1) + "\n" + Line(2) + "\n");
-    QStringList listed;
-    OnModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
+    bool listed = false;
+    OnModal(ChooseInFileDialog(bare, nullptr, [&](QFileDialog* dialog) {
+        dialog->setDirectory(m_dir.path());
         // The user picks "All Files" in the file-type box.
         auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_NE(types, nullptr);
         types->setCurrentIndex(1);
         emit types->activated(1);
         emit types->textActivated(types->currentText());
-        if (auto* model = dialog->findChild<QFileSystemModel*>())
-            listed = model->nameFilters();
-        dialog->selectFile(bare);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+        auto* list = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(list, nullptr);
+        // The folder is listed by a thread of the dialog's own.
+        listed = QTest::qWaitFor(
+            [&] {
+                const QAbstractItemModel* model = list->model();
+                for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+                    if (model->index(row, 0, list->rootIndex()).data().toString() == "run1" &&
+                        !list->isRowHidden(row))
+                        return true;
+                return false;
+            },
+            10000);
+    }));
     Frame()->Route(ID_FILE_OPEN);
-    EXPECT_EQ(listed, QStringList{"*"});
+    ProcessEvents();
+    EXPECT_TRUE(listed) << "run1 is listed under All Files";
     EXPECT_EQ(View()->LogLineCount(), 2) << "a file without an extension opens";
 
     // "run2" typed for run2.kvd.
     WriteFile(m_dir.filePath("run2.kvd"), Line(3) + "\n");
-    Choose(ID_FILE_OPEN, m_dir.filePath("run2"));
+    OnModal(ChooseInFileDialog(m_dir.filePath("run2")));
+    Frame()->Route(ID_FILE_OPEN);
+    ProcessEvents();
     EXPECT_EQ(View()->LogLineCount(), 1);
     EXPECT_EQ(Pane(ID_INDICATOR_FILE), "run2.kvd");
 }

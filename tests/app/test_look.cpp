@@ -43,6 +43,7 @@ TEST_F(Look, TheMaximisedMeasurementWindowShowsTheProgramsIcon) {
 }
 
 TEST_F(Look, EveryDialogCarriesTheProgramsIcon) {
+    UseRealFileDialogs();
     Start();
     const QImage expected = IconImage(AppIcon());
     struct Case {

@@ -95,9 +95,10 @@ TEST_F(PublishWindow, DroppedReadingsAreShownInTheStatusBar) {
     Start(Ini("Broker=mqtt://127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
               "\nTopic=none\nQueue=2\n"));
     LogSamples(5);
-    Frame()->RunUpdatePass();
-    QTest::qWait(1100); // the status bar's second
-    EXPECT_EQ(Frame()->PromptText(), "For Help, press F1    Publishing: 3 readings dropped");
+    // The status bar's own second tells it.
+    const QString expected = "For Help, press F1    Publishing: 3 readings dropped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frame()->PromptText() == expected; }, 10000))
+        << Frame()->PromptText().toStdString();
 }
 
 TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {

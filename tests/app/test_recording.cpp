@@ -144,10 +144,10 @@ TEST_F(Recordings, ARunWithFunctionChangesIsRecordedLineByLineWithMilliseconds) 
     // Every row is there while the run goes on.
     std::vector<std::string> rows = Rows(ReadFile(files[0]));
     ASSERT_EQ(rows.size(), 1 + m_witness.lines.size());
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
     for (std::size_t i = 0; i < m_witness.lines.size(); ++i) {
         const std::vector<std::string> cells = Split(rows[i + 1], ',');
-        ASSERT_EQ(cells.size(), 7u) << rows[i + 1];
+        ASSERT_EQ(cells.size(), 8u) << rows[i + 1];
         const std::string& line = m_witness.lines[i];
         EXPECT_EQ(cells[0].substr(11, 8), line.substr(1, 8)) << "the line's own second";
         EXPECT_EQ(cells[0][19], '.');
@@ -223,6 +223,7 @@ TEST_F(Recordings, TheFileMenuOpensTheRecordingsFolder) {
 }
 
 TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
+    UseRealFileDialogs(); // the filter and the suffix are the dialog's own
     StartProgram();
     EXPECT_FALSE(Frame()->QueryCommand(ID_FILE_EXPORT_CSV).enabled) << "nothing to export";
     StartRun();
@@ -242,11 +243,11 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     const std::vector<std::string> rows =
         Rows(ReadFile(dir.filePath("bench.csv").toStdString())); // ".csv" added
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
     const char* values[] = {"-0.250", "", "2.500"};
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> cells = Split(rows[i], ',');
-        ASSERT_EQ(cells.size(), 7u) << rows[i];
+        ASSERT_EQ(cells.size(), 8u) << rows[i];
         EXPECT_EQ(cells[0], View()->LogLineText(int(i - 1)).substr(1, 8));
         EXPECT_EQ(cells[1], values[i - 1]);
         if (cells[6] == "0") {
@@ -402,10 +403,10 @@ TEST_F(Recordings, SigkillMidRunLeavesEveryLoggedLineInTheRecording) {
     const std::vector<std::string> lines = logged();
     ASSERT_GE(lines.size(), 20u);
     ASSERT_GE(rows.size(), lines.size() + 1);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string> cells = Split(rows[i + 1], ',');
-        ASSERT_EQ(cells.size(), 7u) << rows[i + 1];
+        ASSERT_EQ(cells.size(), 8u) << rows[i + 1];
         EXPECT_EQ(cells[0].substr(11, 8), lines[i].substr(1, 8)) << i;
         EXPECT_EQ(cells[0][19], '.') << i;
         EXPECT_EQ(cells[5], lines[i].substr(41, 3)) << i;

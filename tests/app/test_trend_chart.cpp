@@ -314,7 +314,7 @@ TEST_F(TrendChartView, TheChosenRangeFillsTheChartUntilANewLogBegins) {
         for (int i = 0; i < 300; ++i)
             out << ChartLine(LabelOf('B'), i >= 100 && i < 200 ? " 2.000" : "-2.000") << '\n';
     }
-    OnModal(ChooseInFileDialog(file));
+    AnswerNextFileDialog(file);
     ASSERT_TRUE(Frame()->Route(ID_FILE_OPEN));
     ProcessEvents();
     EXPECT_EQ(View()->m_nRangeStart, 0);

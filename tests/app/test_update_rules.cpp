@@ -100,16 +100,13 @@ TEST_F(UpdateRules, DisabledCommandIsDroppedFromRouterMenuAndKey) {
 
     // Once allowed, the same key goes through: the Save dialog opens, and is cancelled.
     SetState(View(), kStates[4]);
-    QString opened;
-    OnModal([&](QWidget* modal) {
-        opened = modal->metaObject()->className();
-        modal->close();
-    });
+    AnswerNextFileDialog(QString());
     QTest::keyClick(Frame(), Qt::Key_S, Qt::ControlModifier);
     ProcessEvents();
     ASSERT_EQ(executed.count(), 1);
     EXPECT_EQ(executed.at(0).at(0).toInt(), ID_FILE_SAVE);
-    EXPECT_EQ(opened, "QFileDialog");
+    ASSERT_EQ(FileDialogsAsked().size(), 1u);
+    EXPECT_TRUE(FileDialogsAsked()[0].save);
     EXPECT_EQ(View()->m_bSaveEnabled, 1) << "a cancelled save changes nothing";
 }
 

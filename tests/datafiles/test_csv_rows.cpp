@@ -61,9 +61,9 @@ TEST(CsvRows, LiveRowsHoldPlainNumbersAndUtf8Units) {
         std::string rowAfterTime;
     };
     const Case cases[] = {
-        {MakeFrame('B', " 1.234"), ",1.234,Vdc,,,DCV,0\n"},
-        {MakeFrame('B', " -.050"), ",-0.050,Vdc,,,DCV,0\n"},
-        {MakeFrame('B', " 3.999"), ",,Vdc,,,DCV,1\n"},
+        {MakeFrame('B', " 1.234"), ",1.234,Vdc,,,DCV,0,\n"},
+        {MakeFrame('B', " -.050"), ",-0.050,Vdc,,,DCV,0,\n"},
+        {MakeFrame('B', " 3.999"), ",,Vdc,,,DCV,1,\n"},
     };
     for (const Case& c : cases) {
         const Logged l = LogFrame(c.frame);
@@ -95,12 +95,12 @@ TEST(CsvRows, LogLinesGiveTheirClockValueAndOverRangeMark) {
         std::string row;
     };
     const Case cases[] = {
-        {"DCV", MakeFrame('B', "-1.234"), "14:05:09,-1.234,Vdc,,,DCV,0\n"},
-        {"over range", MakeFrame('B', " 3.999"), "14:05:09,,Vdc,,,DCV,1\n"},
+        {"DCV", MakeFrame('B', "-1.234"), "14:05:09,-1.234,Vdc,,,DCV,0,\n"},
+        {"over range", MakeFrame('B', " 3.999"), "14:05:09,,Vdc,,,DCV,1,\n"},
         {"micro amps", MakeFrame('J', " 12.34", 'u', "ADC"),
          "14:05:09,12.34,\xC2\xB5"
          "Adc,,,mA / \xC2\xB5"
-         "A [DC],0\n"},
+         "A [DC],0,\n"},
         {"logic keeps the value as received", MakeFrame('M', " 2.500"), ""},
     };
     for (const Case& c : cases) {
@@ -121,17 +121,45 @@ TEST(CsvRows, ADiodesStateWordLeavesTheValueEmptyAndDamagedLinesGiveEmptyCells) 
     const Logged diode = LogFrame(MakeFrame('G', " 0.512", ' ', "VDC", " 0.512", "VDC "));
     ASSERT_NE(diode.line.substr(15, 6).find_first_not_of(" "), std::string::npos);
     const std::vector<std::string> cells = Cells(CsvRowOfLogLine(diode.line));
-    ASSERT_EQ(cells.size(), 7u);
+    ASSERT_EQ(cells.size(), 8u);
     EXPECT_TRUE(cells[1].empty() || IsNumber(cells[1])) << cells[1];
 
-    EXPECT_EQ(CsvRowOfLogLine(""), ",,,,,,0\n");
-    EXPECT_EQ(CsvRowOfLogLine(" 09:00:0"), "09:00:0,,,,,,0\n");
-    // A comma where the clock should be is quoted, so the row keeps its seven cells.
-    EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0\n");
+    EXPECT_EQ(CsvRowOfLogLine(""), ",,,,,,0,\n");
+    EXPECT_EQ(CsvRowOfLogLine(" 09:00:0"), "09:00:0,,,,,,0,\n");
+    // A comma where the clock should be is quoted, so the row keeps its eight cells.
+    EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0,\n");
 }
 
 TEST(CsvRows, TheHeaderNamesTheColumns) {
-    EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range\n");
+    EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range,limit\n");
+}
+
+TEST(CsvRows, TheLastCellIsTheVerdictAgainstTheLimits) {
+    EXPECT_EQ(CsvRow("T", LogFrame(MakeFrame('B', "  5.30")).line, "  5.30", false, "high"),
+              "T,5.30,Vdc,,,DCV,0,high\n");
+    Limits limits;
+    limits.bEnabled = true;
+    limits.bands[1] = LimitBand{4.75, 5.25}; // DCV
+    ASSERT_EQ(LimitRows()[1].key, "DCV");
+    CReadingLog log;
+    const char* values[] = {"  5.00", "  4.00", "  5.50", " 39.99"};
+    for (const char* v : values)
+        log.Append(LogFrame(MakeFrame('B', v)).line);
+    log.Append(LogFrame(MakeFrame('A', " 230.0", ' ', "VAC")).line);
+    const char* words[] = {"in", "low", "high", "high", ""};
+    const std::string csv = ComposeCsvFile(log, limits);
+    std::size_t at = csv.find('\n') + 1;
+    for (const char* word : words) {
+        const std::size_t nl = csv.find('\n', at);
+        ASSERT_NE(nl, std::string::npos) << csv;
+        const std::vector<std::string> cells = Cells(csv.substr(at, nl - at));
+        ASSERT_EQ(cells.size(), 8u);
+        EXPECT_EQ(cells[7], word) << csv.substr(at, nl - at);
+        at = nl + 1;
+    }
+    limits.bEnabled = false;
+    EXPECT_EQ(ComposeCsvFile(log, limits), ComposeCsvFile(log)) << "off: no verdict at all";
+    EXPECT_EQ(ComposeCsvFile(log).find(",in\n"), std::string::npos);
 }
 
 TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
@@ -149,7 +177,7 @@ TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
     const char* values[] = {"1.234", "-0.005", "12.34", "", "0.500", "-300.0"};
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> cells = Cells(rows[i]);
-        ASSERT_EQ(cells.size(), 7u) << rows[i];
+        ASSERT_EQ(cells.size(), 8u) << rows[i];
         EXPECT_EQ(cells[1], values[i - 1]) << rows[i];
         if (cells[6] == "0") {
             EXPECT_TRUE(IsNumber(cells[1])) << rows[i];

@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(!options.port || (*options.port >= 0 && *options.port <= 3));
             FUZZ_CHECK(options.samples >= 0 && options.seconds >= 0);
             FUZZ_CHECK(options.device.empty() || !options.port);
+            FUZZ_CHECK(!options.low || !options.high || *options.low <= *options.high);
         }
     }
     {

@@ -111,6 +111,8 @@ const SetCase kSetCases[] = {
      "[COMM]\r\nPort=3\r\nDevice1=a\r\n"},
     {"LastLineEndingInACarriageReturn", "[COMM]\nDevice1=a\r", "COMM", "Port", "3",
      "[COMM]\nDevice1=a\r\nPort=3\n"},
+    {"WindowsFileWhoseLastLineEndsInACarriageReturn", "[COMM]\r\nDevice1=a\r", "COMM", "Port", "3",
+     "[COMM]\r\nDevice1=a\r\nPort=3\r\n"},
     {"LeadingBlanksQuoted", "[Sampling Time]\nUse display=250 mSEC\n", "Sampling Time",
      "Use display", "  2 SEC", "[Sampling Time]\nUse display=\"  2 SEC\"\n"},
     {"QuotedValueQuotedAgain", "", "A", "k", "\"x\"", "[A]\nk=\"\"x\"\"\n"},

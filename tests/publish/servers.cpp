@@ -1,5 +1,6 @@
 #include "tests/publish/servers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -7,10 +8,16 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -49,19 +56,57 @@ void StopProcess(QProcess& p) {
 
 } // namespace
 
-int FreeLoopbackPort() {
+namespace {
+
+// The lowest port the system hands out to a socket that binds or connects without one.
+int FirstEphemeralPort() {
+    int low = 32768, high = 60999;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d %d", &low, &high) != 2)
+            low = 32768;
+        std::fclose(f);
+    }
+    return low;
+}
+
+bool FreeToBind(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return free;
+}
+
+} // namespace
+
+// A server that a test stops and starts again must find its port still free. A port the
+// system hands out itself could meanwhile go to another test's server, or to a client of the
+// test that connects to it while nobody listens (a TCP connection to itself), so the port is
+// taken below that range and held for this process by a lock that the tests running beside it
+// respect.
+int FreeLoopbackPort() {
+    static std::mt19937 pick(std::random_device{}());
+    const int high = std::max(FirstEphemeralPort(), 12000);
+    std::uniform_int_distribution<int> ports(10000, high - 1);
+    const QString folder = QDir::temp().filePath("kelo-test-ports");
+    QDir().mkpath(folder);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = ports(pick);
+        const QByteArray lock = QDir(folder).filePath(QString::number(port)).toLocal8Bit();
+        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !FreeToBind(port)) {
+            ::close(fd);
+            continue;
+        }
+        return port; // the lock goes with the process
+    }
+    return 0;
 }
 
 bool WaitForListener(int port, std::chrono::milliseconds within) {

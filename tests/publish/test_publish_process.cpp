@@ -306,3 +306,38 @@ TEST_F(PublishingLogger, AddressesThatCannotWorkAreRefusedAtOnceWithStatusTwo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PublishingLogger, TheLimitVerdictReachesTheBrokerAndInflux) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    InfluxServer influx;
+    ASSERT_TRUE(influx.Start());
+    ASSERT_EQ(influx.Query("CREATE DATABASE rig").status, 200);
+    TestSubscriber sub(broker.Port(), "rig/1/reading");
+    ASSERT_TRUE(sub.Subscribed());
+    // The meter shows -1.234 V: above a band that ends at -1.5 V.
+    QProcess log;
+    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--samples", "5", "--low", "-2",
+                             "--high", "-1.5", "--mqtt", Mqtt(broker.Port(), "rig/1"), "--influx",
+                             QString("http://127.0.0.1:%1/?db=rig").arg(influx.Port())});
+    ASSERT_TRUE(log.waitForFinished(30000));
+    const QByteArray err = log.readAllStandardError();
+    ASSERT_EQ(log.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("limits: 5 samples, 0 out low, 5 out high")) << err.toStdString();
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 5; }, 10s));
+    for (const MqttMessage& m : sub.Messages()) {
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+        EXPECT_EQ(o["limit"].toString(), "high") << m.payload;
+    }
+    const HttpAnswer high =
+        influx.Query("SELECT count(value) FROM dmm WHERE \"limit\" = 'high'", "rig");
+    EXPECT_NE(high.body.indexOf(",5]"), -1) << high.body.toStdString();
+    const HttpAnswer other =
+        influx.Query("SELECT count(value) FROM dmm WHERE \"limit\" <> 'high'", "rig");
+    EXPECT_EQ(other.body.indexOf(",5]"), -1) << other.body.toStdString();
+}
+
+} // namespace

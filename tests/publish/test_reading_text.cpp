@@ -156,6 +156,38 @@ TEST(ReadingPoint, NanosecondTimeAndPlainNumbersUnderACommaLocale) {
     std::setlocale(LC_ALL, "C");
 }
 
+// What is put back after a failed delivery comes out first and in its order, with what came in
+// meanwhile after it; only what no longer fits goes, the oldest first.
+TEST(BoundedQueue, PutBackKeepsTheOrderOfWhatWasTaken) {
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        std::vector<int> before; // pushed, then the first `taken` taken out
+        std::size_t taken;
+        std::vector<int> meanwhile; // pushed while the taken ones were away
+        std::vector<int> after;     // everything, once put back
+        std::uint64_t dropped;
+    };
+    const Case cases[] = {
+        {"AllFit", 5, {1, 2, 3}, 2, {4}, {1, 2, 3, 4}, 0},
+        {"AllTaken", 4, {1, 2, 3}, 3, {}, {1, 2, 3}, 0},
+        {"OldestPutBackGo", 3, {1, 2, 3}, 2, {4, 5}, {3, 4, 5}, 2},
+        {"PartOfWhatWasTakenStays", 3, {1, 2, 3}, 3, {4}, {2, 3, 4}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundedQueue<int> q(c.limit);
+        for (int i : c.before)
+            q.Push(i);
+        std::vector<int> taken = q.Take(c.taken);
+        for (int i : c.meanwhile)
+            q.Push(i);
+        q.PutBack(std::move(taken));
+        EXPECT_EQ(q.Dropped(), c.dropped);
+        EXPECT_EQ(q.Take(10), c.after);
+    }
+}
+
 TEST(BoundedQueue, KeepsTheNewestAndCountsWhatWentOut) {
     BoundedQueue<int> q(3);
     for (int i = 1; i <= 5; ++i)
@@ -174,6 +206,35 @@ TEST(BoundedQueue, KeepsTheNewestAndCountsWhatWentOut) {
     z.Push(1);
     z.Push(2);
     EXPECT_EQ(z.Take(5), std::vector<int>{2});
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReadingLimit, TheVerdictIsTheLastKeyOfTheJsonAndATagOfThePoint) {
+    const MadeSample s = DcvSample("-1.234", 0);
+    struct Case {
+        const char* word;
+        const char* tags;
+    };
+    const Case cases[] = {
+        {"", "dmm,device=d,function=DCV,unit=Vdc value="},
+        {"in", "dmm,device=d,function=DCV,unit=Vdc,limit=in value="},
+        {"low", "dmm,device=d,function=DCV,unit=Vdc,limit=low value="},
+        {"high", "dmm,device=d,function=DCV,unit=Vdc,limit=high value="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        LoggedSample sample = s.sample();
+        sample.limit = c.word;
+        const std::string json = ReadingJson(sample, "d", 1);
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+        ASSERT_TRUE(o.contains("limit")) << json;
+        EXPECT_EQ(o["limit"].toString().toStdString(), c.word);
+        EXPECT_TRUE(json.ends_with(",\"limit\":\"" + std::string(c.word) + "\"}")) << json;
+        EXPECT_TRUE(ReadingPoint(sample, "d").starts_with(c.tags)) << ReadingPoint(sample, "d");
+    }
 }
 
 } // namespace

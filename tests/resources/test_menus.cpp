@@ -105,6 +105,7 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&Setup/", "-", 0, 0},
         {"&Setup/", "Comm &Port", 32778, 0},
         {"&Setup/", "P&ublish...", 32830, 0},
+        {"&Setup/", "&Limits...", 32840, 0},
         {"&Setup/", "&Recording", 32822, 0},
         {"&Help/", "&Read Me", 57666, 0},
         {"&Help/", "&Using Help", 57668, 0},

@@ -63,10 +63,10 @@ TEST_F(KeloLogProcess, CsvKeepsTheDecimalPointUnderACommaLocale) {
     EXPECT_EQ(code, 0);
     const QList<QByteArray> rows = out.split('\n');
     ASSERT_GE(rows.size(), 4);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
     for (int i = 1; i <= 3; ++i) {
         const QList<QByteArray> cells = rows[i].split(',');
-        ASSERT_EQ(cells.size(), 7) << rows[i].toStdString();
+        ASSERT_EQ(cells.size(), 8) << rows[i].toStdString();
         // 2026-12-22T14:05:09.123+01:00
         EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")
                         .match(QString::fromUtf8(cells[0]))
@@ -219,10 +219,10 @@ TEST_F(KeloLogProcess, FromTurnsALogFileIntoCsvUnderACommaLocale) {
     ASSERT_EQ(code, 0) << err.toStdString();
     const QList<QByteArray> rows = csv.split('\n');
     ASSERT_EQ(rows.size(), 1 + 7 + 1) << csv.toStdString(); // header, rows, the last line feed
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
     for (int i = 1; i <= 5; ++i) {
         const QList<QByteArray> cells = rows[i].split(',');
-        ASSERT_EQ(cells.size(), 7) << rows[i].toStdString();
+        ASSERT_EQ(cells.size(), 8) << rows[i].toStdString();
         EXPECT_EQ(cells[0], log.mid((i - 1) * 68 + 1, 8)) << "the line's own clock";
         EXPECT_EQ(cells[1], "-1.234");
         EXPECT_TRUE(IsNumberWithPoint(cells[1])) << rows[i].toStdString();
@@ -230,8 +230,8 @@ TEST_F(KeloLogProcess, FromTurnsALogFileIntoCsvUnderACommaLocale) {
         EXPECT_EQ(cells[5], "DCV");
         EXPECT_EQ(cells[6], "0");
     }
-    EXPECT_TRUE(rows[6].endsWith(",,Vdc,,,DCV,1")) << rows[6].toStdString();
-    EXPECT_EQ(rows[7].split(',').size(), 7) << rows[7].toStdString();
+    EXPECT_TRUE(rows[6].endsWith(",,Vdc,,,DCV,1,")) << rows[6].toStdString();
+    EXPECT_EQ(rows[7].split(',').size(), 8) << rows[7].toStdString();
     EXPECT_EQ(rows[8], "");
 
     // What cannot be converted says why, and writes no row.
@@ -296,11 +296,11 @@ TEST(KeloLogRecord, SigkillLeavesEveryLineLoggedBeforeItInTheRecording) {
     // Each record on stdout was logged, and so recorded first: a row for each, in order.
     const qsizetype records = out.size() / 68;
     ASSERT_GE(rows.size(), records + 1);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range");
+    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
     for (qsizetype r = 0; r < records; ++r) {
         const QByteArray record = out.mid(r * 68, 68);
         const QList<QByteArray> cells = rows[r + 1].split(',');
-        ASSERT_EQ(cells.size(), 7) << rows[r + 1].toStdString();
+        ASSERT_EQ(cells.size(), 8) << rows[r + 1].toStdString();
         EXPECT_EQ(cells[0].mid(11, 8), record.mid(1, 8)) << "row " << r;
         EXPECT_EQ(cells[0][19], '.') << "milliseconds";
         EXPECT_EQ(cells[5], record.mid(41, 20).trimmed()) << "row " << r;

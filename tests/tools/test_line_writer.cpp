@@ -20,6 +20,19 @@ std::string Drain(int fd) {
     return out;
 }
 
+// Reads from the far end until `bytes` have come, or for at most five seconds: the terminal
+// layer hands written bytes over on its own time.
+std::string DrainAtLeast(int fd, std::size_t bytes) {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (out.size() < bytes && std::chrono::steady_clock::now() < deadline) {
+        out += Drain(fd);
+        if (out.size() < bytes)
+            usleep(1000);
+    }
+    return out + Drain(fd);
+}
+
 TEST(LineWriter, PacesBytesAtNinetySixHundredBaud) {
     LineWriter line;
     std::string error;
@@ -40,8 +53,7 @@ TEST(LineWriter, PacesBytesAtNinetySixHundredBaud) {
         line.pump(t0 + t);
     EXPECT_EQ(line.bytesSent(), 960u);
     EXPECT_EQ(line.drainTime(t0 + 1000ms) - (t0 + 1000ms) > 1040ms, true);
-    usleep(20000);
-    EXPECT_EQ(Drain(reader), bytes.substr(0, 960));
+    EXPECT_EQ(DrainAtLeast(reader, 960), bytes.substr(0, 960));
     EXPECT_EQ(line.bytesDropped(), 0u);
 
     // After the line falls idle, new bytes start at once instead of bursting out.

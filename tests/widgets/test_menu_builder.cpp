@@ -32,9 +32,9 @@ TEST(MenuBuilder, ActionsCarryLabelsIdsAndStoredStates) {
         EXPECT_EQ(top[i]->text(), titles[i]);
         EXPECT_EQ(CommandId(top[i]), 0);
     }
-    // 10 file entries minus 2 separators, 3 run, 4 view, 15 dB, 6 sampling, port, publish and
-    // recording, 3 help.
-    EXPECT_EQ(CommandActions(bar.get()).size(), 8 + 3 + 4 + 15 + 6 + 3 + 3);
+    // 10 file entries minus 2 separators, 3 run, 4 view, 15 dB, 6 sampling, port, publish,
+    // limits and recording, 3 help.
+    EXPECT_EQ(CommandActions(bar.get()).size(), 8 + 3 + 4 + 15 + 6 + 4 + 3);
 
     const struct {
         int id;

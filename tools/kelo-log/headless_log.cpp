@@ -37,7 +37,7 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
             m_bHeaderWritten = true;
         }
         record += datafiles::CsvRow(IsoLocalTimeMs(sample.time), sample.line,
-                                    sample.valueAsReceived, sample.bOverRange);
+                                    sample.valueAsReceived, sample.bOverRange, sample.limit);
     } else {
         // A LogFile record: the line and a line feed.
         record.assign(sample.line);

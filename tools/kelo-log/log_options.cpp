@@ -1,5 +1,6 @@
 #include "log_options.h"
 
+#include "acquisition/si_value.h"
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
 #include "receiver/sampling_interval.h"
@@ -41,6 +42,9 @@ enum {
     kInfluxUser,
     kInfluxPasswordFile,
     kQueue,
+    kLow,
+    kHigh,
+    kExitOnLimit,
 };
 
 const option kOptions[] = {
@@ -64,6 +68,9 @@ const option kOptions[] = {
     {"influx-user", required_argument, nullptr, kInfluxUser},
     {"influx-password-file", required_argument, nullptr, kInfluxPasswordFile},
     {"queue", required_argument, nullptr, kQueue},
+    {"low", required_argument, nullptr, kLow},
+    {"high", required_argument, nullptr, kHigh},
+    {"exit-on-limit", no_argument, nullptr, kExitOnLimit},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -108,7 +115,8 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         index = -1;
         int n = 0;
         live = live || c == kDevice || c == kPort || c == kInterval || c == kTicks ||
-               c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue);
+               c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue) ||
+               (c >= kLow && c <= kExitOnLimit);
         switch (c) {
         case kDevice:
             o.device = optarg;
@@ -205,6 +213,20 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         case kRecord:
             o.record = true;
             break;
+        case kLow:
+        case kHigh: {
+            const std::optional<double> v = ParseSiNumber(optarg);
+            if (!v) {
+                error = std::string(c == kLow ? "--low" : "--high") +
+                        " takes a number with an optional SI prefix (4.75, 990, 1k, 10m, 4.7u)";
+                return LogParse::Error;
+            }
+            (c == kLow ? o.low : o.high) = v;
+            break;
+        }
+        case kExitOnLimit:
+            o.exitOnLimit = true;
+            break;
         case kFrom:
             o.from = optarg;
             if (o.from.empty()) {
@@ -239,6 +261,10 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     }
     if (!o.from.empty() && live) {
         error = "--from reads a file; it takes no option of a live run";
+        return LogParse::Error;
+    }
+    if (o.low && o.high && *o.low > *o.high) {
+        error = "--low is above --high";
         return LogParse::Error;
     }
     if (interval && ticks) {
@@ -332,6 +358,16 @@ written at once. A change of function or range starts a new log, as in the progr
                     by the start time in $XDG_DATA_HOME/kelo/recordings
                     (~/.local/share/kelo/recordings)
   --from FILE --csv convert the log file FILE (.kvd) to CSV on stdout, then end
+
+Limits (a reading is in, low or high; over range is out):
+  --low V           the low limit of the run's function (its first reading's), in its unit
+                    with an optional SI prefix: 4.75, 990, 1k, 10m, 4.7u; no other function
+                    then has limits. Without --low and --high, the settings file's limits
+                    ([Limits], as Setup > Limits... keeps them) hold when they are on
+  --high V          the high limit, alike
+  --exit-on-limit   stop at the first reading out of limits, with exit status 5 (that
+                    reading is written first)
+  At the end, stderr counts the samples and those out low and out high, when limits held.
   -h, --help        this text
   --version         the version of the program
 
@@ -364,24 +400,27 @@ Output (stdout, flushed line by line):
   default  68-byte records, each a 67-character log line and a line feed: stdout is itself a
            .kvd log file that Pirandel 2 opens. Its bytes are 8-bit (0xB5 micro, 0xB0 degree).
   --csv    a header, then one row per logged reading:
-           time,value,unit,aux_value,aux_unit,function,over_range
+           time,value,unit,aux_value,aux_unit,function,over_range,limit
            time is the PC's local ISO 8601 date-time with milliseconds and the UTC offset
            (2026-12-22T09:05:07.123+01:00); with --from it is the line's HH:MM:SS, as a log
            file holds no date. value is a plain number with a decimal point (empty when over
-           range or a diode's state word), units in UTF-8, over_range 1 or 0.
+           range or a diode's state word), units in UTF-8, over_range 1 or 0, limit in, low,
+           high, or empty where no limits hold (always with --from).
   MQTT message: {"time":"2026-03-14T09:26:53.589+01:00","device":"/dev/ttyUSB0","seq":1,
            "value":-1.234,"unit":"Vdc","aux_value":null,"aux_unit":"","function":"DCV",
-           "over_range":false,"line":"<the 67-character log line>"}; value is null over
-           range, seq counts the readings from 1 so that a gap shows.
-  InfluxDB point: measurement dmm, tags device, function, unit (and aux_unit), fields value,
-           aux (when the auxiliary display holds a number) and over_range; no value field
+           "over_range":false,"line":"<the 67-character log line>","limit":"in"}; value is
+           null over range, seq counts the readings from 1 so that a gap shows, limit as in
+           the CSV.
+  InfluxDB point: measurement dmm, tags device, function, unit (and aux_unit, limit),
+           fields value, aux (when the auxiliary display holds a number) and over_range; no value field
            over range; the time in ns.
 Messages go to stderr: each time the log is emptied (range or function change), when nothing
 at all comes from the device for 5 seconds, when the device goes away, when a server goes
 away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
 Exit status: 0 done, 1 the port cannot be opened or the device went away (with --from: the
 file cannot be read or holds a dump), 2 bad options, 3 the meter sent a memory dump (which
-ends a run, as in the program), 4 the output cannot be written (a closed pipe, a full disk).
+ends a run, as in the program), 4 the output cannot be written (a closed pipe, a full disk),
+5 a reading was out of limits with --exit-on-limit.
 )";
 }
 

@@ -29,7 +29,12 @@ struct LogOptions {
     std::string influxPasswordFile; // --influx-password-file FILE, else $KELO_INFLUX_PASSWORD
     std::size_t queueLimit = 10000; // --queue N: readings each server's queue holds
     bool record = false;            // --record: also a recording in the recordings folder
-    std::string from;               // --from FILE: convert this log file instead of logging
+    // --low V, --high V: one band for the run's function, in its unit with an SI prefix; they
+    // replace the settings file's limits. --exit-on-limit: stop at the first reading out.
+    std::optional<double> low;
+    std::optional<double> high;
+    bool exitOnLimit = false;
+    std::string from; // --from FILE: convert this log file instead of logging
 };
 
 // The secrets the options point at.

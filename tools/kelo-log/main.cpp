@@ -9,11 +9,13 @@
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/reading_text.h"
 #include "receiver/sampling_interval.h"
 #include "resources/version.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -113,6 +115,25 @@ void SayDelivered(const CPublisher& p) {
                  PublisherName(p), n(p.Delivered()), n(p.Offered()), n(lost), pushed.c_str());
 }
 
+// "limits of DCV: 4.75 V to 5.25 V", as the run band was given to the first reading's function.
+std::string RunBandText(const LimitRow& row, const kelolog::LogOptions& o) {
+    const std::string unit = " " + std::string(row.unit);
+    return "limits of " + std::string(LimitRowLabel(row)) + ": " +
+           (o.low ? NumberText(*o.low) + unit : "no low") + " to " +
+           (o.high ? NumberText(*o.high) + unit : "no high");
+}
+
+// The run's count against its limits, when the command line or the settings file gave any.
+void SayLimitSummary(const CLimitWatch& watch, bool runBand) {
+    const Limits& l = watch.InForce();
+    const bool fileLimits =
+        l.bEnabled && std::ranges::any_of(l.bands, [](const LimitBand& b) { return b.IsSet(); });
+    if (!runBand && !fileLimits)
+        return;
+    std::fprintf(stderr, "kelo-log: limits: %ld samples, %ld out low, %ld out high\n",
+                 watch.Samples(), watch.OutLow(), watch.OutHigh());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +192,8 @@ int main(int argc, char** argv) {
         log.SetPortIndex(options.port.value_or(0));
     log.SetDeviceOverride(options.device);
     log.SetSamplingTicks(options.ticks);
+    if (options.low || options.high)
+        log.m_limitWatch.SetRunBand(LimitBand{options.low, options.high});
 
     const std::string device = log.RunDevice();
     log.OnRunStart();
@@ -192,8 +215,13 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(options.seconds));
+    const LimitRow* bandRowSaid = nullptr;
     kelolog::RunTicks(kTickPeriod, [&] {
         log.OnTimer();
+        if (log.m_limitWatch.RunBandRow() != bandRowSaid) {
+            bandRowSaid = log.m_limitWatch.RunBandRow();
+            SayLine(RunBandText(*bandRowSaid, options));
+        }
         drops.Check(publishers);
         if (log.m_bRunning == 0) {
             if (log.m_nViewMode == 2) {
@@ -209,6 +237,12 @@ int main(int argc, char** argv) {
             status = 4;
             return false;
         }
+        if (options.exitOnLimit && log.m_limitWatch.Out() > 0) {
+            std::fprintf(stderr, "kelo-log: a reading is out of limits (%s); stopping\n",
+                         std::string(LimitWord(log.m_limitWatch.Last())).c_str());
+            status = 5;
+            return false;
+        }
         return !(g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
                  (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline));
     });
@@ -219,6 +253,7 @@ int main(int argc, char** argv) {
         p->Stop(5000);
     drops.Check(publishers, true);
     std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
+    SayLimitSummary(log.m_limitWatch, options.low || options.high);
     for (auto& p : publishers)
         SayDelivered(*p);
     if (!recording.Path().empty())
