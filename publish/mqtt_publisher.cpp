@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -76,6 +78,18 @@ bool CaFileReadable(const std::string& path, std::string& why) {
     }
     std::fclose(f);
     return true;
+}
+
+// The library writes each message with a call of its own: held back until the batch is all
+// written, they leave in as few segments as fit, and the broker is woken once.
+void WriteCorked(mosquitto* mosq) {
+    const int fd = mosquitto_socket(mosq);
+    int on = 1;
+    const bool corked = ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0;
+    mosquitto_loop_write(mosq, 1);
+    on = 0;
+    if (corked)
+        ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
 } // namespace
@@ -458,7 +472,7 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
     if (failed != MOSQ_ERR_SUCCESS && failed != MOSQ_ERR_NO_CONN)
         Report("mqtt: a reading could not be handed to the library: " + ErrorText(failed, errno));
     if (!items.empty() || !last.empty())
-        mosquitto_loop_write(mosq, 1);
+        WriteCorked(mosq);
 }
 
 void CMqttPublisher::Teardown(mosquitto* mosq) {
