@@ -23,6 +23,7 @@ import argparse
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -266,6 +267,8 @@ def main():
         args.sinks.insert(0, "plain")
     logs = bs.labelled(args.kelo_log, os.path.join(bs.DEFAULT_BIN, "kelo-log"), "kelo-log")
 
+    # A stopped benchmark stops its servers and programs too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     scratch = tempfile.mkdtemp(prefix="kelo-line-cpu-")
     servers = Servers(scratch)
     collected = {}
