@@ -22,7 +22,9 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 constexpr int kConnectingPollMs = 50; // while connecting, Stop is looked at this often
 constexpr auto kOfflineWait = std::chrono::milliseconds(1000);
-constexpr int kCheckMs = 800; // a handshake of our own to say why a certificate was refused
+constexpr int kCheckMs = 800;
+constexpr char kSystemCaFolder[] =
+    "/etc/ssl/certs"; // a handshake of our own to say why a certificate was refused
 constexpr char kOnline[] = "online";
 constexpr char kOffline[] = "offline";
 
@@ -201,10 +203,17 @@ mosquitto* CMqttPublisher::Setup() {
                                   m_options.password.empty() ? nullptr
                                                              : m_options.password.c_str());
     if (m_options.target.bTls) {
-        const int rc = m_options.caFile.empty()
-                           ? mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                           : mosquitto_tls_set(mosq, m_options.caFile.c_str(), nullptr, nullptr,
-                                               nullptr, nullptr);
+        int rc = MOSQ_ERR_SUCCESS;
+        if (m_options.caFile.empty()) {
+            rc = mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            // With the system's store alone the library refuses every connection after the
+            // first ("Invalid function arguments"); naming the store's folder keeps it trying.
+            if (rc == MOSQ_ERR_SUCCESS && ::access(kSystemCaFolder, R_OK) == 0)
+                rc = mosquitto_tls_set(mosq, nullptr, kSystemCaFolder, nullptr, nullptr, nullptr);
+        } else {
+            rc = mosquitto_tls_set(mosq, m_options.caFile.c_str(), nullptr, nullptr, nullptr,
+                                   nullptr);
+        }
         if (rc != MOSQ_ERR_SUCCESS) {
             Fail({LinkFailure::TlsCaFile, ErrorText(rc, errno)});
             mosquitto_destroy(mosq);

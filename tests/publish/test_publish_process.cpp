@@ -269,8 +269,9 @@ TEST_F(PublishingLogger, AnAbsentOrUntrustedServerSaysWhyOnceAndNeverHoldsTheEnd
         const QByteArray err = log.readAllStandardError();
         EXPECT_EQ(log.exitCode(), 0) << err.toStdString();
         EXPECT_LT(took, 2500ms + 1000ms + 300ms) << err.toStdString(); // 300 ms to start up
-        // Tried at 0 s and 1 s, said once.
+        // Tried at 0 s and 1 s, said once, and nothing else said of it.
         EXPECT_EQ(err.count(k.said), 1) << err.toStdString();
+        EXPECT_EQ(err.count("trying again"), 1) << err.toStdString();
         const int lines = static_cast<int>(log.readAllStandardOutput().size() / 68);
         long delivered = -1, offered = 0, lost = 0;
         ASSERT_TRUE(Summary(err, k.name, delivered, offered, lost)) << err.toStdString();
