@@ -392,6 +392,10 @@ protected:
         m_started.notify_all();
         QObject::connect(&server, &QTcpServer::newConnection, [&server, this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
+                {
+                    std::lock_guard lock(m_owner->m_mutex);
+                    ++m_owner->m_nConnections;
+                }
                 auto* buffer = new QByteArray;
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
                     delete buffer;
@@ -434,15 +438,23 @@ private:
         seen.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
         int status = 204;
+        bool close = false;
         {
             std::lock_guard lock(m_owner->m_mutex);
             if (m_owner->m_seen.size() < m_owner->m_answers.size())
                 status = m_owner->m_answers[m_owner->m_seen.size()];
             m_owner->m_seen.push_back(std::move(seen));
+            close = m_owner->m_nCloseEvery > 0 &&
+                    m_owner->m_seen.size() % static_cast<std::size_t>(m_owner->m_nCloseEvery) == 0;
         }
         const QByteArray body = status == 204 ? QByteArray() : "{\"error\":\"test answer\"}";
         socket.write("HTTP/1.1 " + QByteArray::number(status) + " Test\r\nContent-Length: " +
                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        if (close) {
+            // The buffer may go with the connection: nothing more is read from it.
+            socket.disconnectFromHost();
+            return false;
+        }
         return true;
     }
 
@@ -461,6 +473,11 @@ TinyHttpServer::~TinyHttpServer() {
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+}
+
+int TinyHttpServer::Connections() const {
+    std::lock_guard lock(m_mutex);
+    return m_nConnections;
 }
 
 std::vector<HttpSeen> TinyHttpServer::Seen() const {

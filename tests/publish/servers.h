@@ -142,12 +142,21 @@ public:
     int Port() const { return m_port; }
     std::vector<HttpSeen> Seen() const;
     bool WaitForRequests(std::size_t n, std::chrono::milliseconds within) const;
+    // Connections the clients opened so far.
+    int Connections() const;
+    // After every n-th answer the server closes the connection, as servers do with idle ones.
+    void CloseEvery(int n) {
+        std::lock_guard lock(m_mutex);
+        m_nCloseEvery = n;
+    }
 
 private:
     friend class TinyHttpThread;
     QThread* m_thread = nullptr;
     int m_port = 0;
     mutable std::mutex m_mutex;
+    int m_nConnections = 0;
+    int m_nCloseEvery = 0;
     std::vector<int> m_answers;
     std::vector<HttpSeen> m_seen;
 };

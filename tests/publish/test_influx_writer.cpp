@@ -188,6 +188,29 @@ TEST(InfluxWriter, VersionTwoFormWithTokenInBatches) {
     EXPECT_EQ(said.Text().find("s3cr3t"), std::string::npos);
 }
 
+TEST(InfluxWriter, OneConnectionCarriesTheBatchesAndAClosedOneIsOpenedAgain) {
+    for (const int closeEvery : {0, 2}) {
+        SCOPED_TRACE(closeEvery);
+        TinyHttpServer http;
+        http.CloseEvery(closeEvery);
+        Said said;
+        InfluxOptions o = Options(Url(http.Port(), "db=kept"));
+        o.batchPoints = 1;
+        CInfluxWriter writer(o, said.Fn());
+        for (int i = 1; i <= 6; ++i) {
+            writer.Offer(Sample(i).sample(), "d");
+            ASSERT_TRUE(WaitUntil([&] { return writer.Delivered() == unsigned(i); }, 10s))
+                << said.Text();
+        }
+        writer.Stop(5000);
+        EXPECT_EQ(http.Seen().size(), 6u);
+        // Kept open between requests; one the server closed is opened anew, losing nothing.
+        EXPECT_EQ(http.Connections(), closeEvery == 0 ? 1 : 3);
+        EXPECT_EQ(writer.Dropped(), 0u);
+        EXPECT_EQ(said.Text().find("cannot"), std::string::npos) << said.Text();
+    }
+}
+
 TEST(InfluxWriter, VersionOneUserAndPasswordGoInTheHeader) {
     TinyHttpServer http;
     InfluxOptions o = Options(Url(http.Port(), "db=lab&rp=week"));
