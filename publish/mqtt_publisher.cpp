@@ -351,15 +351,13 @@ void CMqttPublisher::Wait(mosquitto* mosq, int timeoutMs) {
         // Connecting, perhaps through a TLS handshake: the library's own loop knows its steps.
         rc = mosquitto_loop(mosq, timeoutMs, 1);
     } else {
-        // Readings that come in batches have their acknowledgements read when the next batch
-        // is due, not as each comes. The socket is watched when nothing is expected (a lost
-        // connection, a ping's answer), for a reading that came alone, and while a backlog or
-        // a stop waits for room.
+        // Acknowledgements are read when the batch's time is up, not as each comes. The socket
+        // is watched when nothing is expected (a lost connection, a ping's answer), and while
+        // a backlog or a stop waits for room.
         bool listen = true;
         {
             std::lock_guard lock(m_mutex);
-            listen =
-                m_inFlight.empty() || m_nLastBatch <= 1 || m_queue.Size() >= kWindow || m_bStopping;
+            listen = m_inFlight.empty() || m_queue.Size() >= kWindow || m_bStopping;
         }
         pollfd p[2] = {{mosquitto_socket(mosq), static_cast<short>(listen ? POLLIN : 0), 0},
                        {m_wakeFd, POLLIN, 0}};
@@ -440,7 +438,6 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
         if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
             items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
         if (!items.empty()) {
-            m_nLastBatch = items.size();
             m_lastPayload = items.back();
             m_bLastPending = true;
             m_nextFlush = now + kBatch;

@@ -96,7 +96,6 @@ private:
     Clock::time_point m_nextFlush{};
     Clock::time_point m_nextLast{};
     Clock::time_point m_loopWakesAt{}; // when the loop's wait ends by itself
-    std::size_t m_nLastBatch = 0;      // readings in the newest batch
     Clock::time_point m_drainUntil{};
     Clock::time_point m_stopStarted{};
     int m_nOfflineMid = -1;

@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
     for (const std::string& w : warnings)
         SayLine(w);
 
+    // Only the InfluxDB writer's thread runs an event loop here: the toolkit's own dispatcher
+    // wakes it with fewer calls than the GLib one.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     SetMessageSink([](const std::string& text) {
         std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
