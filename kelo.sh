@@ -17,6 +17,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb python3
     fonts-liberation locales poppler-utils
     desktop-file-utils appstream dpkg-dev file
+    shared-mime-info xdg-utils libfile-mimeinfo-perl lintian librsvg2-bin
     libmosquitto-dev mosquitto mosquitto-clients influxdb openssl
 )
 

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
+#include "app/form_zoom.h"
 #include "app/graph_area.h"
 #include "app/kelo_doc.h"
 #include "app/log_line_delegate.h"
@@ -95,6 +96,7 @@ bool CKeloView::Create() {
             connect(button, &QAbstractButton::clicked, this, [this, id] { OnFormButton(id); });
     m_form->installEventFilter(this);
     setWidget(m_form);
+    m_zoom = new CFormZoom(this, m_form);
 
     CreateFonts();
     m_valueFont = m_fontValue.font;

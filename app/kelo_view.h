@@ -12,6 +12,7 @@
 #include <memory>
 
 class CGraphArea;
+class CFormZoom;
 class CKeloDoc;
 class CRecordingFile;
 class QLabel;
@@ -39,6 +40,7 @@ public:
     QWidget* Form() const { return m_form; }
     QWidget* Item(int id) const;
     CGraphArea* GraphArea() const { return m_graph; }
+    CFormZoom* Zoom() const { return m_zoom; }
     CLogListView* LogList() const { return m_list; }
     const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
@@ -148,6 +150,7 @@ private:
     QLabel* m_limitPane = nullptr;
     QLabel* m_limitCount = nullptr;
     LimitState m_limitShown = LimitState::None;
+    CFormZoom* m_zoom = nullptr;
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

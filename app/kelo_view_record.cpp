@@ -3,6 +3,7 @@
 #include "app/kelo_view.h"
 
 #include "app/data_file_dialogs.h"
+#include "app/form_zoom.h"
 #include "datafiles/recording.h"
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
@@ -34,6 +35,8 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
     case ID_FILE_RECORDINGS:
         return true;
     default:
+        if (m_zoom && m_zoom->OnUpdateCommand(id, ui))
+            return true;
         return CKeloCore::OnUpdateCommand(id, ui);
     }
 }
@@ -47,6 +50,8 @@ bool CKeloView::OnCommand(int id) {
         OnFileRecordings();
         return true;
     default: {
+        if (m_zoom && m_zoom->OnCommand(id))
+            return true;
         const bool handled = CKeloCore::OnCommand(id);
         UpdateLimitPane();
         return handled;

@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv) {
     // --help and --version answer on the terminal, with no display needed.
-    std::string error;
-    switch (ParseKeloCommandLine(argc, argv, error)) {
+    const KeloCommandLine line = ParseKeloCommandLine(argc, argv);
+    switch (line.command) {
     case KeloCommand::Help: {
         QCoreApplication where(argc, argv);
         const QString page = CHelpWindow::HelpFilePath(QStringLiteral("kelo.html"));
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         std::fputs(VersionText("kelo").c_str(), stdout);
         return 0;
     case KeloCommand::Error:
-        std::fprintf(stderr, "kelo: %s\n(kelo --help lists the options)\n", error.c_str());
+        std::fprintf(stderr, "kelo: %s\n(kelo --help lists the options)\n", line.error.c_str());
         return 2;
     case KeloCommand::Run:
         break;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     InstallWidgetMessageSink(nullptr);
 
     CKeloApp app;
-    if (!app.InitInstance())
+    if (!app.InitInstance(line.files))
         return 0;
     InstallWidgetMessageSink(app.MainFrame());
     const int code = QApplication::exec();

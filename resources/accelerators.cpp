@@ -21,6 +21,10 @@ constexpr Accelerator kMain[] = {
     {kVkF6, kAccelShift, ID_PREV_PANE},
     {kVkF1, kAccelShift, ID_CONTEXT_HELP},
     {kVkF1, 0, ID_HELP},
+    {kVkAdd, kAccelCtrl, ID_VIEW_ZOOM_IN},
+    {kVkOemPlus, kAccelCtrl, ID_VIEW_ZOOM_IN},
+    {kVkSubtract, kAccelCtrl, ID_VIEW_ZOOM_OUT},
+    {'0', kAccelCtrl, ID_VIEW_ZOOM_RESET},
 };
 
 std::string KeyName(int key) {
@@ -31,6 +35,12 @@ std::string KeyName(int key) {
         return "Ins";
     case kVkDelete:
         return "Del";
+    case kVkAdd:
+        return "+";
+    case kVkSubtract:
+        return "-";
+    case kVkOemPlus:
+        return "=";
     default:
         break;
     }

@@ -10,6 +10,9 @@ inline constexpr int kVkInsert = 0x2D;
 inline constexpr int kVkDelete = 0x2E;
 inline constexpr int kVkF1 = 0x70;
 inline constexpr int kVkF6 = 0x75;
+inline constexpr int kVkAdd = 0x6B;      // "+"
+inline constexpr int kVkSubtract = 0x6D; // "-"
+inline constexpr int kVkOemPlus = 0xBB;  // the "=" key that "+" shares
 
 enum AccelModifier : unsigned {
     kAccelShift = 1u,

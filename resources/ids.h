@@ -83,6 +83,10 @@ inline constexpr int ID_SAMPLING_1TICK = 32800; // no menu item, button or key
 inline constexpr int ID_SAMPLE_RANGE = 32801;   // View > Sample Range...
 inline constexpr int ID_VIEW_TEXT = 32803;
 inline constexpr int ID_RUN_PAUSE = 32804;
+// View > Zoom, 32850 to 32859
+inline constexpr int ID_VIEW_ZOOM_IN = 32850;
+inline constexpr int ID_VIEW_ZOOM_OUT = 32851;
+inline constexpr int ID_VIEW_ZOOM_RESET = 32852; // Actual Size
 // The keeping of readings, 32820 to 32829
 inline constexpr int ID_FILE_EXPORT_CSV = 32820; // the log list as CSV
 inline constexpr int ID_FILE_RECORDINGS = 32821; // opens the recordings folder

@@ -69,6 +69,10 @@ constexpr MenuEntry kDocView[] = {
     Item("&Text", ID_VIEW_TEXT),
     Separator(),
     Item("Sample &Range...", ID_SAMPLE_RANGE),
+    Separator(),
+    Item("Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN),
+    Item("Zoom &Out\tCtrl+-", ID_VIEW_ZOOM_OUT),
+    Item("&Actual Size\tCtrl+0", ID_VIEW_ZOOM_RESET),
 };
 constexpr MenuEntry kDocDb[] = {
     Item("2 Ohm", ID_DB_2OHM),     Item("4 Ohm", ID_DB_4OHM),     Item("8 Ohm", ID_DB_8OHM),

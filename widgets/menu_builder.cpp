@@ -23,6 +23,12 @@ int QtKey(int vk) {
         return Qt::Key_Insert;
     case kVkDelete:
         return Qt::Key_Delete;
+    case kVkAdd:
+        return Qt::Key_Plus;
+    case kVkSubtract:
+        return Qt::Key_Minus;
+    case kVkOemPlus:
+        return Qt::Key_Equal;
     default:
         break;
     }

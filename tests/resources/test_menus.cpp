@@ -90,6 +90,10 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&View/", "&Text", 32803, 0},
         {"&View/", "-", 0, 0},
         {"&View/", "Sample &Range...", 32801, 0},
+        {"&View/", "-", 0, 0},
+        {"&View/", "Zoom &In\tCtrl++", 32850, 0},
+        {"&View/", "Zoom &Out\tCtrl+-", 32851, 0},
+        {"&View/", "&Actual Size\tCtrl+0", 32852, 0},
     };
     const char* ohms[] = {"2",   "4",   "8",   "16",  "50",  "75",  "93",  "110",
                           "125", "135", "150", "300", "600", "900", "1000"};
@@ -127,6 +131,7 @@ TEST(Accelerators, Table2) {
         {"Ctrl+Z", 57643}, {"Alt+Backspace", 57643}, {"Ctrl+X", 57635},   {"Shift+Del", 57635},
         {"Ctrl+C", 57634}, {"Ctrl+Ins", 57634},      {"Ctrl+V", 57637},   {"Shift+Ins", 57637},
         {"F6", 57680},     {"Shift+F6", 57681},      {"Shift+F1", 57669}, {"F1", 57670},
+        {"Ctrl++", 32850}, {"Ctrl+=", 32850},        {"Ctrl+-", 32851},   {"Ctrl+0", 32852},
     };
     const auto table = MainAccelerators();
     ASSERT_EQ(table.size(), std::size(expected));
@@ -161,5 +166,5 @@ TEST(Accelerators, MenuKeyTextsAreAcceleratorKeys) {
             EXPECT_TRUE(found) << label;
         }
     }
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 8);
 }
