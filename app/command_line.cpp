@@ -8,6 +8,8 @@ namespace {
 constexpr KeloOption kOptions[] = {
     {"help", 'h', false, KeloCommand::Help, nullptr, "show this text and exit"},
     {"version", 0, false, KeloCommand::Version, nullptr, "show the version and exit"},
+    {"view", 0, true, KeloCommand::Run, "FILE",
+     "open a recording (.csv) or a log (.kvd) in the viewer of long runs"},
 };
 
 // The toolkit's options of Qt 6.4 (QGuiApplication, QApplication, the xcb platform), which it
@@ -176,6 +178,8 @@ Files:
                in it, [COMM] Device1..Device4 map COM1..COM4 to serial devices
                (default /dev/ttyS0../dev/ttyS3), e.g. Device1=/dev/ttyUSB0
   logs, dumps  .kvd files, wherever File > Save puts them and File > Open finds them
+  recordings   every run's readings as CSV in $XDG_DATA_HOME/kelo/recordings
+               (~/.local/share/kelo/recordings); File > Open Recording... views them
 )";
     text += "  user guide   " + helpPage + (helpFound ? "\n" : " (missing)\n");
     text += R"(

@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <map>
 #include <memory>
+#include <string>
 
 class CGraphArea;
 class CFormZoom;
@@ -51,7 +53,11 @@ public:
     void ShowItem(int id, bool show) override;
     void EnableItem(int id, bool enable) override;
     void SetItemFont(int id, KeloFont font) override;
+    // Each window's panes are its own: kept here, and shown while the window is in front.
     void SetStatusPaneText(int indicatorId, std::string_view text) override;
+    void ShowStatusPanes();
+    QString StatusPaneTextOf(int indicatorId) const;
+    QString StatusPaneTip(int indicatorId) const;
     void InvalidateView() override;
     void ClearGraphArea() override;
     void PaintGraphArea(const DrawList& primitives) override;
@@ -80,6 +86,8 @@ public:
     void OnRecording();
     // File > Recordings Folder.
     void OnFileRecordings();
+    // File > Open Recording...: the viewer of long runs, offered the newest recording.
+    void OnFileOpenRecording();
     CRecordingFile* Recorder() const { return m_recorder.get(); }
     // The hint shown while a run gets no data; hidden when there is none.
     QLabel* NoDataHint() const { return m_noDataHint; }
@@ -125,11 +133,14 @@ private:
     void CreateFonts();
     void OnCtlColor(QWidget* control);
     void OnFormButton(int id);
+    // The form buttons are pressed in while their figures are on.
+    void ShowFormButtonStates();
     QWidget* MakeControl(const ControlTemplate& c, QWidget* parent);
     void Replay(Surface& dc, const DrawList& primitives) const;
     void FitValueText();
     void CreateRecorder();
     void CreateNoDataHint();
+    void ShowStatusPane(int indicatorId);
     void CreateLimitPane();
 
     CKeloDoc* m_pDocument;
@@ -147,6 +158,7 @@ private:
     QFont m_valueFont; // the big figure's font before any fitting
     std::unique_ptr<CRecordingFile> m_recorder;
     QLabel* m_noDataHint = nullptr;
+    std::map<int, std::string> m_paneTexts; // by indicator id, as the core wrote them
     QLabel* m_limitPane = nullptr;
     QLabel* m_limitCount = nullptr;
     LimitState m_limitShown = LimitState::None;

@@ -1,14 +1,19 @@
 #include "app/command_line.h"
+#include "app/display_guard.h"
 #include "app/help_window.h"
 #include "app/kelo_app.h"
+#include "app/kelo_view.h"
 #include "app/main_frame.h"
 #include "app/message_sink.h"
+#include "app/viewer_windows.h"
 #include "resources/version.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     // --help and --version answer on the terminal, with no display needed.
@@ -30,7 +35,9 @@ int main(int argc, char** argv) {
         break;
     }
 
+    std::optional<CDisplayGuard> guard(std::in_place, argc, argv);
     QApplication qapp(argc, argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("Pirandel 2"));
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion()));
     // Wayland compositors find the menu entry, and with it the icon, by this name.
@@ -41,6 +48,11 @@ int main(int argc, char** argv) {
     if (!app.InitInstance(line.files))
         return 0;
     InstallWidgetMessageSink(app.MainFrame());
+    CKeloView* view = app.MainFrame()->ActiveView();
+    for (const auto& [option, value] : line.values)
+        if (option == "view")
+            OpenViewer(QFile::decodeName(QByteArray::fromStdString(value)), app.MainFrame(),
+                       view ? view->m_limitWatch.InForce() : Limits{});
     const int code = QApplication::exec();
     app.ExitInstance();
     return code;

@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/mqtt_topics.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ PublishSettings PublishSettings::Load() {
     s.influx = Profile::GetString(kSection, "Influx", "");
     s.token = Profile::GetString(kSection, "Token", "");
     s.queueLimit = std::max(1, Profile::GetInt(kSection, "Queue", 10000));
+    s.tags = Profile::GetString(kSection, "Tags", s.tags);
+    s.haDiscovery = Profile::GetInt(kSection, "HaDiscovery", 0) != 0;
     return s;
 }
 
@@ -36,6 +39,8 @@ bool PublishSettings::Save() const {
     ok = Profile::WriteString(kSection, "Password", password) && ok;
     ok = Profile::WriteString(kSection, "Influx", influx) && ok;
     ok = Profile::WriteString(kSection, "Token", token) && ok;
+    ok = Profile::WriteString(kSection, "Tags", tags) && ok;
+    ok = Profile::WriteString(kSection, "HaDiscovery", haDiscovery ? "1" : "0") && ok;
     // The writer keeps a file's mode, so once set this stays.
     if (ok && (!password.empty() || !token.empty()))
         ok = ::chmod(Profile::FilePath().c_str(), S_IRUSR | S_IWUSR) == 0;
@@ -43,13 +48,7 @@ bool PublishSettings::Save() const {
 }
 
 std::string PublishSettings::MqttUrl() const {
-    std::string url = broker;
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
-    std::string prefix = topic;
-    while (!prefix.empty() && prefix.front() == '/')
-        prefix.erase(prefix.begin());
-    return prefix.empty() ? url : url + "/" + prefix;
+    return MqttUrlOf(broker, topic);
 }
 
 // Remembers the device of its window's run.
@@ -80,6 +79,9 @@ CPublishHub::~CPublishHub() {
 }
 
 void CPublishHub::StopAll() {
+    m_watches.clear();
+    m_mqttPeer.clear();
+    m_influxPeer.clear();
     // Each may wait a moment for what is queued: the caller's window can spare it.
     if (m_mqtt) {
         m_mqtt->Stop(kStopDrainMs);
@@ -115,18 +117,29 @@ bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
             return false;
         }
     }
+    ReadingTags tags;
+    if (std::string why; !ParseTagList(s.tags, tags, why)) {
+        error = "Tags: " + why;
+        return false;
+    }
     const auto limit = static_cast<std::size_t>(std::max(1, s.queueLimit));
     if (!s.broker.empty()) {
         m.user = s.user;
         m.password = s.password;
         m.queueLimit = limit;
+        m.tags = tags;
+        m.haDiscovery = s.haDiscovery;
         m_mqtt = std::make_unique<CMqttPublisher>(std::move(m), nullptr);
+        m_mqttPeer = m_mqtt->Place();
     }
     if (!s.influx.empty()) {
         i.token = s.token;
         i.queueLimit = limit;
+        i.tags = tags;
+        m_influxPeer = i.target.place;
         m_influx = std::make_unique<CInfluxWriter>(std::move(i), nullptr);
     }
+    m_watches.assign(Summaries().size(), CAwayWatch(m_awayNotice));
     return true;
 }
 
@@ -163,6 +176,42 @@ std::string CPublishHub::Note() const {
         return {};
     return "Publishing: " + std::to_string(dropped) +
            (dropped == 1 ? " reading dropped" : " readings dropped");
+}
+
+std::vector<PublisherSummary> CPublishHub::Summaries() const {
+    std::vector<PublisherSummary> out;
+    if (m_mqtt)
+        out.push_back(SummaryOf(*m_mqtt, "mqtt", m_mqttPeer));
+    if (m_influx)
+        out.push_back(SummaryOf(*m_influx, "influx", m_influxPeer));
+    return out;
+}
+
+void CPublishHub::SetAwayNotice(std::chrono::steady_clock::duration after) {
+    m_awayNotice = after;
+    m_watches.assign(m_watches.size(), CAwayWatch(m_awayNotice));
+}
+
+std::vector<CPublishHub::News> CPublishHub::Watch(std::chrono::steady_clock::time_point now) {
+    std::vector<News> news;
+    const std::vector<PublisherSummary> statuses = Summaries();
+    for (std::size_t i = 0; i < statuses.size() && i < m_watches.size(); ++i) {
+        const PublisherSummary& s = statuses[i];
+        // A writer with nothing to write has no server to miss.
+        const bool present = s.connected || StateWord(s) == "idle";
+        CAwayWatch& w = m_watches[i];
+        switch (w.Look(present, now)) {
+        case CAwayWatch::Event::Away:
+            news.push_back({s.kind, AwayText(s, w.AwayFor(), w.EverConnected()), false});
+            break;
+        case CAwayWatch::Event::Back:
+            news.push_back({s.kind, BackText(s, w.FirstAnswer()), true});
+            break;
+        case CAwayWatch::Event::None:
+            break;
+        }
+    }
+    return news;
 }
 
 void CPublishHub::OnSetupPublish(QWidget* parent) {

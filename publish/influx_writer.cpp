@@ -28,7 +28,7 @@ CInfluxWriter::~CInfluxWriter() {
 }
 
 void CInfluxWriter::Offer(const LoggedSample& sample, std::string_view device) {
-    std::string point = ReadingPoint(sample, device);
+    std::string point = ReadingPoint(sample, device, m_options.tags);
     bool ask = false;
     {
         std::lock_guard lock(m_mutex);

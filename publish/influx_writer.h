@@ -8,6 +8,7 @@
 #include "publish/bounded_queue.h"
 #include "publish/publish_url.h"
 #include "publish/publisher.h"
+#include "publish/reading_tags.h"
 
 #include <QThread>
 
@@ -23,6 +24,7 @@ struct InfluxOptions {
     std::string token;    // 2.x, or 1.x as "Token user:password"; never said
     std::string user;     // 1.x basic authentication
     std::string password; // never said
+    ReadingTags tags;     // on every point
     std::size_t queueLimit = 100000;
     std::size_t batchPoints = 100;
     int batchMs = 1000;

@@ -1,5 +1,6 @@
 #include "publish/mqtt_publisher.h"
 
+#include "publish/mqtt_topics.h"
 #include "publish/reading_text.h"
 #include "publish/tls_check.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <netdb.h>
@@ -99,10 +101,10 @@ void WriteCorked(mosquitto* mosq) {
 CMqttPublisher::CMqttPublisher(MqttOptions options, PublishMessageFn message)
     : m_options(std::move(options)), m_queue(m_options.queueLimit) {
     m_message = std::move(message);
-    const std::string& prefix = m_options.target.prefix;
-    m_readingTopic = prefix + "/reading";
-    m_lastTopic = prefix + "/last";
-    m_statusTopic = prefix + "/status";
+    MqttTopics topics = TopicsOf(m_options.target.prefix);
+    m_readingTopic = std::move(topics.reading);
+    m_lastTopic = std::move(topics.last);
+    m_statusTopic = std::move(topics.status);
     if (m_options.clientId.empty())
         m_options.clientId = DefaultClientId();
     SetPeer("the broker " + Place());
@@ -138,10 +140,13 @@ void CMqttPublisher::Wake() {
 }
 
 void CMqttPublisher::Offer(const LoggedSample& sample, std::string_view device) {
-    std::string json = ReadingJson(sample, device, ++m_nSeq);
+    const std::uint64_t seq = ++m_nSeq;
+    std::string json = ReadingJson(sample, device, seq, m_options.tags);
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        if (m_options.haDiscovery)
+            AnnounceIfNew(sample, device, seq);
         const std::uint64_t before = m_queue.Dropped();
         m_queue.Push(std::move(json));
         m_nDropped += m_queue.Dropped() - before;
@@ -430,6 +435,7 @@ bool CMqttPublisher::FlushDue(Clock::time_point now) const {
 // has come), then writes them out.
 void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
     std::vector<std::string> items;
+    std::vector<std::vector<HaAnnouncement>> announce;
     std::string last;
     {
         std::lock_guard lock(m_mutex);
@@ -437,6 +443,8 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
             return;
         if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
             items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
+        for (const std::string& item : items)
+            announce.push_back(TakeAnnouncements(item));
         if (!items.empty()) {
             m_lastPayload = items.back();
             m_bLastPending = true;
@@ -450,7 +458,14 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
     }
     std::vector<int> mids;
     int failed = MOSQ_ERR_SUCCESS;
-    for (const std::string& item : items) {
+    std::optional<HaAnnouncement> unsent;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& item = items[i];
+        // Before the reading that needs it; retained, so Home Assistant finds it when it starts.
+        for (const HaAnnouncement& a : announce[i])
+            if (mosquitto_publish(mosq, nullptr, a.topic.c_str(), static_cast<int>(a.config.size()),
+                                  a.config.data(), 1, true) != MOSQ_ERR_SUCCESS)
+                unsent = announce[i].back();
         int mid = 0;
         failed = mosquitto_publish(mosq, &mid, m_readingTopic.c_str(),
                                    static_cast<int>(item.size()), item.data(), 1, false);
@@ -465,6 +480,8 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
         std::lock_guard lock(m_mutex);
         // The acknowledgements are read on this thread, so none has come yet.
         m_inFlight.insert(mids.begin(), mids.end());
+        if (unsent) // for the next reading, so that the broker keeps the present unit
+            m_haPending.insert(m_haPending.begin(), {0, std::move(*unsent)});
         if (mids.size() < items.size()) {
             // The connection went during the batch: the rest waits for the next one.
             std::vector<std::string> rest(std::make_move_iterator(items.begin() + mids.size()),
@@ -479,6 +496,37 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
         Report("mqtt: a reading could not be handed to the library: " + ErrorText(failed, errno));
     if (!items.empty() || !last.empty())
         WriteCorked(mosq);
+}
+
+void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device,
+                                   std::uint64_t seq) {
+    const SiReading si = SiReadingOfLogLine(sample.line);
+    // Each window's device is a sensor of its own, announced again when its unit changes.
+    const auto [it, added] = m_announcedUnits.try_emplace(std::string(device), si.unit);
+    if (!added && it->second == si.unit)
+        return;
+    it->second = si.unit;
+    // A broker away for long: only the newest announcements matter.
+    if (m_haPending.size() >= kMaxPendingAnnouncements)
+        m_haPending.erase(m_haPending.begin());
+    m_haPending.emplace_back(seq, HaDiscovery(m_options.target.prefix, device, m_options.tags, si));
+}
+
+std::vector<HaAnnouncement> CMqttPublisher::TakeAnnouncements(std::string_view readingJson) {
+    std::vector<HaAnnouncement> out;
+    if (m_haPending.empty())
+        return out;
+    // The reading's seq, as ReadingJson writes it.
+    std::uint64_t seq = 0;
+    constexpr std::string_view kKey = "\"seq\":";
+    if (const std::size_t at = readingJson.find(kKey); at != std::string_view::npos)
+        std::from_chars(readingJson.data() + at + kKey.size(),
+                        readingJson.data() + readingJson.size(), seq);
+    while (!m_haPending.empty() && m_haPending.front().first <= seq) {
+        out.push_back(std::move(m_haPending.front().second));
+        m_haPending.erase(m_haPending.begin());
+    }
+    return out;
 }
 
 void CMqttPublisher::Teardown(mosquitto* mosq) {

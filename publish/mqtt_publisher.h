@@ -12,15 +12,20 @@
 
 #include "publish/bounded_queue.h"
 #include "publish/link_failure.h"
+#include "publish/mqtt_topics.h"
 #include "publish/publish_url.h"
 #include "publish/publisher.h"
+#include "publish/reading_tags.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct mosquitto;
@@ -31,6 +36,8 @@ struct MqttOptions {
     std::string password; // never said
     std::string caFile;   // TLS: a CA file instead of the system's store
     std::size_t queueLimit = 10000;
+    ReadingTags tags;             // in every reading's "tags"
+    bool haDiscovery = false;     // announce the sensor to Home Assistant
     std::string clientId;         // empty: kelo-HOST-PID-N
     int reconnectMaxSeconds = 30; // the delay between tries grows from 1 s to this
 };
@@ -77,6 +84,12 @@ private:
     static void OnDisconnect(mosquitto* mosq, void* self, int rc);
     static void OnPublish(mosquitto* mosq, void* self, int mid);
     static void OnLog(mosquitto* mosq, void* self, int level, const char* text);
+    // With the mutex held: a logger's first reading, or one of another unit, is announced
+    // before the reading of that seq goes out.
+    void AnnounceIfNew(const LoggedSample& sample, std::string_view device, std::uint64_t seq);
+    // With the mutex held: the announcements due before this reading, oldest first.
+    std::vector<HaAnnouncement> TakeAnnouncements(std::string_view readingJson);
+    static constexpr std::size_t kMaxPendingAnnouncements = 64;
 
     MqttOptions m_options;
     std::string m_readingTopic, m_lastTopic, m_statusTopic;
@@ -103,6 +116,9 @@ private:
     std::string m_libraryError; // the library's newest error line (loop thread only)
     int m_nRefusal = 0;         // the broker's CONNACK code, 0 for none
     bool m_bGivenUp = false;    // a failure that no new try mends (loop thread only)
+
+    std::map<std::string, std::string> m_announcedUnits; // device: unit Home Assistant knows
+    std::vector<std::pair<std::uint64_t, HaAnnouncement>> m_haPending; // by the seq they precede
 
     std::thread m_thread;
 };

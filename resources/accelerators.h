@@ -6,6 +6,7 @@
 // Accelerator table 2, active whichever menu is shown. Keys are the old virtual-key codes:
 // letters are their upper-case ASCII codes.
 inline constexpr int kVkBack = 0x08;
+inline constexpr int kVkTab = 0x09;
 inline constexpr int kVkInsert = 0x2D;
 inline constexpr int kVkDelete = 0x2E;
 inline constexpr int kVkF1 = 0x70;

@@ -19,6 +19,8 @@ int QtKey(int vk) {
     switch (vk) {
     case kVkBack:
         return Qt::Key_Backspace;
+    case kVkTab:
+        return Qt::Key_Tab;
     case kVkInsert:
         return Qt::Key_Insert;
     case kVkDelete:

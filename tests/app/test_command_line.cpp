@@ -90,6 +90,37 @@ TEST(KeloCommandLine, AnswersHelpAndVersionAndLeavesTheToolkitItsOptions) {
     }
 }
 
+TEST(KeloCommandLine, ViewTakesAFileForTheViewer) {
+    const struct {
+        std::vector<std::string> args;
+        KeloCommand command;
+        std::vector<std::string> files; // the values of --view, in order
+        const char* error;
+    } cases[] = {
+        {{"--view", "run.csv"}, KeloCommand::Run, {"run.csv"}, nullptr},
+        {{"--view=day one.csv"}, KeloCommand::Run, {"day one.csv"}, nullptr},
+        {{"--view", "a.csv", "-platform", "xcb", "--view", "--help"},
+         KeloCommand::Run,
+         {"a.csv", "--help"},
+         nullptr},
+        {{"--view"}, KeloCommand::Error, {}, "option '--view' needs a value"},
+        {{"-view", "a.csv"}, KeloCommand::Error, {}, "unrecognized option '-view'"},
+    };
+    for (const auto& c : cases) {
+        const KeloCommandLine line = Parse(c.args);
+        EXPECT_EQ(line.command, c.command) << c.args[0];
+        std::vector<std::string> files;
+        for (const auto& [option, value] : line.values) {
+            EXPECT_EQ(option, "view");
+            files.push_back(value);
+        }
+        EXPECT_EQ(files, c.files) << c.args[0];
+        EXPECT_TRUE(line.files.empty()) << "the viewer's files are no data files to open";
+        EXPECT_NE(line.error.find(c.error ? c.error : ""), std::string::npos) << line.error;
+    }
+    EXPECT_NE(KeloUsageText("x", true).find("--view FILE"), std::string::npos);
+}
+
 TEST(KeloCommandLine, HelpNamesTheOptionsTheFilesAndWhereTheGuideIs) {
     const std::string help = KeloUsageText("/opt/kelo/share/pirandel2/help/kelo.html", true);
     for (const char* text : {"Usage: kelo [OPTION]... [FILE]...", "--help", "--version",

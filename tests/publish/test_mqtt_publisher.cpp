@@ -233,4 +233,42 @@ TEST(MqttPublisher, NoBrokerAtAllNeverHoldsTheCaller) {
     EXPECT_EQ(publisher.Delivered(), 0u);
 }
 
+// A logger announces its sensor before its first reading, and again when the unit changes;
+// the same unit is not announced twice.
+TEST(MqttPublisher, HomeAssistantHearsOfEachNewUnitBeforeItsReading) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub(broker.Port(), "#");
+    ASSERT_TRUE(sub.Subscribed());
+    MqttOptions o = Options(broker.Port(), "ha");
+    o.haDiscovery = true;
+    o.tags = {{"bench", "b7"}};
+    CMqttPublisher publisher(std::move(o), nullptr);
+    MadeSample ohms;
+    MakeSample(ohms, MakeFrame('E', " 3.300", 'K', "OHM"), {});
+    for (int i = 0; i < 3; ++i)
+        publisher.Offer(Sample(i + 1).sample(), "/dev/ttyUSB0");
+    publisher.Offer(ohms.sample(), "/dev/ttyUSB0");
+    ASSERT_TRUE(sub.WaitFor(
+        [](const auto& m) {
+            return std::count_if(m.begin(), m.end(),
+                                 [](const MqttMessage& x) { return x.topic == "ha/reading"; }) == 4;
+        },
+        10s));
+    publisher.Stop(2000);
+    std::vector<std::string> order; // "config UNIT" and "reading"
+    for (const MqttMessage& m : sub.Messages()) {
+        if (m.topic == "ha/reading") {
+            order.push_back("reading");
+        } else if (m.topic.starts_with("homeassistant/")) {
+            EXPECT_EQ(m.topic, "homeassistant/sensor/kelo_b7__dev_ttyUSB0/config");
+            const QJsonObject c =
+                QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+            order.push_back("config " + c["unit_of_measurement"].toString().toStdString());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"config V", "reading", "reading", "reading",
+                                               "config \u03A9", "reading"}));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,29 @@ TEST_F(PublishingLogger, BrokerRestartMidRunLosesNothingBeyondTheQueueAndNoLine)
     EXPECT_EQ(unique.front(), 1);
     EXPECT_GE(gapAt, 20u);
     EXPECT_GE(unique.size() - gapAt, 10u);
+}
+
+// A broker that never answers is said once, after --away seconds, in the window's words.
+TEST_F(PublishingLogger, ABrokerAwayIsSaidOnceInTheWindowsWords) {
+    const int port = FreeLoopbackPort();
+    QProcess log;
+    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "2", "--seconds", "3", "--away", "1",
+                             "--mqtt", Mqtt(port, "none")});
+    ASSERT_TRUE(log.waitForFinished(30000));
+    const QString err = QString::fromUtf8(log.readAllStandardError());
+    EXPECT_EQ(log.exitCode(), 0) << err.toStdString();
+    const QString said =
+        QString("kelo-log: mqtt: no answer from the broker 127.0.0.1:%1 for 1 s; ").arg(port);
+    EXPECT_EQ(err.count(said), 1) << err.toStdString();
+    const QRegularExpression line(QRegularExpression::escape(said) +
+                                  R"(\d+ readings? wait in the queue\n)");
+    EXPECT_TRUE(line.match(err).hasMatch()) << err.toStdString();
+
+    QProcess bad;
+    bad.start(KELO_LOG_EXE, {"--device", m_path, "--away", "0"});
+    ASSERT_TRUE(bad.waitForFinished(30000));
+    EXPECT_EQ(bad.exitCode(), 2);
+    EXPECT_TRUE(bad.readAllStandardError().contains("--away takes a whole number of seconds"));
 }
 
 TEST_F(PublishingLogger, TheBrokersWillSaysOfflineWhenTheLoggerIsKilled) {
