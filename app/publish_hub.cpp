@@ -80,6 +80,7 @@ CPublishHub::~CPublishHub() {
 
 void CPublishHub::StopAll() {
     m_watches.clear();
+    m_said.clear();
     m_mqttPeer.clear();
     m_influxPeer.clear();
     // Each may wait a moment for what is queued: the caller's window can spare it.
@@ -211,7 +212,30 @@ std::vector<CPublishHub::News> CPublishHub::Watch(std::chrono::steady_clock::tim
             break;
         }
     }
+    TellFailures(statuses, news);
     return news;
+}
+
+// Why a server cannot be used, in kelo-log's words, as soon as its publisher says it; and
+// that it is back once it takes data again.
+void CPublishHub::TellFailures(const std::vector<PublisherSummary>& statuses,
+                               std::vector<News>& news) {
+    for (const PublisherSummary& s : statuses) {
+        const CPublisher* p = s.kind == "mqtt" ? static_cast<const CPublisher*>(m_mqtt.get())
+                                               : static_cast<const CPublisher*>(m_influx.get());
+        const std::string why = p ? p->Status().lastError : std::string();
+        std::string& said = m_said[s.kind];
+        if (why == said)
+            continue;
+        const bool mended = why.empty() && s.connected;
+        if (!why.empty())
+            news.push_back({s.kind, why, false});
+        else if (mended)
+            news.push_back({s.kind, BackText(s, false), true});
+        else
+            continue; // no word yet: wait for the next look
+        said = why;
+    }
 }
 
 void CPublishHub::OnSetupPublish(QWidget* parent) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ public:
     void OnSetupPublish(QWidget* parent);
 
 private:
+    void TellFailures(const std::vector<PublisherSummary>& statuses, std::vector<News>& news);
     class CTap;
     void Offer(const LoggedSample& sample, const std::string& device);
     void StopAll();
@@ -87,5 +89,6 @@ private:
     std::string m_mqttPeer, m_influxPeer;
     std::uint64_t m_nDroppedBefore = 0;
     std::chrono::steady_clock::duration m_awayNotice = std::chrono::seconds(30);
-    std::vector<CAwayWatch> m_watches; // one for each of Summaries(), in its order
+    std::vector<CAwayWatch> m_watches;         // one for each of Summaries(), in its order
+    std::map<std::string, std::string> m_said; // by kind: the failure last told
 };

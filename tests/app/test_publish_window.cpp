@@ -96,11 +96,13 @@ TEST_F(PublishWindow, EveryLoggedSampleOfTheWindowIsPublished) {
 }
 
 TEST_F(PublishWindow, DroppedReadingsAreShownInTheStatusBar) {
-    Start(Ini("Broker=mqtt://127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
-              "\nTopic=none\nQueue=2\n"));
+    const std::string place = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=none\nQueue=2\n"));
     LogSamples(5);
-    // The status bar's own second tells it.
-    const QString expected = "For Help, press F1    Publishing: 3 readings dropped";
+    // The status bar's own second tells it, after why the broker cannot be used.
+    const QString expected = QString::fromStdString("mqtt: cannot reach the broker " + place +
+                                                    ": connection refused; trying again") +
+                             "    For Help, press F1    Publishing: 3 readings dropped";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame()->PromptText() == expected; }, 10000))
         << Frame()->PromptText().toStdString();
 }
@@ -184,6 +186,29 @@ TEST_F(PublishWindow, ABrokerThatNeverAnswersIsTriedAndSaidOnce) {
     // Said once: further looks have no news.
     EXPECT_TRUE(Frame()->Publishing()->Watch(std::chrono::steady_clock::now()).empty());
     EXPECT_TRUE(m_messages.empty());
+}
+
+// The status bar tells why in kelo-log's words, once, and that the server is back.
+TEST_F(PublishWindow, TheStatusBarSaysWhyABrokerCannotBeUsed) {
+    const int port = FreeLoopbackPort();
+    const std::string place = "127.0.0.1:" + std::to_string(port);
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=why\n"));
+    const std::string why =
+        "mqtt: cannot reach the broker " + place + ": connection refused; trying again";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(why) != std::string::npos; }, 10s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().count(QString::fromStdString(why)), 1);
+    EXPECT_EQ(Frame()->Publishing()->Mqtt()->Status().lastError, why);
+
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start(port));
+    const std::string back = "mqtt: the broker " + place + " is back";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(back) != std::string::npos; }, 20s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().toStdString().find(why), std::string::npos);
+    EXPECT_TRUE(m_messages.empty()) << "no box holds up the window";
 }
 
 TEST_F(PublishWindow, NoPaneWithoutPublishing) {
