@@ -228,13 +228,16 @@ void CPublishHub::TellFailures(const std::vector<PublisherSummary>& statuses,
         if (why == said)
             continue;
         const bool mended = why.empty() && s.connected;
-        if (!why.empty())
-            news.push_back({s.kind, why, false});
-        else if (mended)
-            news.push_back({s.kind, BackText(s, false), true});
-        else
+        if (why.empty() && !mended)
             continue; // no word yet: wait for the next look
         said = why;
+        // News of it away or back from this same look says more of the moment.
+        if (std::ranges::any_of(news, [&](const News& n) { return n.kind == s.kind; }))
+            continue;
+        if (mended)
+            news.push_back({s.kind, BackText(s, false), true});
+        else
+            news.push_back({s.kind, why, false});
     }
 }
 
