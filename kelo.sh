@@ -13,11 +13,12 @@ build="${KELO_BUILD_DIR:-$here/build}"
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-serialport-dev
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb python3
     fonts-liberation locales poppler-utils
     desktop-file-utils appstream dpkg-dev file
-    libmosquitto-dev mosquitto mosquitto-clients influxdb
+    shared-mime-info xdg-utils libfile-mimeinfo-perl lintian librsvg2-bin
+    libmosquitto-dev mosquitto mosquitto-clients influxdb openssl
 )
 
 say() { printf '\n==> %s\n' "$*"; }

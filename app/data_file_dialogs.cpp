@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 
+#include <map>
+
 #include <utility>
 
 namespace {
@@ -21,6 +23,7 @@ FileDialogAnswer& Answer() {
 const QString kKvdFilter = QStringLiteral("Pirandel 2 Files (*.kvd)");
 const QString kAllFilter = QStringLiteral("All Files (*.*)");
 const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)");
+const QString kSpreadsheetCsvFilter = QStringLiteral("CSV Files for Spreadsheets, UTF-8 (*.csv)");
 
 // "*.*" stands for every file, as it does where the filter comes from; a plain wildcard match
 // would hide the names without a dot.
@@ -114,9 +117,29 @@ bool ChooseFileToSave(QWidget* parent, const std::function<bool(const QString&)>
     return Choose(parent, record, {kKvdFilter}, true, use);
 }
 
-bool ChooseCsvToSave(QWidget* parent, const std::function<bool(const QString&)>& use) {
+bool ChooseCsvToSave(QWidget* parent,
+                     const std::function<bool(const QString& path, bool spreadsheet)>& use) {
     static DialogRecord record;
-    return Choose(parent, record, {kCsvFilter}, true, use, QStringLiteral("csv"));
+    // The record holds the filter chosen by the time the file is used.
+    return Choose(
+        parent, record, {kCsvFilter, kSpreadsheetCsvFilter}, true,
+        [&](const QString& path) { return use(path, record.filter == kSpreadsheetCsvFilter); },
+        QStringLiteral("csv"));
+}
+
+bool ChooseRecordingToOpen(QWidget* parent, const QString& offered,
+                           const std::function<bool(const QString&)>& use) {
+    static DialogRecord record;
+    if (record.path.isEmpty())
+        record.path = offered;
+    return Choose(parent, record, {QStringLiteral("Recordings (*.csv)"), kKvdFilter, kAllFilter},
+                  false, use);
+}
+
+bool ChooseExportToSave(QWidget* parent, const QString& filter, const QString& suffix,
+                        const std::function<bool(const QString&)>& use) {
+    static std::map<QString, DialogRecord> records;
+    return Choose(parent, records[filter], {filter}, true, use, suffix);
 }
 
 void SetFileDialogAnswer(FileDialogAnswer answer) {

@@ -12,8 +12,18 @@ class QWidget;
 // dialog closes; the answer is use's, or false when the user cancelled.
 bool ChooseFileToOpen(QWidget* parent, const std::function<bool(const QString&)>& use);
 bool ChooseFileToSave(QWidget* parent, const std::function<bool(const QString&)>& use);
-// Export CSV's dialog: "CSV Files (*.csv)", ".csv" added to a name typed without it.
-bool ChooseCsvToSave(QWidget* parent, const std::function<bool(const QString&)>& use);
+// Export CSV's dialog: "CSV Files (*.csv)", or the same for spreadsheets (a byte order mark,
+// times a spreadsheet takes as date-times); ".csv" added to a name typed without it. use learns
+// which of the two was chosen.
+bool ChooseCsvToSave(QWidget* parent,
+                     const std::function<bool(const QString& path, bool spreadsheet)>& use);
+
+// The viewer's: a recording ("Recordings (*.csv)") or a log to open, offered as given the
+// first time; an export of the filter and suffix given, each filter with a record of its own.
+bool ChooseRecordingToOpen(QWidget* parent, const QString& offered,
+                           const std::function<bool(const QString&)>& use);
+bool ChooseExportToSave(QWidget* parent, const QString& filter, const QString& suffix,
+                        const std::function<bool(const QString&)>& use);
 
 // What a file dialog would show: its filters, the one selected, the path it offers and the
 // suffix it adds to a name typed without one (empty for Open).

@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/doc_template.h"
+#include "app/kelo_view.h"
 #include "app/main_frame.h"
 #include "platform/kelo_settings.h"
 #include "resources/dialog_templates.h"
@@ -41,8 +42,7 @@ CKeloApp* CKeloApp::Instance() {
     return g_app;
 }
 
-bool CKeloApp::InitInstance() {
-    // The command line is not acted on: start-up always opens one new measurement window.
+bool CKeloApp::InitInstance(const std::vector<std::string>& files) {
     SetDialogBkColor(QColor(0, 0, 255), QColor(255, 255, 0));
     // The program's own look wherever it runs: the dialogs' face for menus, status bar and
     // message boxes too, whatever fontconfig would choose for a plain "sans-serif"; and its
@@ -58,10 +58,14 @@ bool CKeloApp::InitInstance() {
         return false;
     m_pMainWnd = std::move(frame);
 
-    OnFileNew();
+    if (files.empty())
+        OnFileNew();
 
     m_pMainWnd->show();
     m_pMainWnd->repaint();
+    // After the window is up, so that a refusal's message has a window to stand over.
+    for (const std::string& path : files)
+        OpenFileInNewWindow(path);
     return true;
 }
 
@@ -183,6 +187,18 @@ void CKeloApp::OnFileOpen() {
         QFileDialog::getOpenFileName(m_pMainWnd.get(), QString(), QString(), filter);
     if (!path.isEmpty() && m_pDocTemplate)
         m_pDocTemplate->OpenDocumentFile(path);
+}
+
+CKeloView* CKeloApp::OpenFileInNewWindow(const std::string& path) {
+    // The window is named after its file, so that a refusal's message is seen over the window
+    // of the file it is about.
+    CKeloView* view =
+        m_pDocTemplate
+            ? m_pDocTemplate->OpenDocumentFile(QFile::decodeName(QByteArray::fromStdString(path)))
+            : nullptr;
+    if (view)
+        view->OpenDataFile(path);
+    return view;
 }
 
 void CKeloApp::OnFilePrintSetup() {

@@ -8,9 +8,12 @@
 #include <QObject>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CMainFrame;
 class CKeloDocTemplate;
+class CKeloView;
 class QPrinter;
 class QWidget;
 
@@ -24,8 +27,9 @@ public:
 
     static CKeloApp* Instance();
 
-    // False when the main window could not be created: the program then ends at once.
-    bool InitInstance();
+    // False when the main window could not be created: the program then ends at once. Each of
+    // files (paths as given) opens in a window of its own; without any, one new window opens.
+    bool InitInstance(const std::vector<std::string>& files = {});
     // Writes the standard settings back; returns the exit code.
     int ExitInstance();
 
@@ -45,6 +49,9 @@ public:
     void OnAppAbout();
     void OnAppExit();
     void OnOpenRecentFile(int id);
+    // A new measurement window that opens path as File > Open does, refusals and messages
+    // included; a file it refuses leaves the window empty.
+    CKeloView* OpenFileInNewWindow(const std::string& path);
 
     // The recent-file list ("Recent File List"/"File1".."File4") and the preview page count
     // ("Settings"/"PreviewPages"), read at start and written at exit.

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 
 #include "app/comm_port_dlg.h"
+#include "app/form_zoom.h"
 #include "app/graph_area.h"
 #include "app/kelo_doc.h"
 #include "app/log_line_delegate.h"
@@ -17,6 +18,7 @@
 #include "receiver/sampling_interval.h"
 #include "resources/dialog_templates.h"
 #include "resources/ids.h"
+#include "widgets/display_text.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -35,7 +37,20 @@
 
 namespace {
 
-constexpr int kFormButtons[] = {IDC_REL, IDC_PEAK_HOLD, IDC_MIN_MAX, IDC_DB};
+// What a screen reader says of each form button; the button's own text stays as printed.
+struct FormButtonWords {
+    int id;
+    const char* name;
+    const char* description;
+};
+constexpr FormButtonWords kFormButtonWords[] = {
+    {IDC_REL, "REL, relative reading",
+     "Shows the reading relative to the one shown when it was switched on. Ctrl+R."},
+    {IDC_PEAK_HOLD, "P-H, peak hold", "Holds the highest and lowest readings. Ctrl+H."},
+    {IDC_MIN_MAX, "M/M, minimum and maximum",
+     "Shows the maximum, average and minimum of the readings. Ctrl+M."},
+    {IDC_DB, "dB, decibels", "Shows the reading in dB against the reference impedance. Ctrl+D."},
+};
 
 bool IsGreenControl(int id) {
     return (id >= IDC_VALUE && id <= IDC_AUX_UNIT) || id == IDC_GRAPH;
@@ -90,11 +105,20 @@ bool CKeloView::Create() {
     });
     for (QWidget* control : m_controls.All())
         OnCtlColor(control);
-    for (int id : kFormButtons)
-        if (auto* button = qobject_cast<QAbstractButton*>(Item(id)))
-            connect(button, &QAbstractButton::clicked, this, [this, id] { OnFormButton(id); });
+    for (const FormButtonWords& w : kFormButtonWords) {
+        auto* button = qobject_cast<QAbstractButton*>(Item(w.id));
+        if (!button)
+            continue;
+        // Pressed in while on: the state shows where the button is, and nothing moves.
+        button->setCheckable(true);
+        button->setAccessibleName(QString::fromLatin1(w.name));
+        button->setAccessibleDescription(QString::fromLatin1(w.description));
+        const int id = w.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnFormButton(id); });
+    }
     m_form->installEventFilter(this);
     setWidget(m_form);
+    m_zoom = new CFormZoom(this, m_form);
 
     CreateFonts();
     m_valueFont = m_fontValue.font;
@@ -262,8 +286,18 @@ void CKeloView::OnFormButton(int id) {
     CCmdUI ui;
     if (OnUpdateCommand(id, ui) && ui.enabled)
         OnCommand(id);
+    ShowFormButtonStates();
     if (m_frame)
         m_frame->RunUpdatePass();
+}
+
+void CKeloView::ShowFormButtonStates() {
+    const std::pair<int, std::int32_t> states[] = {
+        {IDC_REL, m_bRel}, {IDC_PEAK_HOLD, m_bPeakHold}, {IDC_MIN_MAX, m_bMinMax}, {IDC_DB, m_bDb}};
+    for (const auto& [id, on] : states)
+        if (auto* button = qobject_cast<QAbstractButton*>(Item(id));
+            button && button->isChecked() != (on != 0))
+            button->setChecked(on != 0);
 }
 
 QWidget* CKeloView::Item(int id) const {
@@ -325,21 +359,46 @@ void CKeloView::FitValueText() {
 }
 
 void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {
-    if (!m_frame)
+    m_paneTexts[indicatorId] = std::string(text);
+    // A window that is not in front keeps its texts until it is.
+    if (m_frame && (!parentWidget() || !m_frame->ActiveView() || m_frame->ActiveView() == this))
+        ShowStatusPane(indicatorId);
+}
+
+void CKeloView::ShowStatusPanes() {
+    for (const auto& [id, text] : m_paneTexts)
+        ShowStatusPane(id);
+}
+
+void CKeloView::ShowStatusPane(int indicatorId) {
+    const auto it = m_paneTexts.find(indicatorId);
+    if (!m_frame || it == m_paneTexts.end())
         return;
-    m_frame->SetStatusPaneText(indicatorId, text);
-    // The pane has room for a short name only; its tip tells the whole name and the folder.
+    m_frame->SetStatusPaneText(indicatorId, it->second);
+    if (indicatorId == ID_INDICATOR_FILE || indicatorId == ID_INDICATOR_PORT)
+        m_frame->SetStatusPaneTip(indicatorId, StatusPaneTip(indicatorId));
+}
+
+QString CKeloView::StatusPaneTip(int indicatorId) const {
+    // The file pane has room for a short name only; its tip tells the whole name and the
+    // folder.
     if (indicatorId == ID_INDICATOR_FILE)
-        m_frame->SetStatusPaneTip(
-            indicatorId,
-            m_strFilePath.empty()
-                ? QString()
-                : QDir::toNativeSeparators(
-                      QFileInfo(QFile::decodeName(m_strFilePath.c_str())).absoluteFilePath()));
-    // The pane keeps its "COM n"; its tip names the device that COM leads to.
+        return m_strFilePath.empty()
+                   ? QString()
+                   : QDir::toNativeSeparators(
+                         QFileInfo(QFile::decodeName(m_strFilePath.c_str())).absoluteFilePath());
+    // The port pane keeps its "COM n"; its tip names the device that COM leads to.
     if (indicatorId == ID_INDICATOR_PORT)
-        m_frame->SetStatusPaneTip(indicatorId,
-                                  QFile::decodeName(QByteArray::fromStdString(RunDevice())));
+        return QFile::decodeName(QByteArray::fromStdString(RunDevice()));
+    return QString();
+}
+
+QString CKeloView::StatusPaneTextOf(int indicatorId) const {
+    const auto it = m_paneTexts.find(indicatorId);
+    if (it == m_paneTexts.end())
+        return QString();
+    return indicatorId == ID_INDICATOR_FILE ? QFile::decodeName(it->second.c_str())
+                                            : FromWin1253(it->second);
 }
 
 void CKeloView::InvalidateView() {

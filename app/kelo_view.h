@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <map>
 #include <memory>
+#include <string>
 
 class CGraphArea;
+class CFormZoom;
 class CKeloDoc;
 class CRecordingFile;
 class QLabel;
@@ -39,6 +42,7 @@ public:
     QWidget* Form() const { return m_form; }
     QWidget* Item(int id) const;
     CGraphArea* GraphArea() const { return m_graph; }
+    CFormZoom* Zoom() const { return m_zoom; }
     CLogListView* LogList() const { return m_list; }
     const GdiFont& ViewFont(KeloFont font) const;
     int TickTimerId() const { return m_nTimerId; }
@@ -49,7 +53,11 @@ public:
     void ShowItem(int id, bool show) override;
     void EnableItem(int id, bool enable) override;
     void SetItemFont(int id, KeloFont font) override;
+    // Each window's panes are its own: kept here, and shown while the window is in front.
     void SetStatusPaneText(int indicatorId, std::string_view text) override;
+    void ShowStatusPanes();
+    QString StatusPaneTextOf(int indicatorId) const;
+    QString StatusPaneTip(int indicatorId) const;
     void InvalidateView() override;
     void ClearGraphArea() override;
     void PaintGraphArea(const DrawList& primitives) override;
@@ -78,6 +86,8 @@ public:
     void OnRecording();
     // File > Recordings Folder.
     void OnFileRecordings();
+    // File > Open Recording...: the viewer of long runs, offered the newest recording.
+    void OnFileOpenRecording();
     CRecordingFile* Recorder() const { return m_recorder.get(); }
     // The hint shown while a run gets no data; hidden when there is none.
     QLabel* NoDataHint() const { return m_noDataHint; }
@@ -123,11 +133,14 @@ private:
     void CreateFonts();
     void OnCtlColor(QWidget* control);
     void OnFormButton(int id);
+    // The form buttons are pressed in while their figures are on.
+    void ShowFormButtonStates();
     QWidget* MakeControl(const ControlTemplate& c, QWidget* parent);
     void Replay(Surface& dc, const DrawList& primitives) const;
     void FitValueText();
     void CreateRecorder();
     void CreateNoDataHint();
+    void ShowStatusPane(int indicatorId);
     void CreateLimitPane();
 
     CKeloDoc* m_pDocument;
@@ -145,9 +158,11 @@ private:
     QFont m_valueFont; // the big figure's font before any fitting
     std::unique_ptr<CRecordingFile> m_recorder;
     QLabel* m_noDataHint = nullptr;
+    std::map<int, std::string> m_paneTexts; // by indicator id, as the core wrote them
     QLabel* m_limitPane = nullptr;
     QLabel* m_limitCount = nullptr;
     LimitState m_limitShown = LimitState::None;
+    CFormZoom* m_zoom = nullptr;
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

@@ -7,16 +7,39 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// The toolkit's own button texts carry no mnemonic on every platform theme; a keyboard user
+// answers with Alt and the letter.
+void GiveMnemonics(QMessageBox& box) {
+    const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+    } kTexts[] = {{QMessageBox::Save, "&Save"},
+                  {QMessageBox::Discard, "&Discard"},
+                  {QMessageBox::Cancel, "&Cancel"},
+                  {QMessageBox::Yes, "&Yes"},
+                  {QMessageBox::No, "&No"}};
+    for (const auto& t : kTexts)
+        if (QAbstractButton* b = box.button(t.button))
+            b->setText(QString::fromLatin1(t.text));
+}
+
+} // namespace
 
 void CKeloView::OnFileOpen() {
     // A paused run and an opened file never share the log: opening ends the run.
     if (m_bRunning != 0) {
-        const auto answer = QMessageBox::question(
-            this, QString::fromLatin1(kAppTitle),
+        QMessageBox box(
+            QMessageBox::Question, QString::fromLatin1(kAppTitle),
             QStringLiteral("The run is paused. Opening a file stops it, and the file takes the "
                            "place of its log.\n\nStop the run and open a file?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer != QMessageBox::Yes)
+            QMessageBox::Yes | QMessageBox::No, this);
+        GiveMnemonics(box);
+        box.setDefaultButton(QMessageBox::Yes);
+        if (box.exec() != QMessageBox::Yes)
             return;
     }
     ChooseFileToOpen(this, [this](const QString& path) {
@@ -54,6 +77,7 @@ bool CKeloView::SaveModified() {
                   .arg(lines);
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    GiveMnemonics(box);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

@@ -3,6 +3,9 @@
 #include "app/kelo_view.h"
 
 #include "app/data_file_dialogs.h"
+#include "app/form_zoom.h"
+#include "app/viewer_windows.h"
+#include "datafiles/csv_rows.h"
 #include "datafiles/recording.h"
 #include "platform/kelo_settings.h"
 #include "platform/message_box.h"
@@ -32,8 +35,24 @@ bool CKeloView::OnUpdateCommand(int id, CCmdUI& ui) const {
         ui.SetCheck(m_recorder && m_recorder->Enabled());
         return true;
     case ID_FILE_RECORDINGS:
+    case ID_FILE_OPEN_RECORDING:
+        return true;
+    // The form's buttons are always enabled; their menu items show whether they are on.
+    case IDC_REL:
+        ui.SetCheck(m_bRel != 0);
+        return true;
+    case IDC_PEAK_HOLD:
+        ui.SetCheck(m_bPeakHold != 0);
+        return true;
+    case IDC_MIN_MAX:
+        ui.SetCheck(m_bMinMax != 0);
+        return true;
+    case IDC_DB:
+        ui.SetCheck(m_bDb != 0);
         return true;
     default:
+        if (m_zoom && m_zoom->OnUpdateCommand(id, ui))
+            return true;
         return CKeloCore::OnUpdateCommand(id, ui);
     }
 }
@@ -46,9 +65,15 @@ bool CKeloView::OnCommand(int id) {
     case ID_FILE_RECORDINGS:
         OnFileRecordings();
         return true;
+    case ID_FILE_OPEN_RECORDING:
+        OnFileOpenRecording();
+        return true;
     default: {
+        if (m_zoom && m_zoom->OnCommand(id))
+            return true;
         const bool handled = CKeloCore::OnCommand(id);
         UpdateLimitPane();
+        ShowFormButtonStates();
         return handled;
     }
     }
@@ -68,9 +93,19 @@ void CKeloView::OnFileRecordings() {
         KeloMessageBox("The recordings are in " + QFile::encodeName(folder).toStdString());
 }
 
+void CKeloView::OnFileOpenRecording() {
+    // Beside the measurement windows, and closed with the program.
+    QWidget* owner = window();
+    ChooseRecordingToOpen(this, NewestRecording(), [this, owner](const QString& path) {
+        return OpenViewer(path, owner, m_limitWatch.InForce()) != nullptr;
+    });
+}
+
 void CKeloView::OnFileExportCsv() {
-    ChooseCsvToSave(this, [this](const QString& path) {
-        return ExportCsvFile(QFile::encodeName(path).toStdString());
+    ChooseCsvToSave(this, [this](const QString& path, bool spreadsheet) {
+        return ExportCsvFile(QFile::encodeName(path).toStdString(),
+                             spreadsheet ? datafiles::CsvStyle::Spreadsheet
+                                         : datafiles::CsvStyle::Plain);
     });
 }
 

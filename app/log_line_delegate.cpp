@@ -7,7 +7,9 @@ void CLogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const {
     // The focus frame blends into what is under it, which a picture would not match exactly;
     // only the current line has it.
-    if (option.state & QStyle::State_HasFocus) {
+    // A zoomed form scales what it draws: a picture would be enlarged, the text is drawn anew.
+    if ((option.state & QStyle::State_HasFocus) ||
+        painter->deviceTransform().type() > QTransform::TxTranslate) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }

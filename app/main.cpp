@@ -1,19 +1,24 @@
 #include "app/command_line.h"
+#include "app/display_guard.h"
 #include "app/help_window.h"
 #include "app/kelo_app.h"
+#include "app/kelo_view.h"
 #include "app/main_frame.h"
 #include "app/message_sink.h"
+#include "app/viewer_windows.h"
 #include "resources/version.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     // --help and --version answer on the terminal, with no display needed.
-    std::string error;
-    switch (ParseKeloCommandLine(argc, argv, error)) {
+    const KeloCommandLine line = ParseKeloCommandLine(argc, argv);
+    switch (line.command) {
     case KeloCommand::Help: {
         QCoreApplication where(argc, argv);
         const QString page = CHelpWindow::HelpFilePath(QStringLiteral("kelo.html"));
@@ -24,13 +29,15 @@ int main(int argc, char** argv) {
         std::fputs(VersionText("kelo").c_str(), stdout);
         return 0;
     case KeloCommand::Error:
-        std::fprintf(stderr, "kelo: %s\n(kelo --help lists the options)\n", error.c_str());
+        std::fprintf(stderr, "kelo: %s\n(kelo --help lists the options)\n", line.error.c_str());
         return 2;
     case KeloCommand::Run:
         break;
     }
 
+    std::optional<CDisplayGuard> guard(std::in_place, argc, argv);
     QApplication qapp(argc, argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("Pirandel 2"));
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion()));
     // Wayland compositors find the menu entry, and with it the icon, by this name.
@@ -38,9 +45,14 @@ int main(int argc, char** argv) {
     InstallWidgetMessageSink(nullptr);
 
     CKeloApp app;
-    if (!app.InitInstance())
+    if (!app.InitInstance(line.files))
         return 0;
     InstallWidgetMessageSink(app.MainFrame());
+    CKeloView* view = app.MainFrame()->ActiveView();
+    for (const auto& [option, value] : line.values)
+        if (option == "view")
+            OpenViewer(QFile::decodeName(QByteArray::fromStdString(value)), app.MainFrame(),
+                       view ? view->m_limitWatch.InForce() : Limits{});
     const int code = QApplication::exec();
     app.ExitInstance();
     return code;

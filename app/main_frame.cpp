@@ -6,6 +6,7 @@
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
 #include "app/publish_hub.h"
+#include "publish/publish_status.h"
 #include "resources/ids.h"
 #include "resources/strings.h"
 #include "resources/toolbar.h"
@@ -94,8 +95,16 @@ bool CMainFrame::LoadFrame() {
     PreCreateWindow();
 
     m_mdiArea = new QMdiArea(this);
+    // Ctrl+Tab goes round all the windows in the order they were opened, not back and forth
+    // between the last two.
+    m_mdiArea->setActivationOrder(QMdiArea::CreationOrder);
     setCentralWidget(m_mdiArea);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { RunUpdatePass(); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        // The status bar tells of the window in front.
+        if (CKeloView* view = ActiveView())
+            view->ShowStatusPanes();
+        RunUpdatePass();
+    });
 
     // The menu bar persists; its popups are rebuilt when the menu changes.
     menuBar();
@@ -115,10 +124,12 @@ bool CMainFrame::LoadFrame() {
     m_statusTimer->setInterval(kStatusTimerMs);
     connect(m_statusTimer, &QTimer::timeout, this, [this] {
         RunUpdatePass();
+        UpdatePublishing();
         ShowPublishNote();
     });
     m_statusTimer->start();
     m_publish = std::make_unique<CPublishHub>();
+    UpdatePublishing();
 
     setWindowTitle(Resource(IDR_MAINFRAME));
     return true;
@@ -140,6 +151,17 @@ bool CMainFrame::CreateStatusBar() {
     // A long prompt is clipped; it must not widen the window.
     m_promptPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_wndStatusBar->addWidget(m_promptPane, 1);
+    // Publishing is the program's, not a window's: one pane, there while publishing is set.
+    m_publishPane = new QLabel(m_wndStatusBar);
+    m_publishPane->setTextFormat(Qt::PlainText);
+    m_publishPane->setObjectName(QString::number(ID_INDICATOR_PUBLISH));
+    m_publishPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_publishPane->setContentsMargins(2, 0, 2, 0);
+    m_publishPane->setAccessibleName(QStringLiteral("Publishing"));
+    m_publishPane->setMinimumWidth(
+        QFontMetrics(m_wndStatusBar->font()).horizontalAdvance(Resource(ID_INDICATOR_PUBLISH)));
+    m_publishPane->hide();
+    m_wndStatusBar->addPermanentWidget(m_publishPane);
     // Each pane is as wide as its width text and never changes; a longer text is clipped.
     const QFontMetrics metrics(m_wndStatusBar->font());
     for (int id : kIndicators) {
@@ -201,14 +223,46 @@ QString CMainFrame::PromptText() const {
 void CMainFrame::ShowIdlePrompt() {
     if (!m_promptPane)
         return;
-    const std::string note = m_publish ? m_publish->Note() : std::string();
-    m_promptPane->setText(note.empty() ? Resource(AFX_IDS_IDLEMESSAGE)
-                                       : Resource(AFX_IDS_IDLEMESSAGE) + "    " +
-                                             QString::fromStdString(note));
+    // Fresh news of a server comes first, where a narrow window still shows its start; the
+    // tip holds every part whole.
+    QStringList news;
+    for (const auto& [kind, item] : m_publishNews)
+        news.append(QString::fromStdString(item.text));
+    QStringList parts = news;
+    parts.append(Resource(AFX_IDS_IDLEMESSAGE));
+    if (const std::string note = m_publish ? m_publish->Note() : ""; !note.empty()) {
+        parts.append(QString::fromStdString(note));
+        news.append(parts.back());
+    }
+    m_promptPane->setText(parts.join(QStringLiteral("    ")));
+    m_promptPane->setToolTip(news.join(QLatin1Char('\n')));
+    m_bIdlePromptShown = true;
+}
+
+void CMainFrame::UpdatePublishing() {
+    if (!m_publish || !m_publishPane)
+        return;
+    const std::vector<PublisherSummary> statuses = m_publish->Summaries();
+    m_publishPane->setVisible(!statuses.empty());
+    const QString text = QString::fromStdString(PublishPaneText(statuses));
+    if (text != m_publishPane->text()) {
+        m_publishPane->setText(text);
+        m_publishPane->setAccessibleDescription(text);
+    }
+    m_publishPane->setToolTip(QString::fromStdString(PublishPaneTip(statuses)));
+    // News of a server back goes after a while; news of one away stays while it is away.
+    constexpr int kBackShownTicks = 30;
+    for (auto it = m_publishNews.begin(); it != m_publishNews.end();)
+        it = it->second.back && ++it->second.ticks > kBackShownTicks ? m_publishNews.erase(it)
+                                                                     : std::next(it);
+    for (const CPublishHub::News& news : m_publish->Watch(std::chrono::steady_clock::now()))
+        m_publishNews[news.kind] = {news.text, news.back, 0};
+    if (statuses.empty())
+        m_publishNews.clear();
 }
 
 void CMainFrame::ShowPublishNote() {
-    if (m_promptPane && m_promptPane->text().startsWith(Resource(AFX_IDS_IDLEMESSAGE)))
+    if (m_bIdlePromptShown)
         ShowIdlePrompt();
 }
 
@@ -236,13 +290,17 @@ void CMainFrame::HookMenu(QMenu* menu) {
         // A popup opens with nothing highlighted yet: no prompt from the menu left before.
         if (m_promptPane)
             m_promptPane->clear();
+        m_bIdlePromptShown = false;
         UpdateRecentFileItems(menu);
+        UpdateWindowItems(menu);
         RunUpdatePass();
     });
     connect(menu, &QMenu::hovered, this, [this](QAction* action) {
-        const char* prompt = CommandPrompt(CommandId(action));
+        const int id = CommandId(action);
+        const char* prompt = CommandPrompt(IsWindowItem(id) ? AFX_IDM_FIRST_MDICHILD : id);
         if (m_promptPane)
             m_promptPane->setText(FromWin1253(prompt ? prompt : ""));
+        m_bIdlePromptShown = false;
     });
     connect(menu, &QMenu::aboutToHide, this, [this] {
         // Back to the idle prompt once no popup of the menu is open any more.
@@ -294,6 +352,49 @@ void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
         auto* a = new QAction(QStringLiteral("&%1 ").arg(i + 1) + ShortRecentName(files[i]), menu);
         a->setData(ID_FILE_MRU_FILE1 + i);
         menu->insertAction(next, a);
+    }
+}
+
+bool CMainFrame::IsWindowItem(int id) {
+    return id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + kMaxWindowItems;
+}
+
+QString CMainFrame::WindowItemText(int index, const CKeloView* view) {
+    // Each window with the port it reads and the file it shows: the same words as its panes.
+    QString title = view->GetDocument() ? view->GetDocument()->GetTitle().trimmed() : QString();
+    // A new window's title is its running number only.
+    bool numbered = false;
+    title.toInt(&numbered);
+    if (numbered || title.isEmpty())
+        title = QStringLiteral("Window ") + title;
+    const QString device = view->StatusPaneTip(ID_INDICATOR_PORT);
+    return QStringLiteral("&%1 %2: %3%4, %5")
+        .arg(index + 1)
+        .arg(title, view->StatusPaneTextOf(ID_INDICATOR_PORT),
+             device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device),
+             view->StatusPaneTextOf(ID_INDICATOR_FILE));
+}
+
+void CMainFrame::UpdateWindowItems(QMenu* menu) {
+    // The list follows the Window menu's own items, renewed each time the menu opens.
+    bool isWindowMenu = false;
+    for (QAction* a : menu->actions()) {
+        const int id = CommandId(a);
+        isWindowMenu = isWindowMenu || id == ID_WINDOW_CASCADE;
+        if (IsWindowItem(id) || (a->isSeparator() && a->property("windowList").toBool())) {
+            menu->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    if (!isWindowMenu)
+        return;
+    const std::vector<CKeloView*> views = Views();
+    if (views.empty())
+        return;
+    menu->addSeparator()->setProperty("windowList", true);
+    for (std::size_t i = 0; i < views.size() && i < std::size_t{kMaxWindowItems}; ++i) {
+        QAction* a = menu->addAction(WindowItemText(static_cast<int>(i), views[i]));
+        a->setData(AFX_IDM_FIRST_MDICHILD + static_cast<int>(i));
     }
 }
 
@@ -399,9 +500,24 @@ bool CMainFrame::OnUpdateCommand(int id, CCmdUI& ui) const {
         return true;
     case ID_SETUP_PUBLISH:
         return m_publish != nullptr;
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE_HORZ:
+        ui.Enable(!Views().empty());
+        return true;
+    case ID_WINDOW_NEXT:
+    case ID_WINDOW_PREV:
+        ui.Enable(Views().size() > 1);
+        return true;
     default:
-        return false;
+        break;
     }
+    if (!IsWindowItem(id))
+        return false;
+    const std::vector<CKeloView*> views = Views();
+    const auto index = static_cast<std::size_t>(id - AFX_IDM_FIRST_MDICHILD);
+    ui.Enable(index < views.size());
+    ui.SetCheck(index < views.size() && views[index] == ActiveView());
+    return true;
 }
 
 bool CMainFrame::OnCommand(int id) {
@@ -426,10 +542,30 @@ bool CMainFrame::OnCommand(int id) {
     case ID_SETUP_PUBLISH:
         if (m_publish)
             m_publish->OnSetupPublish(this);
+        UpdatePublishing();
+        return true;
+    case ID_WINDOW_CASCADE:
+        m_mdiArea->cascadeSubWindows();
+        return true;
+    case ID_WINDOW_TILE_HORZ:
+        m_mdiArea->tileSubWindows();
+        return true;
+    case ID_WINDOW_NEXT:
+        m_mdiArea->activateNextSubWindow();
+        return true;
+    case ID_WINDOW_PREV:
+        m_mdiArea->activatePreviousSubWindow();
         return true;
     default:
-        return false;
+        break;
     }
+    if (!IsWindowItem(id))
+        return false;
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    const qsizetype index = id - AFX_IDM_FIRST_MDICHILD;
+    if (index < windows.size())
+        m_mdiArea->setActiveSubWindow(windows[index]);
+    return true;
 }
 
 void CMainFrame::OnHelpIndex() {

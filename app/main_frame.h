@@ -5,7 +5,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +48,7 @@ public:
     QString StatusPaneText(int indicatorId) const;
     void SetStatusPaneTip(int indicatorId, const QString& tip);
     QString PromptText() const;
+    QLabel* PublishPane() const { return m_publishPane; }
 
     // Menu 2 while no measurement window exists, menu 3 while one does.
     void ShowMenu(int resourceId);
@@ -96,9 +99,15 @@ private:
     bool CreateStatusBar();
     void HookMenu(QMenu* menu);
     void UpdateRecentFileItems(QMenu* menu);
+    // The Window menu lists the open windows, each with its port and file.
+    void UpdateWindowItems(QMenu* menu);
+    static bool IsWindowItem(int id);
+    static QString WindowItemText(int index, const CKeloView* view);
     void ShowIdlePrompt();
     // The idle prompt with what publishing had to drop, while no menu prompt is shown.
     void ShowPublishNote();
+    // The publishing pane, and the news of a server away or back in the prompt line.
+    void UpdatePublishing();
     QLabel* Pane(int indicatorId) const;
 
     CKeloApp* m_app;
@@ -107,6 +116,16 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     QLabel* m_promptPane = nullptr;
     std::vector<QLabel*> m_panes;
+    QLabel* m_publishPane = nullptr;
+    bool m_bIdlePromptShown = true; // no menu item's prompt is in the prompt line
+    // Of each server: that it is away, or back, shown beside the idle prompt. A server back is
+    // told for some status ticks.
+    struct PublishNews {
+        std::string text;
+        bool back = false;
+        int ticks = 0;
+    };
+    std::map<std::string, PublishNews> m_publishNews; // by the server's kind, "mqtt"
     QTimer* m_statusTimer = nullptr;
     QPointer<CHelpWindow> m_helpWindow;
     std::vector<QMenu*> m_menus;

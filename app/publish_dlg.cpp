@@ -2,6 +2,7 @@
 
 #include "app/publish_hub.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -42,12 +43,19 @@ bool RunPublishDialog(QWidget* parent, PublishSettings& s) {
     QLineEdit* influx = Field(&dialog, "influx", s.influx, false);
     influx->setPlaceholderText("http://host:8086/?db=NAME (empty: no InfluxDB)");
     QLineEdit* token = Field(&dialog, "token", s.token, true);
+    QLineEdit* tags = Field(&dialog, "tags", s.tags, false);
+    tags->setPlaceholderText("bench=NAME, room=3 (on every reading)");
+    auto* discovery = new QCheckBox("Announce the readings to &Home Assistant", &dialog);
+    discovery->setObjectName("haDiscovery");
+    discovery->setChecked(s.haDiscovery);
     form->addRow("&Broker:", broker);
     form->addRow("&Topic prefix:", topic);
     form->addRow("&User:", user);
     form->addRow("&Password:", password);
     form->addRow("&InfluxDB:", influx);
     form->addRow("To&ken:", token);
+    form->addRow("T&ags:", tags);
+    form->addRow("", discovery);
     auto* note = new QLabel("A password or token is kept in the settings file, which is then "
                             "readable by you only.",
                             &dialog);
@@ -67,5 +75,7 @@ bool RunPublishDialog(QWidget* parent, PublishSettings& s) {
     s.password = password->text().toStdString(); // blanks may belong to a password
     s.influx = Text(influx);
     s.token = Text(token);
+    s.tags = Text(tags);
+    s.haDiscovery = discovery->isChecked();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/mqtt_topics.h"
 
 #include <algorithm>
 
@@ -25,6 +26,8 @@ PublishSettings PublishSettings::Load() {
     s.influx = Profile::GetString(kSection, "Influx", "");
     s.token = Profile::GetString(kSection, "Token", "");
     s.queueLimit = std::max(1, Profile::GetInt(kSection, "Queue", 10000));
+    s.tags = Profile::GetString(kSection, "Tags", s.tags);
+    s.haDiscovery = Profile::GetInt(kSection, "HaDiscovery", 0) != 0;
     return s;
 }
 
@@ -38,17 +41,13 @@ bool PublishSettings::Save() const {
     ok = Profile::WriteString(kSection, "Password", password) && ok;
     ok = Profile::WriteString(kSection, "Influx", influx) && ok;
     ok = Profile::WriteString(kSection, "Token", token) && ok;
+    ok = Profile::WriteString(kSection, "Tags", tags) && ok;
+    ok = Profile::WriteString(kSection, "HaDiscovery", haDiscovery ? "1" : "0") && ok;
     return ok;
 }
 
 std::string PublishSettings::MqttUrl() const {
-    std::string url = broker;
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
-    std::string prefix = topic;
-    while (!prefix.empty() && prefix.front() == '/')
-        prefix.erase(prefix.begin());
-    return prefix.empty() ? url : url + "/" + prefix;
+    return MqttUrlOf(broker, topic);
 }
 
 // Remembers the device of its window's run.
@@ -79,6 +78,10 @@ CPublishHub::~CPublishHub() {
 }
 
 void CPublishHub::StopAll() {
+    m_watches.clear();
+    m_said.clear();
+    m_mqttPeer.clear();
+    m_influxPeer.clear();
     // Each may wait a moment for what is queued: the caller's window can spare it.
     if (m_mqtt) {
         m_mqtt->Stop(kStopDrainMs);
@@ -114,18 +117,29 @@ bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
             return false;
         }
     }
+    ReadingTags tags;
+    if (std::string why; !ParseTagList(s.tags, tags, why)) {
+        error = "Tags: " + why;
+        return false;
+    }
     const auto limit = static_cast<std::size_t>(std::max(1, s.queueLimit));
     if (!s.broker.empty()) {
         m.user = s.user;
         m.password = s.password;
         m.queueLimit = limit;
+        m.tags = tags;
+        m.haDiscovery = s.haDiscovery;
         m_mqtt = std::make_unique<CMqttPublisher>(std::move(m), nullptr);
+        m_mqttPeer = m_mqtt->Place();
     }
     if (!s.influx.empty()) {
         i.token = s.token;
         i.queueLimit = limit;
+        i.tags = tags;
+        m_influxPeer = i.target.place;
         m_influx = std::make_unique<CInfluxWriter>(std::move(i), nullptr);
     }
+    m_watches.assign(Summaries().size(), CAwayWatch(m_awayNotice));
     return true;
 }
 
@@ -162,6 +176,68 @@ std::string CPublishHub::Note() const {
         return {};
     return "Publishing: " + std::to_string(dropped) +
            (dropped == 1 ? " reading dropped" : " readings dropped");
+}
+
+std::vector<PublisherSummary> CPublishHub::Summaries() const {
+    std::vector<PublisherSummary> out;
+    if (m_mqtt)
+        out.push_back(SummaryOf(*m_mqtt, "mqtt", m_mqttPeer));
+    if (m_influx)
+        out.push_back(SummaryOf(*m_influx, "influx", m_influxPeer));
+    return out;
+}
+
+void CPublishHub::SetAwayNotice(std::chrono::steady_clock::duration after) {
+    m_awayNotice = after;
+    m_watches.assign(m_watches.size(), CAwayWatch(m_awayNotice));
+}
+
+std::vector<CPublishHub::News> CPublishHub::Watch(std::chrono::steady_clock::time_point now) {
+    std::vector<News> news;
+    const std::vector<PublisherSummary> statuses = Summaries();
+    for (std::size_t i = 0; i < statuses.size() && i < m_watches.size(); ++i) {
+        const PublisherSummary& s = statuses[i];
+        // A writer with nothing to write has no server to miss.
+        const bool present = s.connected || StateWord(s) == "idle";
+        CAwayWatch& w = m_watches[i];
+        switch (w.Look(present, now)) {
+        case CAwayWatch::Event::Away:
+            news.push_back({s.kind, AwayText(s, w.AwayFor(), w.EverConnected()), false});
+            break;
+        case CAwayWatch::Event::Back:
+            news.push_back({s.kind, BackText(s, w.FirstAnswer()), true});
+            break;
+        case CAwayWatch::Event::None:
+            break;
+        }
+    }
+    TellFailures(statuses, news);
+    return news;
+}
+
+// Why a server cannot be used, in kelo-log's words, as soon as its publisher says it; and
+// that it is back once it takes data again.
+void CPublishHub::TellFailures(const std::vector<PublisherSummary>& statuses,
+                               std::vector<News>& news) {
+    for (const PublisherSummary& s : statuses) {
+        const CPublisher* p = s.kind == "mqtt" ? static_cast<const CPublisher*>(m_mqtt.get())
+                                               : static_cast<const CPublisher*>(m_influx.get());
+        const std::string why = p ? p->Status().lastError : std::string();
+        std::string& said = m_said[s.kind];
+        if (why == said)
+            continue;
+        const bool mended = why.empty() && s.connected;
+        if (why.empty() && !mended)
+            continue; // no word yet: wait for the next look
+        said = why;
+        // News of it away or back from this same look says more of the moment.
+        if (std::ranges::any_of(news, [&](const News& n) { return n.kind == s.kind; }))
+            continue;
+        if (mended)
+            news.push_back({s.kind, BackText(s, false), true});
+        else
+            news.push_back({s.kind, why, false});
+    }
 }
 
 void CPublishHub::OnSetupPublish(QWidget* parent) {

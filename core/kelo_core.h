@@ -11,6 +11,7 @@
 #include "charts/draw_primitives.h"
 #include "core/limit_watch.h"
 #include "core/no_data_watch.h"
+#include "datafiles/csv_rows.h"
 #include "meterlink/com_tk5300.h"
 #include "meterlink/crscom.h"
 #include "platform/command_target.h"
@@ -139,7 +140,8 @@ public:
     // Export CSV: the log list, live or opened, as CSV rows with each line's clock. False when
     // the file could not be written; the file that was there is then as it was.
     virtual void OnFileExportCsv() {}
-    bool ExportCsvFile(const std::string& path);
+    bool ExportCsvFile(const std::string& path,
+                       datafiles::CsvStyle style = datafiles::CsvStyle::Plain);
     virtual void OnFilePrint();
     virtual void OnFilePrintPreview();
 
@@ -173,7 +175,10 @@ public:
     virtual void LimitBeep() {}
 
     // The log list, the reading log's only storage; the view's list shows m_log.
-    void ClearLogList() { m_log.Clear(); }
+    void ClearLogList() {
+        m_log.Clear();
+        m_lineTimes.clear();
+    }
     int AppendLogLine(std::string_view line);
     int LogLineCount() const { return static_cast<int>(m_log.Count()); }
     std::string LogLineText(int index) const;
@@ -196,6 +201,9 @@ public:
     CComTK5300 m_com;
     CNoDataWatch m_noData;
     CReadingLog m_log;
+    // The moment each line of a live run's log was taken, for its export; a log read from a
+    // file has none (its lines hold only their clocks).
+    std::vector<std::chrono::system_clock::time_point> m_lineTimes;
     CRScom m_portParams;
 
     // Run flags: the only inputs of the run-state update rules.

@@ -13,14 +13,6 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-constexpr char kNotALogFileMessage[] =
-    "This is not a log file: none of its records is a log line, and it is no dump file either. "
-    "Nothing was opened.";
-
-} // namespace
-
 // Without a window there is no file dialog to choose a file in.
 void CKeloCore::OnFileOpen() {}
 void CKeloCore::OnFileSave() {}
@@ -68,7 +60,7 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     // An empty file is an empty log, as Save writes one; damaged files open with what they hold.
     if (!dump && !bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
         std::fprintf(stderr, "not a log file: %s\n", path.c_str());
-        KeloMessageBox(kNotALogFileMessage);
+        KeloMessageBox(datafiles::kNotALogFileText);
         return false;
     }
     if (m_bRunning != 0)
@@ -94,6 +86,7 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     slots.resize(datafiles::RecordsToSlots(slots.data(), size, wholeLines) *
                  CReadingLog::kSlotSize);
     m_log.AdoptSlots(std::move(slots));
+    m_lineTimes.clear();
     SelectLogLine(LogLineCount() - 1);
     SetItemFont(IDC_LOG_LIST, KeloFont::List);
     m_nLogCount = LogLineCount();
@@ -131,9 +124,11 @@ bool CKeloCore::HasUnsavedData() const {
     return m_bLogUnsaved != 0 && !m_log.Empty();
 }
 
-bool CKeloCore::ExportCsvFile(const std::string& path) {
+bool CKeloCore::ExportCsvFile(const std::string& path, datafiles::CsvStyle style) {
     std::string error;
-    if (!WriteWholeFile(path, datafiles::ComposeCsvFile(m_log, m_limitWatch.InForce()), error)) {
+    if (!WriteWholeFile(
+            path, datafiles::ComposeCsvFile(m_log, m_lineTimes, m_limitWatch.InForce(), style),
+            error)) {
         KeloMessageBox("File Save Error!\n" + error);
         return false;
     }

@@ -110,6 +110,10 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
         return;
     }
     m_log.AppendSample(line);
+    m_lineTimes.push_back(now);
+    if (m_lineTimes.size() > m_log.Count())
+        m_lineTimes.erase(m_lineTimes.begin(),
+                          m_lineTimes.end() - static_cast<std::ptrdiff_t>(m_log.Count()));
     m_bLogUnsaved = 1;
     SelectLogLine(LogLineCount() - 1);
     LoggedSample sample;
@@ -271,6 +275,7 @@ void CKeloCore::DrawLogicDump() {
 
 int CKeloCore::AppendLogLine(std::string_view line) {
     m_log.Append(line);
+    m_lineTimes.clear(); // a line without a time: the export falls back to the clocks
     return LogLineCount() - 1;
 }
 

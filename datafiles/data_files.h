@@ -47,6 +47,10 @@ std::vector<std::string_view> SplitLogFile(std::string_view file);
 // True when a record of the file is a LogLine, as every record of a log file is and those of
 // a damaged one mostly are; a file of another kind holds none.
 bool HoldsLogLine(std::string_view file);
+// What the window and kelo-log say of a file that is neither: no record is a log line.
+inline constexpr char kNotALogFileText[] =
+    "This is not a log file: none of its records is a log line, and it is no dump file either. "
+    "Nothing was opened.";
 // True when the bytes are whole records, each a line of 67 bytes without a NUL and its line
 // feed: the slots of their lines as they stand.
 bool WholeLineRecords(const char* bytes, std::size_t size);

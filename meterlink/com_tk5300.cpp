@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -29,6 +31,19 @@ constexpr std::size_t kNewestKept = 2 * kFrameLength;
 
 // However fast a line fills, one poll takes no more than this.
 constexpr std::size_t kBacklogLimit = std::size_t{64} * 1024;
+
+// The devices this process holds open, with the COM number each was opened under (0: named
+// outright): a refusal can then say which window has it.
+std::map<std::string, int>& OpenDevices() {
+    static std::map<std::string, int> open;
+    return open;
+}
+
+std::string CanonicalDevice(const std::string& device) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::canonical(device, ec);
+    return ec ? device : path.string();
+}
 
 bool LineHungUp(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -101,6 +116,8 @@ int CComTK5300::OpenPort(int portNumber) {
                              OnDeviceLost();
                      });
     SilenceReadNotification();
+    m_strOpenDevice = CanonicalDevice(device);
+    OpenDevices()[m_strOpenDevice] = m_strDeviceOverride.empty() ? portNumber : 0;
     m_bPortOpen = 1;
     m_nBytesSinceOpen = 0;
     ForgetReceived();
@@ -129,10 +146,16 @@ void CComTK5300::Refuse(int portNumber, const std::string& device, const PortChe
             present.push_back(e.path);
     const std::vector<std::string> holders =
         check.problem == PortProblem::Busy ? DeviceHolders(device) : std::vector<std::string>();
+    PortHolderInfo info;
+    if (check.problem == PortProblem::Busy) {
+        const auto own = OpenDevices().find(CanonicalDevice(device));
+        info.ownPort = own == OpenDevices().end() ? -1 : own->second;
+        info.usb = IsUsbSerialDevice(device);
+    }
     // A device named outright (kelo-log --device) is no COM port's.
     const int named =
         m_strDeviceOverride.empty() || check.problem == PortProblem::NotAPort ? portNumber : 0;
-    KeloMessageBox(PortFailureText(named, device, check, present, holders));
+    KeloMessageBox(PortFailureText(named, device, check, present, holders, info));
 }
 
 bool CComTK5300::ConfigurePort() {
@@ -151,6 +174,13 @@ void CComTK5300::OnDeviceLost() {
     m_bDeviceLost = 1;
     m_bPortOpen = 0;
     m_hComm->close();
+    ForgetOpenDevice();
+}
+
+void CComTK5300::ForgetOpenDevice() {
+    if (!m_strOpenDevice.empty())
+        OpenDevices().erase(m_strOpenDevice);
+    m_strOpenDevice.clear();
 }
 
 int CComTK5300::ClosePort() {
@@ -161,6 +191,7 @@ int CComTK5300::ClosePort() {
         m_hComm->clear(QSerialPort::AllDirections);
         m_hComm->close();
     }
+    ForgetOpenDevice();
     m_hComm.reset();
     return 1;
 }
@@ -194,10 +225,13 @@ std::size_t CComTK5300::BytesWaiting() {
 
 std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
     std::size_t got = 0;
-    // Whatever the port read before its notification went quiet is older than the rest.
-    if (m_hComm->bytesAvailable() > 0)
+    // Whatever the port read before its notification went quiet is older than the rest. Only
+    // a read through the port can wake its notification again.
+    if (m_hComm->bytesAvailable() > 0) {
         got = static_cast<std::size_t>(
             std::max<qint64>(0, m_hComm->read(buffer, static_cast<qint64>(limit))));
+        SilenceReadNotification();
+    }
     const int fd = static_cast<int>(m_hComm->handle());
     while (got < limit) {
         const ssize_t n = ::read(fd, buffer + got, limit - got);
@@ -213,7 +247,6 @@ std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
             OnDeviceLost();
         break;
     }
-    SilenceReadNotification();
     m_nBytesSinceOpen += got;
     return got;
 }

@@ -64,6 +64,7 @@ private:
     static PortCheck OpenFailure(const QSerialPort& port);
     void Refuse(int portNumber, const std::string& device, const PortCheck& check) const;
     void OnDeviceLost();
+    void ForgetOpenDevice();
     // Bytes are read from the descriptor in the tick; the port's own read notification stays
     // off, so bytes arriving between ticks wake nobody.
     void SilenceReadNotification();
@@ -71,4 +72,6 @@ private:
     // m_bDeviceLost.
     std::size_t ReadDescriptor(char* buffer, std::size_t limit);
     std::string TakeBacklog(std::size_t limit);
+
+    std::string m_strOpenDevice; // the open device's real path, while it is open
 };

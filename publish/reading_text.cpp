@@ -1,6 +1,7 @@
 #include "publish/reading_text.h"
 
 #include "acquisition/log_line.h"
+#include "acquisition/si_value.h"
 #include "platform/iso_time.h"
 #include "platform/text_codec.h"
 
@@ -11,6 +12,47 @@ namespace {
 
 std::string Utf8(std::string_view bytes) {
     return Win1253ToUtf8(TrimmedField(bytes));
+}
+
+// The length of the UTF-8 sequence at the start of text, 0 when it is none.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b = byte(0);
+    if (b < 0x80)
+        return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF)
+        n = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+    else if (b >= 0xF0 && b <= 0xF4)
+        n = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+    if (n == 0 || text.size() < n || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return n;
+}
+
+// The value text as shown, a plain decimal, or null.
+std::string JsonNumber(std::string_view valueText) {
+    // JSON has no leading zeros, which a damaged frame may hold ("001.23").
+    const std::string plain = ShiftedDecimal(PlainNumberText(valueText), 0);
+    return plain.empty() ? "null" : plain;
+}
+
+std::string JsonTags(const ReadingTags& tags) {
+    std::string out = "{";
+    for (const auto& [key, value] : tags) {
+        if (out.size() > 1)
+            out += ',';
+        out += JsonString(key);
+        out += ':';
+        out += JsonString(value);
+    }
+    return out + "}";
 }
 
 } // namespace
@@ -33,10 +75,36 @@ std::string NumberText(double value) {
     return std::string(buf, end);
 }
 
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t n = Utf8SequenceLength(text);
+        if (n == 0) {
+            out += Win1253ToUtf8(text.substr(0, 1));
+            text.remove_prefix(1);
+        } else {
+            out.append(text.substr(0, n));
+            text.remove_prefix(n);
+        }
+    }
+    return out;
+}
+
+std::string FieldString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : ValidUtf8(text)) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c == '\n' || c == '\r' ? ' ' : c;
+    }
+    return out + "\"";
+}
+
 std::string JsonString(std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (char ch : text) {
+    for (char ch : ValidUtf8(text)) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
         case '"':
@@ -90,13 +158,13 @@ std::string EscapeTag(std::string_view text) {
     return out;
 }
 
-std::string ReadingJson(const LoggedSample& sample, std::string_view device, std::uint64_t seq) {
+std::string ReadingJson(const LoggedSample& sample, std::string_view device, std::uint64_t seq,
+                        const ReadingTags& tags) {
     const LogLineFields f = ReadLogLine(sample.line);
-    const std::optional<double> value =
-        sample.bOverRange ? std::nullopt : MeterNumber(sample.valueAsReceived);
-    const std::optional<double> aux = MeterNumber(f.auxValue);
+    const SiReading si = SiReadingOfLogLine(sample.line);
+    const std::string siValue = sample.bOverRange ? std::string() : SiValueText(si);
     std::string out;
-    out.reserve(320);
+    out.reserve(400);
     out += "{\"time\":";
     out += JsonString(IsoLocalTimeMs(sample.time));
     out += ",\"device\":";
@@ -104,17 +172,25 @@ std::string ReadingJson(const LoggedSample& sample, std::string_view device, std
     out += ",\"seq\":";
     out += std::to_string(seq);
     out += ",\"value\":";
-    out += value ? NumberText(*value) : "null";
+    out += sample.bOverRange ? "null" : JsonNumber(sample.valueAsReceived);
     out += ",\"unit\":";
     out += JsonString(Utf8(f.unit));
     out += ",\"aux_value\":";
-    out += aux ? NumberText(*aux) : "null";
+    out += JsonNumber(f.auxValue);
     out += ",\"aux_unit\":";
     out += JsonString(Utf8(f.auxUnit));
     out += ",\"function\":";
     out += JsonString(Utf8(f.label));
     out += ",\"over_range\":";
     out += sample.bOverRange ? "true" : "false";
+    out += ",\"si_value\":";
+    out += siValue.empty() ? "null" : siValue;
+    out += ",\"si_unit\":";
+    out += JsonString(si.unit);
+    out += ",\"coupling\":";
+    out += JsonString(si.coupling);
+    out += ",\"tags\":";
+    out += JsonTags(tags);
     out += ",\"line\":";
     out += JsonString(Win1253ToUtf8(sample.line));
     out += ",\"limit\":";
@@ -123,36 +199,43 @@ std::string ReadingJson(const LoggedSample& sample, std::string_view device, std
     return out;
 }
 
-std::string ReadingPoint(const LoggedSample& sample, std::string_view device) {
+std::string ReadingPoint(const LoggedSample& sample, std::string_view device,
+                         const ReadingTags& tags) {
     const LogLineFields f = ReadLogLine(sample.line);
+    const SiReading si = SiReadingOfLogLine(sample.line);
     std::string out = "dmm";
-    auto tag = [&out](const char* key, const std::string& value) {
+    auto tag = [&out](std::string_view key, const std::string& value) {
         if (value.empty())
             return;
         out += ',';
-        out += key;
+        out += EscapeTag(key);
         out += '=';
-        out += EscapeTag(value);
+        out += EscapeTag(ValidUtf8(value));
     };
     tag("device", std::string(device));
     tag("function", Utf8(f.label));
-    tag("unit", Utf8(f.unit));
-    const std::optional<double> aux = MeterNumber(f.auxValue);
-    if (aux)
-        tag("aux_unit", Utf8(f.auxUnit));
+    tag("si_unit", si.unit);
+    tag("coupling", si.coupling);
     tag("limit", std::string(sample.limit));
+    for (const auto& [key, value] : tags)
+        tag(key, value);
     out += ' ';
-    if (!sample.bOverRange) {
-        if (const std::optional<double> value = MeterNumber(sample.valueAsReceived)) {
-            out += "value=";
-            out += NumberText(*value);
-            out += ',';
-        }
-    }
-    if (aux) {
-        out += "aux=";
-        out += NumberText(*aux);
+    auto field = [&out](std::string_view key, const std::string& value) {
+        if (value.empty())
+            return;
+        out += key;
+        out += '=';
+        out += value;
         out += ',';
+    };
+    if (!sample.bOverRange) {
+        field("value", PlainNumberText(sample.valueAsReceived));
+        field("si_value", SiValueText(si));
+    }
+    field("unit", FieldString(Utf8(f.unit)));
+    if (const std::string aux = PlainNumberText(f.auxValue); !aux.empty()) {
+        field("aux", aux);
+        field("aux_unit", FieldString(Utf8(f.auxUnit)));
     }
     out += "over_range=";
     out += sample.bOverRange ? "true" : "false";

@@ -21,16 +21,34 @@ constexpr Accelerator kMain[] = {
     {kVkF6, kAccelShift, ID_PREV_PANE},
     {kVkF1, kAccelShift, ID_CONTEXT_HELP},
     {kVkF1, 0, ID_HELP},
+    {kVkAdd, kAccelCtrl, ID_VIEW_ZOOM_IN},
+    {kVkOemPlus, kAccelCtrl, ID_VIEW_ZOOM_IN},
+    {kVkSubtract, kAccelCtrl, ID_VIEW_ZOOM_OUT},
+    {'0', kAccelCtrl, ID_VIEW_ZOOM_RESET},
+    {kVkTab, kAccelCtrl, ID_WINDOW_NEXT},
+    {kVkTab, kAccelCtrl | kAccelShift, ID_WINDOW_PREV},
+    {'R', kAccelCtrl, IDC_REL},
+    {'H', kAccelCtrl, IDC_PEAK_HOLD},
+    {'M', kAccelCtrl, IDC_MIN_MAX},
+    {'D', kAccelCtrl, IDC_DB},
 };
 
 std::string KeyName(int key) {
     switch (key) {
     case kVkBack:
         return "Backspace";
+    case kVkTab:
+        return "Tab";
     case kVkInsert:
         return "Ins";
     case kVkDelete:
         return "Del";
+    case kVkAdd:
+        return "+";
+    case kVkSubtract:
+        return "-";
+    case kVkOemPlus:
+        return "=";
     default:
         break;
     }

@@ -88,7 +88,8 @@ constexpr DialogTemplate kAboutTemplate =
 constexpr DialogTemplate kFormTemplate =
     Make(IDD_KELO_FORM, nullptr, 0, 0, 354, 252, kDlgChild | kDlgBorder, kForm);
 constexpr DialogTemplate kSampleRangeTemplate =
-    Make(IDD_SAMPLE_RANGE, nullptr, 0, 0, 174, 94, kDlgPopup | kDlgModalFrame, kSampleRange);
+    Make(IDD_SAMPLE_RANGE, "Sample Range", 0, 0, 174, 94, kDlgPopup | kDlgCaption | kDlgModalFrame,
+         kSampleRange);
 constexpr DialogTemplate kCommPortTemplate =
     Make(IDD_COMM_PORT, "COMM PORT SET", 61, 19, 300, 166, kDlgPopup | kDlgCaption | kDlgModalFrame,
          kCommPort);

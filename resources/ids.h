@@ -7,6 +7,7 @@
 // Resources
 inline constexpr int IDR_MAINFRAME = 2; // menu 2, accelerators 2, toolbar bitmap 2, icon, title
 inline constexpr int IDR_KELOTYPE = 3;  // menu 3 and the document string
+inline constexpr int IDR_VIEWER = 4;    // the viewer's menu
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_KELO_FORM = 103;
 inline constexpr int IDD_SAMPLE_RANGE = 107;
@@ -46,10 +47,15 @@ inline constexpr int ID_HELP_USING = 57668;
 inline constexpr int ID_CONTEXT_HELP = 57669;
 inline constexpr int ID_HELP = 57670;
 inline constexpr int ID_DEFAULT_HELP = 57671;
+inline constexpr int ID_WINDOW_CASCADE = 57650;
+inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
 inline constexpr int ID_NEXT_PANE = 57680;
 inline constexpr int ID_PREV_PANE = 57681;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+// The Window menu's entries of the open windows, the first window's first.
+inline constexpr int AFX_IDM_FIRST_MDICHILD = 65280;
+inline constexpr int kMaxWindowItems = 9;
 
 // The program's own commands
 inline constexpr int ID_RUN_START = 32771;
@@ -83,20 +89,42 @@ inline constexpr int ID_SAMPLING_1TICK = 32800; // no menu item, button or key
 inline constexpr int ID_SAMPLE_RANGE = 32801;   // View > Sample Range...
 inline constexpr int ID_VIEW_TEXT = 32803;
 inline constexpr int ID_RUN_PAUSE = 32804;
+// View > Zoom, 32850 to 32859
+inline constexpr int ID_VIEW_ZOOM_IN = 32850;
+inline constexpr int ID_VIEW_ZOOM_OUT = 32851;
+inline constexpr int ID_VIEW_ZOOM_RESET = 32852; // Actual Size
 // The keeping of readings, 32820 to 32829
 inline constexpr int ID_FILE_EXPORT_CSV = 32820; // the log list as CSV
 inline constexpr int ID_FILE_RECORDINGS = 32821; // opens the recordings folder
 inline constexpr int ID_RECORDING = 32822;       // recording of each run on or off
+// A recording or a log in the viewer of long runs
+inline constexpr int ID_FILE_OPEN_RECORDING = 32823;
 // Commands added since, from 32830 on
 inline constexpr int ID_SETUP_PUBLISH = 32830;
 // Limits, 32840 to 32849
 inline constexpr int ID_SETUP_LIMITS = 32840; // Setup > Limits...
+// The viewer of long runs, 32860 to 32879
+inline constexpr int ID_VIEWER_EXPORT_PNG = 32860;
+inline constexpr int ID_VIEWER_EXPORT_SVG = 32861;
+inline constexpr int ID_VIEWER_EXPORT_CSV = 32862; // the visible range
+inline constexpr int ID_VIEWER_CLOSE = 32863;
+inline constexpr int ID_VIEWER_ZOOM_IN = 32864;
+inline constexpr int ID_VIEWER_ZOOM_OUT = 32865;
+inline constexpr int ID_VIEWER_WHOLE = 32866;  // the whole run
+inline constexpr int ID_VIEWER_NEWEST = 32867; // the newest part, followed
+inline constexpr int ID_VIEWER_UNDO_ZOOM = 32868;
+inline constexpr int ID_VIEWER_CLEAR_CURSORS = 32869;
+// Going round the windows, 32880 to 32889
+inline constexpr int ID_WINDOW_NEXT = 32880;
+inline constexpr int ID_WINDOW_PREV = 32881;
 
 // Status bar indicators
 inline constexpr int ID_INDICATOR_PORT = 59143;
 inline constexpr int ID_INDICATOR_SAMPLING = 59144;
 inline constexpr int ID_INDICATOR_DBREF = 59145;
 inline constexpr int ID_INDICATOR_FILE = 59146;
+// Shown only while publishing is set; not one of the five panes below.
+inline constexpr int ID_INDICATOR_PUBLISH = 59147;
 
 // Controls shared by the dialogs
 inline constexpr int IDC_STATIC = -1;

@@ -51,6 +51,7 @@ constexpr MenuEntry kDocFile[] = {
     Item("&Save\tCtrl+S", ID_FILE_SAVE),
     Item("&Export CSV...", ID_FILE_EXPORT_CSV),
     Item("Recor&dings Folder", ID_FILE_RECORDINGS),
+    Item("Open Re&cording...", ID_FILE_OPEN_RECORDING),
     Separator(),
     Item("&Print...\tCtrl+P", ID_FILE_PRINT),
     Item("Print Pre&view", ID_FILE_PRINT_PREVIEW),
@@ -69,6 +70,16 @@ constexpr MenuEntry kDocView[] = {
     Item("&Text", ID_VIEW_TEXT),
     Separator(),
     Item("Sample &Range...", ID_SAMPLE_RANGE),
+    Separator(),
+    Item("Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN),
+    Item("Zoom &Out\tCtrl+-", ID_VIEW_ZOOM_OUT),
+    Item("&Actual Size\tCtrl+0", ID_VIEW_ZOOM_RESET),
+    Separator(),
+    // The form's buttons, for the keyboard; checked while on.
+    Item("R&EL\tCtrl+R", IDC_REL),
+    Item("&P-H\tCtrl+H", IDC_PEAK_HOLD),
+    Item("&M/M\tCtrl+M", IDC_MIN_MAX),
+    Item("&dB\tCtrl+D", IDC_DB),
 };
 constexpr MenuEntry kDocDb[] = {
     Item("2 Ohm", ID_DB_2OHM),     Item("4 Ohm", ID_DB_4OHM),     Item("8 Ohm", ID_DB_8OHM),
@@ -91,6 +102,14 @@ constexpr MenuEntry kDocSetup[] = {
     Item("&Limits...", ID_SETUP_LIMITS),
     Item("&Recording", ID_RECORDING),
 };
+// The open windows are listed after the last item, while the menu is shown.
+constexpr MenuEntry kDocWindow[] = {
+    Item("&Cascade", ID_WINDOW_CASCADE),
+    Item("&Tile", ID_WINDOW_TILE_HORZ),
+    Separator(),
+    Item("&Next Window\tCtrl+Tab", ID_WINDOW_NEXT),
+    Item("&Previous Window\tCtrl+Shift+Tab", ID_WINDOW_PREV),
+};
 constexpr MenuEntry kDocHelp[] = {
     Item("&Read Me", ID_HELP_INDEX),
     Item("&Using Help", ID_HELP_USING),
@@ -98,11 +117,39 @@ constexpr MenuEntry kDocHelp[] = {
     Item("&About ...", ID_APP_ABOUT),
 };
 constexpr MenuEntry kDocMenu[] = {
-    Popup("&File", kDocFile),   Popup("&Run", kDocRun),   Popup("&View", kDocView),
-    Popup("&Setup", kDocSetup), Popup("&Help", kDocHelp),
+    Popup("&File", kDocFile),   Popup("&Run", kDocRun),       Popup("&View", kDocView),
+    Popup("&Setup", kDocSetup), Popup("&Window", kDocWindow), Popup("&Help", kDocHelp),
+};
+
+// The viewer's menu
+constexpr MenuEntry kViewerFile[] = {
+    Item("&Open Recording...\tCtrl+O", ID_FILE_OPEN_RECORDING),
+    Separator(),
+    Item("Export &PNG...", ID_VIEWER_EXPORT_PNG),
+    Item("Export S&VG...", ID_VIEWER_EXPORT_SVG),
+    Item("Export &CSV...", ID_VIEWER_EXPORT_CSV),
+    Separator(),
+    Item("&Close\tCtrl+W", ID_VIEWER_CLOSE),
+};
+constexpr MenuEntry kViewerView[] = {
+    Item("Zoom &In\t+", ID_VIEWER_ZOOM_IN),
+    Item("Zoom &Out\t-", ID_VIEWER_ZOOM_OUT),
+    Item("&Whole Run\tHome", ID_VIEWER_WHOLE),
+    Item("&Newest\tEnd", ID_VIEWER_NEWEST),
+    Item("&Undo Zoom\tBackspace", ID_VIEWER_UNDO_ZOOM),
+    Separator(),
+    Item("&Clear Cursors\tEsc", ID_VIEWER_CLEAR_CURSORS),
+};
+constexpr MenuEntry kViewerMenu[] = {
+    Popup("&File", kViewerFile),
+    Popup("&View", kViewerView),
 };
 
 } // namespace
+
+std::span<const MenuEntry> ViewerMenu() {
+    return kViewerMenu;
+}
 
 std::span<const MenuEntry> MainFrameMenu() {
     return kMainMenu;
@@ -116,5 +163,7 @@ std::span<const MenuEntry> MenuResource(int id) {
         return kMainMenu;
     if (id == IDR_KELOTYPE)
         return kDocMenu;
+    if (id == IDR_VIEWER)
+        return kViewerMenu;
     return {};
 }

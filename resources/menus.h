@@ -29,5 +29,7 @@ struct MenuEntry {
 std::span<const MenuEntry> MainFrameMenu();
 // Menu 3: the menu of the document type, shown while a measurement window exists.
 std::span<const MenuEntry> DocumentMenu();
-// By resource id (2 or 3); empty for any other id.
+// The viewer's menu (File and View of a long run's window).
+std::span<const MenuEntry> ViewerMenu();
+// By resource id (2, 3 or 4); empty for any other id.
 std::span<const MenuEntry> MenuResource(int id);

@@ -34,16 +34,31 @@ constexpr Entry kPrompts[] = {
     {ID_FILE_EXPORT_CSV, "Write the log as a CSV file"},
     {ID_FILE_RECORDINGS, "Open the folder that holds the recordings of the runs"},
     {ID_RECORDING, "Keep every reading of each run in a recording file"},
+    {ID_FILE_OPEN_RECORDING, "Open a recording or a log in the viewer of long runs"},
+    {ID_WINDOW_CASCADE, "Arrange windows so they overlap"},
+    {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"},
+    {ID_WINDOW_NEXT, "Switch to the next window"},
+    {ID_WINDOW_PREV, "Switch to the previous window"},
+    {AFX_IDM_FIRST_MDICHILD, "Activate this window"},
+    {IDC_REL, "Show the reading relative to the one shown when REL was switched on"},
+    {IDC_PEAK_HOLD, "Hold the highest and lowest readings (peak hold)"},
+    {IDC_MIN_MAX, "Show the maximum, average and minimum of the readings"},
+    {IDC_DB, "Show the reading in dB against the reference impedance"},
 };
 
 constexpr const char* kDocumentString =
     "\n \nKelo Document\nDATA Files  \n.kvd\nKelo.Document\nKelo Document";
 
 constexpr Entry kStrings[] = {
-    {IDR_MAINFRAME, "Pirandel 2"},       {IDR_KELOTYPE, kDocumentString},
-    {AFX_IDS_APP_TITLE, "Pirandel 2"},   {AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
-    {ID_INDICATOR_FILE, "FILENAME.EXT"}, {ID_INDICATOR_DBREF, "1000 Ohm"},
-    {ID_INDICATOR_SAMPLING, "250 mSEC"}, {ID_INDICATOR_PORT, "COM 1"},
+    {IDR_MAINFRAME, "Pirandel 2"},
+    {IDR_KELOTYPE, kDocumentString},
+    {AFX_IDS_APP_TITLE, "Pirandel 2"},
+    {AFX_IDS_IDLEMESSAGE, "For Help, press F1"},
+    {ID_INDICATOR_FILE, "FILENAME.EXT"},
+    {ID_INDICATOR_DBREF, "1000 Ohm"},
+    {ID_INDICATOR_SAMPLING, "250 mSEC"},
+    {ID_INDICATOR_PORT, "COM 1"},
+    {ID_INDICATOR_PUBLISH, "MQTT trying, 9999 waiting"},
 };
 
 template <std::size_t N> const char* Find(const Entry (&table)[N], int id) {

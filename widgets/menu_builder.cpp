@@ -19,10 +19,18 @@ int QtKey(int vk) {
     switch (vk) {
     case kVkBack:
         return Qt::Key_Backspace;
+    case kVkTab:
+        return Qt::Key_Tab;
     case kVkInsert:
         return Qt::Key_Insert;
     case kVkDelete:
         return Qt::Key_Delete;
+    case kVkAdd:
+        return Qt::Key_Plus;
+    case kVkSubtract:
+        return Qt::Key_Minus;
+    case kVkOemPlus:
+        return Qt::Key_Equal;
     default:
         break;
     }

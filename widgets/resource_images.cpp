@@ -1,8 +1,8 @@
 #include "widgets/resource_images.h"
 
-#include "resources/app_icon.h"
 #include "resources/toolbar.h"
 
+#include <QDirIterator>
 #include <QPixmap>
 
 QImage ToolbarStripImage() {
@@ -30,5 +30,11 @@ QIcon ToolbarIcon(int image) {
 }
 
 QIcon AppIcon() {
-    return QIcon(QPixmap(AppIconXpm()));
+    // Every size rendered from the drawing; the toolkit picks the nearest one.
+    QIcon icon;
+    QDirIterator it(QStringLiteral(":/icons"), {QStringLiteral("*.png")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        icon.addFile(it.next());
+    return icon;
 }

@@ -9,4 +9,5 @@ QImage ToolbarStripImage();
 // Image index (ToolbarImage) cut from the strip, with the button face made transparent.
 QImage ToolbarButtonImage(int image);
 QIcon ToolbarIcon(int image);
+// The program's icon at every size rendered from its drawing.
 QIcon AppIcon();

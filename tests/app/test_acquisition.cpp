@@ -549,6 +549,8 @@ TEST_F(Acquisition, OpenWhilePausedAsksToStopTheRunAndNeverMixesTheLog) {
                 return;
             }
             asked = box->windowTitle() + ": " + box->text();
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Yes");
+            EXPECT_EQ(box->button(QMessageBox::No)->text(), "&No");
             if (answer == QMessageBox::Yes)
                 AnswerNextFileDialog(chosen);
             box->button(answer)->click();

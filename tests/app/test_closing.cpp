@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fstream>
 #include <functional>
@@ -109,6 +110,26 @@ TEST_F(Closing, DiscardEndsTheProgramAndAsksNoMore) {
     EXPECT_EQ(m_asked.size(), 1u);
     EXPECT_FALSE(Frame()->isVisible());
     EXPECT_TRUE(Frame()->Views().empty());
+}
+
+TEST_F(Closing, TheQuestionIsAnsweredFromTheKeyboard) {
+    LogTwoLines();
+    QStringList texts;
+    OnModal([&texts](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            texts.append(b->text());
+        QTest::keyClick(box, Qt::Key_D, Qt::AltModifier);
+    });
+    CloseBox(Window(0));
+    ProcessEvents();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"&Cancel", "&Discard", "&Save"}));
+    EXPECT_TRUE(Frame()->Views().empty()) << "Alt+D discarded the log and closed";
 }
 
 TEST_F(Closing, SaveWritesTheLogThenEnds) {

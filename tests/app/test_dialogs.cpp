@@ -263,3 +263,31 @@ TEST_F(Dialogs, PrintSetupOpensThePageSetupOfTheProgramsPrinter) {
     EXPECT_EQ(kind, "QPageSetupDialog");
     EXPECT_EQ(printer, m_app->Printer()) << "the page set-up is that of the program's printer";
 }
+
+// Every dialog the program opens has a title bar with a title that names it.
+TEST_F(Dialogs, EveryDialogHasATitle) {
+    Start();
+    const struct {
+        int command;
+        const char* title;
+    } cases[] = {
+        {ID_APP_ABOUT, "About..."},
+        {ID_COMM_PORT, "COMM PORT SET"},
+        {ID_SAMPLE_RANGE, "Sample Range"},
+        {ID_SETUP_PUBLISH, "Publish"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString title;
+        bool titleBar = false;
+        OnModal([&](QWidget* modal) {
+            title = modal->windowTitle();
+            titleBar = (modal->windowFlags() & Qt::WindowTitleHint) &&
+                       !(modal->windowFlags() & Qt::FramelessWindowHint);
+            modal->close();
+        });
+        ASSERT_TRUE(Frame()->Route(c.command));
+        EXPECT_EQ(title, c.title);
+        EXPECT_TRUE(titleBar);
+    }
+}

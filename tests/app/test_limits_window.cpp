@@ -120,7 +120,8 @@ TEST_F(LimitsWindow, AScriptCrossingTheBandOverRangeAndAFunctionChange) {
     int rows = 0;
     while (std::getline(exported, row))
         if (++rows > 1) {
-            EXPECT_TRUE(row.ends_with(",ACV,0,")) << row;
+            EXPECT_NE(row.find(",ACV,0,"), std::string::npos) << row;
+            EXPECT_TRUE(row.ends_with(",V,AC,")) << row;
         }
     EXPECT_EQ(rows, 1 + View()->LogLineCount());
     ASSERT_TRUE(Frame()->Route(ID_RUN_STOP));

@@ -4,20 +4,24 @@
 #include "app/publish_hub.h"
 #include "platform/whole_file.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/reading_tags.h"
 #include "resources/ids.h"
 #include "tests/publish/servers.h"
 #include "tests/support/frames.h"
 #include "tests/support/pty.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QStatusBar>
 #include <QTest>
 
 #include <cerrno>
@@ -96,13 +100,125 @@ TEST_F(PublishWindow, EveryLoggedSampleOfTheWindowIsPublished) {
 }
 
 TEST_F(PublishWindow, DroppedReadingsAreShownInTheStatusBar) {
-    Start(Ini("Broker=mqtt://127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
-              "\nTopic=none\nQueue=2\n"));
+    const std::string place = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=none\nQueue=2\n"));
     LogSamples(5);
-    // The status bar's own second tells it.
-    const QString expected = "For Help, press F1    Publishing: 3 readings dropped";
+    // The status bar's own second tells it, after why the broker cannot be used.
+    const QString expected = QString::fromStdString("mqtt: cannot reach the broker " + place +
+                                                    ": connection refused; trying again") +
+                             "    For Help, press F1    Publishing: 3 readings dropped";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame()->PromptText() == expected; }, 10000))
         << Frame()->PromptText().toStdString();
+}
+
+// Waits, with the program's events running, until pred holds; false when the time is up.
+bool WaitWithEvents(const std::function<bool()>& pred, std::chrono::milliseconds within) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > within.count())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The broker stopped mid-run and started again: the pane says trying, with the readings that
+// wait; the prompt line says once that it has been away and once that it is back; no box
+// holds up the run, and nothing is lost.
+TEST_F(PublishWindow, ThePaneAndThePromptTellOfTheBrokerAwayAndBack) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    const std::string place = "127.0.0.1:" + std::to_string(broker.Port());
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=away\n"));
+    Frame()->Publishing()->SetAwayNotice(2s);
+    QLabel* pane = Frame()->PublishPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text() == "MQTT connected"; }, 10s))
+        << pane->text().toStdString();
+    EXPECT_TRUE(pane->isVisibleTo(Frame()->StatusBar()));
+    EXPECT_EQ(pane->accessibleName(), "Publishing");
+    EXPECT_EQ(pane->accessibleDescription(), "MQTT connected");
+    EXPECT_EQ(pane->toolTip().toStdString(),
+              "MQTT: connected to the broker " + place + "; 0 readings wait in the queue");
+
+    broker.Stop();
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text().startsWith("MQTT trying"); }, 10s))
+        << pane->text().toStdString();
+    LogSamples(3);
+    const std::string away =
+        "mqtt: the broker " + place + " has been away for 2 s; 3 readings wait in the queue";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(away) != std::string::npos; }, 10s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_TRUE(Frame()->PromptText().startsWith(QString::fromStdString(away)))
+        << "fresh news comes first, where a narrow window still shows it";
+    EXPECT_EQ(Frame()->PromptText().count(QString::fromStdString(away)), 1);
+    EXPECT_EQ(pane->text(), "MQTT trying, 3 waiting");
+    EXPECT_EQ(pane->toolTip().toStdString(),
+              "MQTT: trying to reach the broker " + place + "; 3 readings wait in the queue");
+    EXPECT_EQ(View()->m_bRunning, 1) << "the run goes on";
+    EXPECT_TRUE(m_messages.empty()) << "no box holds up the run";
+
+    ASSERT_TRUE(broker.Start(broker.Port()));
+    const std::string back = "mqtt: the broker " + place + " is back";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(back) != std::string::npos; }, 20s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().toStdString().find(away), std::string::npos)
+        << "the news of it away has gone";
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text() == "MQTT connected"; }, 10s))
+        << pane->text().toStdString();
+    EXPECT_EQ(Frame()->Publishing()->Mqtt()->Delivered(), 3u) << "the queue kept every reading";
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(PublishWindow, ABrokerThatNeverAnswersIsTriedAndSaidOnce) {
+    const std::string place = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=none\n"));
+    Frame()->Publishing()->SetAwayNotice(1s);
+    QLabel* pane = Frame()->PublishPane();
+    ASSERT_TRUE(WaitWithEvents([&] { return pane->text() == "MQTT trying"; }, 10s))
+        << pane->text().toStdString();
+    const std::string never = "mqtt: no answer from the broker " + place + " for ";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(never) != std::string::npos; }, 10s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_TRUE(pane->toolTip().toStdString().find("trying to reach the broker " + place) !=
+                std::string::npos)
+        << pane->toolTip().toStdString();
+    // Said once: further looks have no news.
+    EXPECT_TRUE(Frame()->Publishing()->Watch(std::chrono::steady_clock::now()).empty());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// The status bar tells why in kelo-log's words, once, and that the server is back.
+TEST_F(PublishWindow, TheStatusBarSaysWhyABrokerCannotBeUsed) {
+    const int port = FreeLoopbackPort();
+    const std::string place = "127.0.0.1:" + std::to_string(port);
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=why\n"));
+    const std::string why =
+        "mqtt: cannot reach the broker " + place + ": connection refused; trying again";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(why) != std::string::npos; }, 10s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().count(QString::fromStdString(why)), 1);
+    EXPECT_EQ(Frame()->Publishing()->Mqtt()->Status().lastError, why);
+
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start(port));
+    const std::string back = "mqtt: the broker " + place + " is back";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(back) != std::string::npos; }, 20s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().toStdString().find(why), std::string::npos);
+    EXPECT_TRUE(m_messages.empty()) << "no box holds up the window";
+}
+
+TEST_F(PublishWindow, NoPaneWithoutPublishing) {
+    Start(Ini(""));
+    ASSERT_NE(Frame()->PublishPane(), nullptr);
+    EXPECT_FALSE(Frame()->PublishPane()->isVisibleTo(Frame()->StatusBar()));
 }
 
 TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {
@@ -220,6 +336,59 @@ TEST_F(PublishWindow, ATypedPasswordIsNeverInAFileOthersCanRead) {
                                                    " could not be updated: the disk is full. "
                                                    "The choice holds for this run only."});
     EXPECT_NE(Frame()->Publishing()->Influx(), nullptr);
+}
+
+// The tags of Setup > Publish (a bench name, the host's unless given) and its Home Assistant
+// tick reach every reading and the broker.
+TEST_F(PublishWindow, TheTagsAndTheHomeAssistantTickGoOutWithTheReadings) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub(broker.Port(), "win/reading");
+    TestSubscriber announced(broker.Port(), "homeassistant/#");
+    Start(Ini("Broker=mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "\nTopic=win\n"));
+    int shown = 0;
+    std::function<void(QWidget*)> fill = [&](QWidget* modal) {
+        auto* dlg = qobject_cast<QDialog*>(modal);
+        if (!dlg) {
+            modal->close();
+            return;
+        }
+        ++shown;
+        if (shown == 1) {
+            EXPECT_EQ(Edit(dlg, "tags")->text().toStdString(), "bench=" + HostName());
+            EXPECT_FALSE(dlg->findChild<QCheckBox*>("haDiscovery")->isChecked());
+        }
+        Edit(dlg, "tags")->setText(shown == 1 ? "bench" : "bench=left, room=3");
+        dlg->findChild<QCheckBox*>("haDiscovery")->setChecked(true);
+        if (shown == 1)
+            OnModal(fill);
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    };
+    OnModal(fill);
+    ASSERT_TRUE(Frame()->Route(ID_SETUP_PUBLISH));
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("Tags: a tag is KEY=VALUE"), std::string::npos) << m_messages[0];
+    const std::string ini = SettingsText();
+    EXPECT_NE(ini.find("Tags=bench=left, room=3\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("HaDiscovery=1\n"), std::string::npos) << ini;
+
+    LogSamples(3);
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 3; }, 10s));
+    for (const MqttMessage& m : sub.Messages()) {
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+        EXPECT_EQ(o["tags"].toObject()["bench"].toString(), "left");
+        EXPECT_EQ(o["tags"].toObject()["room"].toString(), "3");
+        EXPECT_EQ(o["si_value"].toDouble(), 1.5);
+    }
+    ASSERT_TRUE(announced.WaitFor([](const auto& m) { return !m.empty(); }, 10s));
+    const QJsonObject config =
+        QJsonDocument::fromJson(QByteArray::fromStdString(announced.Messages().front().payload))
+            .object();
+    EXPECT_EQ(config["state_topic"].toString(), "win/reading");
+    EXPECT_EQ(config["unit_of_measurement"].toString(), "V");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/pty.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,10 +145,12 @@ TEST_F(Recordings, ARunWithFunctionChangesIsRecordedLineByLineWithMilliseconds) 
     // Every row is there while the run goes on.
     std::vector<std::string> rows = Rows(ReadFile(files[0]));
     ASSERT_EQ(rows.size(), 1 + m_witness.lines.size());
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
+    EXPECT_EQ(
+        rows[0],
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit");
     for (std::size_t i = 0; i < m_witness.lines.size(); ++i) {
         const std::vector<std::string> cells = Split(rows[i + 1], ',');
-        ASSERT_EQ(cells.size(), 8u) << rows[i + 1];
+        ASSERT_EQ(cells.size(), 11u) << rows[i + 1];
         const std::string& line = m_witness.lines[i];
         EXPECT_EQ(cells[0].substr(11, 8), line.substr(1, 8)) << "the line's own second";
         EXPECT_EQ(cells[0][19], '.');
@@ -235,7 +238,8 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     QTemporaryDir dir;
     QString kind;
     OnModal(ChooseInFileDialog(dir.filePath("bench"), &kind, [](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"CSV Files (*.csv)"});
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"CSV Files (*.csv)", "CSV Files for Spreadsheets, UTF-8 (*.csv)"}));
     }));
     EXPECT_TRUE(Frame()->Route(ID_FILE_EXPORT_CSV));
     std::setlocale(LC_ALL, "C");
@@ -243,12 +247,18 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
     const std::vector<std::string> rows =
         Rows(ReadFile(dir.filePath("bench.csv").toStdString())); // ".csv" added
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
+    EXPECT_EQ(
+        rows[0],
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit");
     const char* values[] = {"-0.250", "", "2.500"};
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> cells = Split(rows[i], ',');
-        ASSERT_EQ(cells.size(), 8u) << rows[i];
-        EXPECT_EQ(cells[0], View()->LogLineText(int(i - 1)).substr(1, 8));
+        ASSERT_EQ(cells.size(), 11u) << rows[i];
+        // A live run's export has the recording's full times: date, clock, ms and offset.
+        ASSERT_EQ(cells[0].size(), 29u) << cells[0];
+        EXPECT_EQ(cells[0][10], 'T') << cells[0];
+        EXPECT_EQ(cells[0].substr(11, 8), View()->LogLineText(int(i - 1)).substr(1, 8));
+        EXPECT_EQ(cells[0][19], '.') << cells[0];
         EXPECT_EQ(cells[1], values[i - 1]);
         if (cells[6] == "0") {
             double v = 0;
@@ -259,6 +269,27 @@ TEST_F(Recordings, ExportWritesTheListAsCsvWithDecimalPointsUnderACommaLocale) {
         } else {
             EXPECT_EQ(cells[1], "") << "over range";
         }
+    }
+    EXPECT_TRUE(m_messages.empty());
+
+    // The spreadsheet form, picked in the file-type box: the byte order mark, and times without
+    // the offset; the rows are the same otherwise.
+    OnModal(ChooseInFileDialog(dir.filePath("sheet"), nullptr, [](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+    }));
+    EXPECT_TRUE(Frame()->Route(ID_FILE_EXPORT_CSV));
+    const std::string sheet = ReadFile(dir.filePath("sheet.csv").toStdString());
+    ASSERT_EQ(sheet.substr(0, 3), "\xEF\xBB\xBF");
+    const std::vector<std::string> sheetRows = Rows(sheet.substr(3));
+    ASSERT_EQ(sheetRows.size(), rows.size());
+    EXPECT_EQ(sheetRows[0], rows[0]);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(sheetRows[i].substr(0, 23), rows[i].substr(0, 23)) << "the time to the ms";
+        EXPECT_EQ(sheetRows[i].substr(23), rows[i].substr(29)) << "no offset, the rest alike";
     }
     EXPECT_TRUE(m_messages.empty());
 
@@ -403,10 +434,12 @@ TEST_F(Recordings, SigkillMidRunLeavesEveryLoggedLineInTheRecording) {
     const std::vector<std::string> lines = logged();
     ASSERT_GE(lines.size(), 20u);
     ASSERT_GE(rows.size(), lines.size() + 1);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
+    EXPECT_EQ(
+        rows[0],
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string> cells = Split(rows[i + 1], ',');
-        ASSERT_EQ(cells.size(), 8u) << rows[i + 1];
+        ASSERT_EQ(cells.size(), 11u) << rows[i + 1];
         EXPECT_EQ(cells[0].substr(11, 8), lines[i].substr(1, 8)) << i;
         EXPECT_EQ(cells[0][19], '.') << i;
         EXPECT_EQ(cells[5], lines[i].substr(41, 3)) << i;

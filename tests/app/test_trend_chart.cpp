@@ -195,8 +195,8 @@ TEST_F(TrendChartView, RangeDialogOpensOnTheRangeAndRefusesBadEntries) {
     EXPECT_EQ(kind, "CSampleRangeDlg");
     EXPECT_EQ(seen.start, "0");
     EXPECT_EQ(seen.end, "500");
-    EXPECT_TRUE(seen.title.isEmpty());
-    EXPECT_TRUE(seen.frameless) << "no caption";
+    EXPECT_EQ(seen.title, "Sample Range");
+    EXPECT_FALSE(seen.frameless) << "a title bar names the dialog";
     EXPECT_TRUE(seen.startFocused);
     EXPECT_EQ(seen.face, QColor(0, 0, 255));
     EXPECT_EQ(said, (std::vector<std::string>{"Please enter an integer between 1 and 500.",

@@ -61,9 +61,9 @@ TEST(CsvRows, LiveRowsHoldPlainNumbersAndUtf8Units) {
         std::string rowAfterTime;
     };
     const Case cases[] = {
-        {MakeFrame('B', " 1.234"), ",1.234,Vdc,,,DCV,0,\n"},
-        {MakeFrame('B', " -.050"), ",-0.050,Vdc,,,DCV,0,\n"},
-        {MakeFrame('B', " 3.999"), ",,Vdc,,,DCV,1,\n"},
+        {MakeFrame('B', " 1.234"), ",1.234,Vdc,,,DCV,0,1.234,V,DC,\n"},
+        {MakeFrame('B', " -.050"), ",-0.050,Vdc,,,DCV,0,-0.050,V,DC,\n"},
+        {MakeFrame('B', " 3.999"), ",,Vdc,,,DCV,1,,V,DC,\n"},
     };
     for (const Case& c : cases) {
         const Logged l = LogFrame(c.frame);
@@ -95,12 +95,12 @@ TEST(CsvRows, LogLinesGiveTheirClockValueAndOverRangeMark) {
         std::string row;
     };
     const Case cases[] = {
-        {"DCV", MakeFrame('B', "-1.234"), "14:05:09,-1.234,Vdc,,,DCV,0,\n"},
-        {"over range", MakeFrame('B', " 3.999"), "14:05:09,,Vdc,,,DCV,1,\n"},
+        {"DCV", MakeFrame('B', "-1.234"), "14:05:09,-1.234,Vdc,,,DCV,0,-1.234,V,DC,\n"},
+        {"over range", MakeFrame('B', " 3.999"), "14:05:09,,Vdc,,,DCV,1,,V,DC,\n"},
         {"micro amps", MakeFrame('J', " 12.34", 'u', "ADC"),
          "14:05:09,12.34,\xC2\xB5"
          "Adc,,,mA / \xC2\xB5"
-         "A [DC],0,\n"},
+         "A [DC],0,0.00001234,A,DC,\n"},
         {"logic keeps the value as received", MakeFrame('M', " 2.500"), ""},
     };
     for (const Case& c : cases) {
@@ -121,22 +121,24 @@ TEST(CsvRows, ADiodesStateWordLeavesTheValueEmptyAndDamagedLinesGiveEmptyCells) 
     const Logged diode = LogFrame(MakeFrame('G', " 0.512", ' ', "VDC", " 0.512", "VDC "));
     ASSERT_NE(diode.line.substr(15, 6).find_first_not_of(" "), std::string::npos);
     const std::vector<std::string> cells = Cells(CsvRowOfLogLine(diode.line));
-    ASSERT_EQ(cells.size(), 8u);
+    ASSERT_EQ(cells.size(), 11u);
     EXPECT_TRUE(cells[1].empty() || IsNumber(cells[1])) << cells[1];
 
-    EXPECT_EQ(CsvRowOfLogLine(""), ",,,,,,0,\n");
-    EXPECT_EQ(CsvRowOfLogLine(" 09:00:0"), "09:00:0,,,,,,0,\n");
-    // A comma where the clock should be is quoted, so the row keeps its eight cells.
-    EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0,\n");
+    EXPECT_EQ(CsvRowOfLogLine(""), ",,,,,,0,,,,\n");
+    EXPECT_EQ(CsvRowOfLogLine(" 09:00:0"), "09:00:0,,,,,,0,,,,\n");
+    // A comma where the clock should be is quoted, so the row keeps its eleven cells.
+    EXPECT_EQ(CsvRowOfLogLine(" 09,00\"00"), "\"09,00\"\"00\",,,,,,0,,,,\n");
 }
 
 TEST(CsvRows, TheHeaderNamesTheColumns) {
-    EXPECT_EQ(CsvHeader(), "time,value,unit,aux_value,aux_unit,function,over_range,limit\n");
+    EXPECT_EQ(
+        CsvHeader(),
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit\n");
 }
 
 TEST(CsvRows, TheLastCellIsTheVerdictAgainstTheLimits) {
     EXPECT_EQ(CsvRow("T", LogFrame(MakeFrame('B', "  5.30")).line, "  5.30", false, "high"),
-              "T,5.30,Vdc,,,DCV,0,high\n");
+              "T,5.30,Vdc,,,DCV,0,5.30,V,DC,high\n");
     Limits limits;
     limits.bEnabled = true;
     limits.bands[1] = LimitBand{4.75, 5.25}; // DCV
@@ -153,8 +155,8 @@ TEST(CsvRows, TheLastCellIsTheVerdictAgainstTheLimits) {
         const std::size_t nl = csv.find('\n', at);
         ASSERT_NE(nl, std::string::npos) << csv;
         const std::vector<std::string> cells = Cells(csv.substr(at, nl - at));
-        ASSERT_EQ(cells.size(), 8u);
-        EXPECT_EQ(cells[7], word) << csv.substr(at, nl - at);
+        ASSERT_EQ(cells.size(), 11u);
+        EXPECT_EQ(cells[10], word) << csv.substr(at, nl - at);
         at = nl + 1;
     }
     limits.bEnabled = false;
@@ -177,7 +179,7 @@ TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
     const char* values[] = {"1.234", "-0.005", "12.34", "", "0.500", "-300.0"};
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> cells = Cells(rows[i]);
-        ASSERT_EQ(cells.size(), 8u) << rows[i];
+        ASSERT_EQ(cells.size(), 11u) << rows[i];
         EXPECT_EQ(cells[1], values[i - 1]) << rows[i];
         if (cells[6] == "0") {
             EXPECT_TRUE(IsNumber(cells[1])) << rows[i];
@@ -186,6 +188,68 @@ TEST(CsvRows, AFileOfTheLogParsesAsNumbersWithADecimalPointUnderACommaLocale) {
             EXPECT_EQ(cells[1], "") << "over range has no value";
         }
     }
+}
+
+// The times of a live run give each row its date and milliseconds; a time that is not its
+// line's second, or a log without times (a file), leaves the line's clock.
+TEST(CsvRows, ALiveLogsTimesGiveFullTimesAndAFileKeepsItsClocks) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    using namespace std::chrono;
+    const system_clock::time_point t0{milliseconds(1798013107123)}; // 2026-12-23 09:05:07.123
+    CReadingLog log;
+    std::vector<system_clock::time_point> times;
+    for (int i = 0; i < 3; ++i) {
+        const auto t = t0 + milliseconds(250 * i);
+        log.Append(
+            LogFrame(MakeFrame('B', " 1.234"), LocalClockText(system_clock::to_time_t(t)).c_str())
+                .line);
+        times.push_back(t);
+    }
+    std::vector<std::string> rows;
+    const auto split = [&rows](const std::string& csv) {
+        rows.clear();
+        for (std::size_t at = 0, nl; (nl = csv.find('\n', at)) != std::string::npos; at = nl + 1)
+            rows.push_back(csv.substr(at, nl - at));
+    };
+    split(ComposeCsvFile(log, times));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(Cells(rows[1])[0], "2026-12-23T09:05:07.123+01:00");
+    EXPECT_EQ(Cells(rows[3])[0], "2026-12-23T09:05:07.623+01:00");
+    split(ComposeCsvFile(log, times, {}, CsvStyle::Spreadsheet));
+    EXPECT_EQ(rows[0].substr(0, 8), "\xEF\xBB\xBFtime,");
+    EXPECT_EQ(Cells(rows[2])[0], "2026-12-23T09:05:07.373");
+    times[1] += seconds(5);
+    split(ComposeCsvFile(log, times));
+    EXPECT_EQ(Cells(rows[2])[0], "09:05:07") << "a time of another second";
+    times.pop_back();
+    split(ComposeCsvFile(log, times));
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(Cells(rows[i])[0], "09:05:07") << "no time for each line";
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(CsvRows, ADateMakesAClockAFullTimeWithTheOffsetOfThatDay) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const CivilDate winter = *ParseCivilDate("2026-12-22");
+    const CivilDate summer = *ParseCivilDate("2026-07-01");
+    EXPECT_EQ(DatedClockText(winter, "09:05:07", CsvStyle::Plain), "2026-12-22T09:05:07+01:00");
+    EXPECT_EQ(DatedClockText(summer, "23:59:59", CsvStyle::Plain), "2026-07-01T23:59:59+02:00");
+    EXPECT_EQ(DatedClockText(winter, "09:05:07", CsvStyle::Spreadsheet), "2026-12-22T09:05:07");
+    for (const char* bad : {"9:05:07", "24:00:00", "09:60:00", "09-05-07", "", "09:05:07x"})
+        EXPECT_FALSE(DatedClockText(winter, bad, CsvStyle::Plain).has_value()) << bad;
+    for (const char* bad : {"2026-02-29", "2026-13-01", "2026-12-32", "26-12-22", "2026/12/22",
+                            "2026-12-2x", "1969-12-31"})
+        EXPECT_FALSE(ParseCivilDate(bad).has_value()) << bad;
+    EXPECT_TRUE(ParseCivilDate("2028-02-29").has_value());
+    const CivilDate last = NextDay(*ParseCivilDate("2026-12-31"));
+    EXPECT_EQ(DatedClockText(last, "00:00:01", CsvStyle::Spreadsheet), "2027-01-01T00:00:01");
+    const CivilDate leap = NextDay(*ParseCivilDate("2028-02-28"));
+    EXPECT_EQ(leap.day, 29);
+    unsetenv("TZ");
+    tzset();
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(Recording, EveryLineOfARunInOrderAcrossFunctionChangesWithMilliseconds) {
     StartRun(m_start);
     EXPECT_FALSE(fs::exists(m_settings.RecordingsFolder())) << "made at the first sample";
     std::vector<std::string> expected = {
-        "time,value,unit,aux_value,aux_unit,function,over_range,limit"};
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit"};
     int n = 0;
     auto at = [&] { return m_start + std::chrono::milliseconds(250 * ++n + 7); };
     for (const char* v : {" 1.234", " 1.235", " 3.999"}) {
@@ -96,13 +96,15 @@ TEST_F(Recording, EveryLineOfARunInOrderAcrossFunctionChangesWithMilliseconds) {
         const bool over = std::string(v) == " 3.999";
         Log(Line(v, " Vdc", "DCV"), v, t, over);
         expected.push_back(IsoLocalTimeMs(t) + (over ? ",," : "," + std::string(v + 1) + ",") +
-                           "Vdc,,,DCV," + (over ? "1," : "0,"));
+                           "Vdc,,,DCV," + (over ? "1,," : "0," + std::string(v + 1) + ",") +
+                           "V,DC,");
     }
     m_recorder.OnLogEmptied("function or range change");
     for (const char* v : {" 230.1", " 229.9"}) {
         const auto t = at();
         Log(Line(v, " Vac", "ACV"), v, t);
-        expected.push_back(IsoLocalTimeMs(t) + "," + std::string(v + 1) + ",Vac,,,ACV,0,");
+        expected.push_back(IsoLocalTimeMs(t) + "," + std::string(v + 1) + ",Vac,,,ACV,0," +
+                           std::string(v + 1) + ",V,AC,");
     }
     const std::string path = m_recorder.Path();
     EXPECT_EQ(path, m_settings.RecordingsFolder() + "/" + RecordingFileName(m_start));

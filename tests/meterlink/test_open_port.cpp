@@ -38,7 +38,9 @@ TEST_F(LinkTest, SecondOpenOfTheSameDeviceFails) {
     EXPECT_EQ(other.m_bPortOpen, 0);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(FirstLine(m_messages[0]), "Failed to Open ComPort");
-    EXPECT_NE(m_messages[0].find(m_pty->SlavePath() + " (COM2) is in use by this program"),
+    EXPECT_NE(m_messages[0].find("COM2 is open in another Pirandel 2 window."), std::string::npos)
+        << m_messages[0];
+    EXPECT_NE(m_messages[0].find(m_pty->SlavePath() + " (COM2) serves one window at a time"),
               std::string::npos)
         << m_messages[0];
     other.ClosePort();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,17 +85,55 @@ TEST_F(PortFailure, AFileAFolderAndANonSerialDeviceAreRefusedAtStart) {
     EXPECT_EQ(content, "not a device") << "a refused file is left as it was";
 }
 
-TEST_F(PortFailure, ADeviceHeldByAnotherOpenerIsBusyWithTheUsualCulpritsNamed) {
+// The holder is another link of this program, as another measurement window's is: that window
+// is named by its COM, and no system service is blamed.
+TEST_F(PortFailure, ADeviceHeldByAnotherWindowNamesItsComAndNoService) {
     TestPty meter;
-    m_ini.Write("[COMM]\nDevice2=" + meter.SlavePath() + "\n");
+    m_ini.Write("[COMM]\nDevice2=" + meter.SlavePath() + "\nDevice3=" + meter.SlavePath() + "\n");
     CComTK5300 holder;
     ASSERT_EQ(holder.OpenPort(2), 1);
-    const std::string text = FailedStart(meter.SlavePath());
-    ExpectWords(text, {"The device " + meter.SlavePath() + " (COM2) is in use by this program.",
-                       "ModemManager", "sudo systemctl stop ModemManager", "brltty",
-                       "sudo apt remove brltty", "press Start again"});
+    // Another program keeps the line open too, as the simulator keeps its pty alive; it is
+    // not the one that stands in the way.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t keeper = fork();
+    ASSERT_GE(keeper, 0);
+    if (keeper == 0) {
+        close(ready[0]);
+        const int fd = open(meter.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        const char ok = fd >= 0 ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1)
+            _exit(2);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    for (int port : {2, 3}) {
+        SCOPED_TRACE(port);
+        m_messages.clear();
+        CComTK5300 link;
+        EXPECT_EQ(link.OpenPort(port), 0);
+        ASSERT_EQ(m_messages.size(), 1u);
+        const std::string& text = m_messages[0];
+        ExpectWords(text, {"COM2 is open in another Pirandel 2 window.",
+                           "The device " + meter.SlavePath() + " (COM" + std::to_string(port) +
+                               ") serves one window at a time",
+                           "Window menu", "Setup > Comm Port"});
+        for (const char* absent : {"ModemManager", "brltty", "this program", "in use by"})
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in:\n" << text;
+    }
     EXPECT_EQ(holder.m_bPortOpen, 1) << "the holder keeps its port";
     holder.ClosePort();
+    kill(keeper, SIGTERM);
+    waitpid(keeper, nullptr, 0);
+    EXPECT_EQ(ok, 'y') << "the keeper had the line open";
+    // Once it is closed, the port is free for the other.
+    CComTK5300 link;
+    EXPECT_EQ(link.OpenPort(3), 1);
+    link.ClosePort();
 }
 
 TEST_F(PortFailure, APortOutsideOneToFourNamesItself) {
@@ -172,6 +212,98 @@ TEST_F(PortFailure, ADeviceTheUserMayNotOpenNamesTheDialoutGroup) {
     EXPECT_NE(text.find("The device " + meter.SlavePath() + " may not"), std::string::npos) << text;
 }
 
+// A busy device: who holds it decides what is said, and the service advice comes only where a
+// service can be the cause.
+TEST(PortFailureText, ABusyDeviceNamesItsHolderAndAdvisesOnlyWhereItApplies) {
+    const PortCheck busy{PortProblem::Busy, {}};
+    struct Case {
+        const char* what;
+        std::string device;
+        std::vector<std::string> holders;
+        PortHolderInfo info;
+        std::vector<std::string> words;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"another window",
+         "/dev/pts/7",
+         {"this program"},
+         {2, false},
+         {"COM2 is open in another Pirandel 2 window.", "The device /dev/pts/7 (COM1)"},
+         {"ModemManager", "brltty", "in use by"}},
+        {"another window that named its device",
+         "/dev/pts/7",
+         {"this program"},
+         {0, false},
+         {"The device is open in another Pirandel 2 window."},
+         {"ModemManager", "COM2"}},
+        {"kelo-log",
+         "/dev/ttyUSB0",
+         {"kelo-log (pid 4242)"},
+         {-1, true},
+         {"is in use by kelo-log (pid 4242).", "Close that program, then press Start again."},
+         {"ModemManager", "brltty", "Pirandel 2 window"}},
+        {"another Pirandel 2",
+         "/dev/pts/7",
+         {"Pirandel 2 (kelo, pid 99)"},
+         {-1, false},
+         {"is in use by Pirandel 2 (kelo, pid 99)."},
+         {"ModemManager", "brltty"}},
+        {"ModemManager seen",
+         "/dev/ttyUSB0",
+         {"ModemManager (pid 640)"},
+         {-1, true},
+         {"is in use by ModemManager (pid 640).", "sudo systemctl stop ModemManager",
+          "Stop it with"},
+         {"brltty"}},
+        {"nobody seen, USB",
+         "/dev/ttyUSB0",
+         {},
+         {-1, true},
+         {"is in use, by a program that cannot be seen", "just plugged in",
+          "sudo systemctl stop ModemManager", "sudo apt remove brltty"},
+         {}},
+        {"nobody seen, no USB",
+         "/dev/ttyS0",
+         {},
+         {-1, false},
+         {"is in use, by a program that cannot be seen",
+          "Close the program that holds it, then press Start again."},
+         {"ModemManager", "brltty"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = PortFailureText(1, c.device, busy, {}, c.holders, c.info);
+        EXPECT_EQ(text.substr(0, text.find('\n')), "Failed to Open ComPort") << text;
+        for (const std::string& w : c.words)
+            EXPECT_NE(text.find(w), std::string::npos) << "missing \"" << w << "\" in:\n" << text;
+        for (const std::string& w : c.absent)
+            EXPECT_EQ(text.find(w), std::string::npos) << "\"" << w << "\" in:\n" << text;
+    }
+}
+
+// kelo-log's user has options, not menus.
+TEST(PortFailureText, ACommandLineUserIsToldOfOptions) {
+    SetPortAdvice(PortAdvice::CommandLine);
+    const std::string missing =
+        PortFailureText(1, "/dev/ttyUSB0", {PortProblem::Missing, {}}, {}, {});
+    const std::string file =
+        PortFailureText(1, "/tmp/x", {PortProblem::NotSerial, "a regular file"}, {}, {});
+    const std::string com5 = PortFailureText(5, "", {PortProblem::NotAPort, {}}, {}, {});
+    const std::string busy =
+        PortFailureText(1, "/dev/ttyS0", {PortProblem::Busy, {}}, {}, {"minicom (pid 7)"});
+    SetPortAdvice(PortAdvice::Window);
+    EXPECT_NE(missing.find("Give the meter's device with --device PATH."), std::string::npos);
+    EXPECT_NE(file.find("Give the meter's serial device with --device PATH."), std::string::npos);
+    EXPECT_NE(com5.find("Give --port 0 to 3, or the device itself with --device PATH."),
+              std::string::npos);
+    EXPECT_NE(busy.find("then start kelo-log again."), std::string::npos) << busy;
+    for (const std::string& text : {missing, file, com5, busy}) {
+        EXPECT_EQ(text.find("Setup >"), std::string::npos) << text;
+        EXPECT_EQ(text.find("press Start"), std::string::npos) << text;
+    }
+}
+
 TEST(PortFailureText, EachProblemHasItsReasonAndRemedy) {
     struct Case {
         PortCheck check;
@@ -208,7 +340,8 @@ TEST(PortFailureText, EachProblemHasItsReasonAndRemedy) {
          "The device /dev/ttyUSB0 (COM1) cannot be opened: Input/output error."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PortFailureText(1, "/dev/ttyUSB0", c.check, c.present, c.holders), c.expected);
+        EXPECT_EQ(PortFailureText(1, "/dev/ttyUSB0", c.check, c.present, c.holders, {-1, true}),
+                  c.expected);
     EXPECT_NE(PortFailureText(1, "/dev/ttyUSB0", {PortProblem::Missing, {}}, {}, {})
                   .find("No serial port is present."),
               std::string::npos);

@@ -36,6 +36,18 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6prin
     grep -qxF "$package" "$work/depends" || fail "Depends lacks $package: $depends"
 done
 
+# The copyright file gives the notices of every package the programs depend on.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/pirandel2/copyright)
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    <<<"$copyright" || fail "the copyright file is not in Debian's machine-readable format"
+# An instrumented build is no release: it links the sanitizers' runtimes and some libraries
+# that a release build does not (libGLX, libOpenGL), and its package is only for the tests.
+if ! grep -qx 'KELO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+    while read -r package; do
+        grep -qw -- "$package" <<<"$copyright" || fail "the copyright file has no notice of $package"
+    done <"$work/depends"
+fi
+
 # The package holds the same files as a plain install, under /usr.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | LC_ALL=C sort \
     >"$work/listed"

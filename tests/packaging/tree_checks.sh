@@ -66,6 +66,10 @@ check_desktop_entry() {
         [ -f "$prefix/share/icons/hicolor/$size/apps/$icon.png" ] ||
             fail "Icon=$icon has no $size image in the hicolor theme"
     done
+    local svg=$prefix/share/icons/hicolor/scalable/apps/$icon.svg
+    grep -q '<svg[^>]*viewBox="0 0 256 256"' "$svg" || fail "Icon=$icon has no scalable SVG image"
+    rsvg-convert -w 512 -h 512 -o "$work/icon512.png" "$svg" || fail "$svg does not render"
+    [ "$(png_size "$work/icon512.png")" = 512x512 ] || fail "$svg does not render at 512 x 512"
     grep -q '<launchable type="desktop-id">org.pirandel.Pirandel2.desktop</launchable>' "$metainfo" ||
         fail "the AppStream data does not launch the installed desktop entry"
     local binary
@@ -104,7 +108,7 @@ check_command_lines() {
         rc=$(run "$work/out" "$work/err" bare "$prefix/bin/$p" --help)
         [ "$rc" = 0 ] || fail "$p --help exits with $rc: $(cat "$work/err")"
         [ ! -s "$work/err" ] || fail "$p --help writes to stderr: $(cat "$work/err")"
-        [ "$(head -n1 "$work/out")" = "Usage: $p [OPTION]..." ] ||
+        [[ "$(head -n1 "$work/out")" == "Usage: $p [OPTION]..."* ]] ||
             fail "$p --help begins \"$(head -n1 "$work/out")\""
 
         rc=$(run "$work/out" "$work/err" bare "$prefix/bin/$p" --no-such-option)
@@ -149,6 +153,64 @@ check_window_starts() {
     fi
 }
 
+# In a desktop that knows only this tree: a .kvd, a log or a dump by its content, is of the
+# type the tree declares; the type opens with the program's menu entry; and the entry's Exec,
+# run as a file manager runs it for a double click, hands the file to the program.
+check_file_type() {
+    local prefix=$1 work=$2
+    local data=$work/xdg-data type=application/x-pirandel2-kvd
+    local desktop=$prefix/share/applications/org.pirandel.Pirandel2.desktop
+    mkdir -p "$data/mime/packages" "$data/applications" "$work/xdg-config" "$work/samples"
+    xdg() {
+        env XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" XDG_CONFIG_HOME="$work/xdg-config" \
+            XDG_CONFIG_DIRS="$work/xdg-config" XDG_CURRENT_DESKTOP= "$@"
+    }
+    cp "$prefix"/share/mime/packages/*.xml "$data/mime/packages/"
+    cp "$desktop" "$data/applications/"
+    xdg update-mime-database "$data/mime" || fail "update-mime-database refuses the tree's MIME file"
+    local line
+    # A log line is 67 bytes; the micro sign is no UTF-8.
+    line=$(printf ' 10:00:10       1.250 \265A  DC%-39s' '')
+    [ ${#line} = 67 ] || fail "the sample log line is ${#line} bytes"
+    printf '%s\n%s\n' "$line" "$line" >"$work/samples/run.kvd"
+    cp "$work/samples/run.kvd" "$work/samples/log-without-extension"
+    { printf 'GRAPH*1KRAV340.0'; printf '%4d' 2 90; for _ in $(seq 1022); do printf '   0'; done; } \
+        >"$work/samples/dump.bin"
+    printf 'resistors, solder\n' >"$work/samples/notes.txt"
+    local f got
+    for f in run.kvd log-without-extension dump.bin; do
+        got=$(xdg xdg-mime query filetype "$work/samples/$f")
+        [ "$got" = "$type" ] || fail "xdg-mime says $f is $got, not $type"
+    done
+    got=$(xdg xdg-mime query filetype "$work/samples/notes.txt")
+    [ "$got" != "$type" ] || fail "a text file is taken for a .kvd"
+    got=$(xdg xdg-mime query default "$type")
+    [ "$got" = org.pirandel.Pirandel2.desktop ] || fail "$type opens with \"$got\", not the program"
+
+    # The file manager puts the chosen file in the place of %F.
+    local exec
+    exec=$(desktop_key "$desktop" Exec)
+    [ "${exec#* }" = "%F" ] || fail "the entry's Exec=$exec takes no files (%F)"
+    cp "$work/samples/notes.txt" "$work/samples/notes.kvd"
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen KELO_INI="$work/kelo.ini" \
+        PATH="$prefix/bin:$PATH" "${exec%% *}" "$work/samples/notes.kvd" "$work/samples/run.kvd" \
+        >"$work/open.out" 2>"$work/open.err" &
+    local pid=$! waited=0
+    until grep -qF "not a log file: $work/samples/notes.kvd" "$work/open.err"; do
+        kill -0 "$pid" 2>/dev/null || fail "kelo ended on the files it was given: $(cat "$work/open.err")"
+        [ $waited -lt 300 ] || break
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    grep -qF "not a log file: $work/samples/notes.kvd" "$work/open.err" ||
+        fail "kelo never read the file it was given: $(cat "$work/open.err")"
+    if grep -F "run.kvd" "$work/open.err" >&2; then
+        fail "kelo refused a good log file"
+    fi
+}
+
 check_tree() {
     local prefix=$1 version=$2 expected=$3 work=$4
     # The settings any of the programs may read are the check's own.
@@ -160,4 +222,5 @@ check_tree() {
     check_command_lines "$prefix" "$version" "$work"
     check_help_found "$prefix" "$work"
     check_window_starts "$prefix" "$work"
+    check_file_type "$prefix" "$work"
 }

@@ -132,9 +132,11 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     CMqttPublisher publisher(Options(port, "away", kLimit), said.Fn());
     ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }, 10s));
     int seq = 0;
-    for (; seq < 50; ++seq) { // at a meter's pace, so that the queue never fills
+    for (; seq < 50; ++seq) { // ten at a time, so that the queue never fills
         publisher.Offer(Sample(seq + 1).sample(), "d");
-        ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq + 1); }, 10s));
+        if ((seq + 1) % 10 == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq + 1); }, 10s));
+        }
     }
 
     broker.Stop();
@@ -148,7 +150,10 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == 70; }, 15s)) << said.All();
     for (; seq < 180; ++seq) {
         publisher.Offer(Sample(seq + 1).sample(), "d");
-        ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq - 79); }, 10s));
+        if ((seq + 1) % 10 == 0) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return publisher.Delivered() == unsigned(seq - 79); }, 10s));
+        }
     }
     publisher.Stop(10000);
     EXPECT_EQ(publisher.Dropped(), 80u);
@@ -196,7 +201,9 @@ TEST(MqttPublisher, UserAndPasswordAndARefusalThatNeverShowsThePassword) {
         EXPECT_FALSE(publisher.Connected());
         publisher.Stop(0);
         EXPECT_EQ(said.All().find("wrong-pass"), std::string::npos) << said.All();
-        EXPECT_EQ(publisher.Dropped(), 1u);
+        // Never pushed out of the queue: not delivered, and not called dropped.
+        EXPECT_EQ(publisher.Dropped(), 0u);
+        EXPECT_EQ(publisher.Undelivered(), 1u);
     }
     Collected said;
     MqttOptions o = Options(broker.Port(), "auth");
@@ -221,8 +228,47 @@ TEST(MqttPublisher, NoBrokerAtAllNeverHoldsTheCaller) {
         WaitUntil([&] { return said.All().find("trying again") != std::string::npos; }, 10s))
         << said.All();
     publisher.Stop(200);
-    EXPECT_EQ(publisher.Dropped(), 12u);
+    EXPECT_EQ(publisher.Dropped(), 7u);
+    EXPECT_EQ(publisher.Undelivered(), 5u);
     EXPECT_EQ(publisher.Delivered(), 0u);
+}
+
+// A logger announces its sensor before its first reading, and again when the unit changes;
+// the same unit is not announced twice.
+TEST(MqttPublisher, HomeAssistantHearsOfEachNewUnitBeforeItsReading) {
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub(broker.Port(), "#");
+    ASSERT_TRUE(sub.Subscribed());
+    MqttOptions o = Options(broker.Port(), "ha");
+    o.haDiscovery = true;
+    o.tags = {{"bench", "b7"}};
+    CMqttPublisher publisher(std::move(o), nullptr);
+    MadeSample ohms;
+    MakeSample(ohms, MakeFrame('E', " 3.300", 'K', "OHM"), {});
+    for (int i = 0; i < 3; ++i)
+        publisher.Offer(Sample(i + 1).sample(), "/dev/ttyUSB0");
+    publisher.Offer(ohms.sample(), "/dev/ttyUSB0");
+    ASSERT_TRUE(sub.WaitFor(
+        [](const auto& m) {
+            return std::count_if(m.begin(), m.end(),
+                                 [](const MqttMessage& x) { return x.topic == "ha/reading"; }) == 4;
+        },
+        10s));
+    publisher.Stop(2000);
+    std::vector<std::string> order; // "config UNIT" and "reading"
+    for (const MqttMessage& m : sub.Messages()) {
+        if (m.topic == "ha/reading") {
+            order.push_back("reading");
+        } else if (m.topic.starts_with("homeassistant/")) {
+            EXPECT_EQ(m.topic, "homeassistant/sensor/kelo_b7__dev_ttyUSB0/config");
+            const QJsonObject c =
+                QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+            order.push_back("config " + c["unit_of_measurement"].toString().toStdString());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"config V", "reading", "reading", "reading",
+                                               "config \u03A9", "reading"}));
 }
 
 } // namespace

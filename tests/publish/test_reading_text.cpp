@@ -124,7 +124,8 @@ TEST_F(UtcZone, OverRangeGivesANullValueAndNoValueField) {
     EXPECT_TRUE(o["value"].isNull());
     EXPECT_TRUE(o["over_range"].toBool());
     const std::string point = ReadingPoint(s.sample(), "d");
-    EXPECT_EQ(point, "dmm,device=d,function=DCV,unit=Vdc over_range=true 0");
+    EXPECT_EQ(point,
+              "dmm,device=d,function=DCV,si_unit=V,coupling=DC unit=\"Vdc\",over_range=true 0");
 }
 
 TEST_F(UtcZone, UnitsAndAuxiliaryValuesInUtf8) {
@@ -142,18 +143,99 @@ TEST_F(UtcZone, UnitsAndAuxiliaryValuesInUtf8) {
     EXPECT_EQ(o["aux_unit"].toString(), QString::fromUtf8("\xC2\xB0"
                                                           "F"));
     EXPECT_EQ(ReadingPoint(t.sample(), "bench 2"),
-              "dmm,device=bench\\ 2,function=TEMPERATURE\\ /\\ AUX,unit=\xC2\xB0"
-              "C,aux_unit=\xC2\xB0"
-              "F value=23.5,aux=74.3,over_range=false 2000000000");
+              "dmm,device=bench\\ 2,function=TEMPERATURE\\ /\\ AUX,si_unit=\xC2\xB0"
+              "C value=23.5,si_value=23.5,unit=\"\xC2\xB0"
+              "C\",aux=74.3,aux_unit=\"\xC2\xB0"
+              "F\",over_range=false 2000000000");
 }
 
 TEST(ReadingPoint, NanosecondTimeAndPlainNumbersUnderACommaLocale) {
     UseDecimalCommaLocale();
     const MadeSample s = DcvSample("-.050", 1767225600123);
     EXPECT_EQ(ReadingPoint(s.sample(), "/dev/pts/3"),
-              "dmm,device=/dev/pts/3,function=DCV,unit=Vdc value=-0.05,over_range=false "
-              "1767225600123000000");
+              "dmm,device=/dev/pts/3,function=DCV,si_unit=V,coupling=DC "
+              "value=-0.050,si_value=-0.050,unit=\"Vdc\",over_range=false 1767225600123000000");
     std::setlocale(LC_ALL, "C");
+}
+
+// A reading of every kind as JSON: the base-unit value with the shown digits, its unit and
+// coupling, the tags, and the auxiliary value as the meter showed it.
+TEST_F(UtcZone, JsonCarriesTheSiValueWithTheShownDigitsAndTheTags) {
+    const struct {
+        std::string frame;
+        const char* siValue; // the JSON text; "null" for none
+        const char* siUnit;
+        const char* coupling;
+        const char* auxValue;
+    } cases[] = {
+        {MakeFrame('D', " 1.234", 'm', "VDC"), "0.001234", "V", "DC", "null"},
+        {MakeFrame('A', " 230.0", ' ', "VAC", " 50.00", " Hz ", 'A'), "230.0", "V", "AC", "50.00"},
+        {MakeFrame('E', " 3.300", 'K', "OHM"), "3300", "\u03A9", "", "null"},
+        {MakeFrame('F', " 12.00", 'n', "S  "), "0.00000001200", "S", "", "null"},
+        {MakeFrame('B', " 3.999", ' ', "VDC"), "null", "V", "DC", "null"},
+        {MakeFrame('G', "      ", ' ', "   ", " 0.512", "VDC "), "null", "", "", "0.512"},
+    };
+    const ReadingTags tags = {{"bench", "left"}, {"room", "3 \"b\""}};
+    for (const auto& c : cases) {
+        MadeSample s;
+        MakeSample(s, c.frame, std::chrono::system_clock::time_point());
+        const std::string json = ReadingJson(s.sample(), "d", 1, tags);
+        EXPECT_NE(json.find(std::string("\"si_value\":") + c.siValue + ","), std::string::npos)
+            << json;
+        EXPECT_NE(json.find(std::string("\"aux_value\":") + c.auxValue + ","), std::string::npos)
+            << json;
+        QJsonParseError error;
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+        EXPECT_EQ(o["si_unit"].toString(), QString::fromUtf8(c.siUnit)) << json;
+        EXPECT_EQ(o["coupling"].toString(), QString::fromUtf8(c.coupling)) << json;
+        EXPECT_EQ(o["tags"].toObject()["bench"].toString(), "left");
+        EXPECT_EQ(o["tags"].toObject()["room"].toString(), "3 \"b\"");
+        EXPECT_EQ(o["tags"].toObject().size(), 2);
+    }
+}
+
+// Bytes that are no UTF-8 (a device path, a tag typed in another charset) are mapped, so every
+// message parses; valid UTF-8 passes unchanged.
+TEST(JsonString, AlwaysValidUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/tty\xB5", "/dev/tty\xC2\xB5"},
+        {"\xC2\xB5V", "\xC2\xB5V"},
+        {"\xE2\x84\xA6", "\xE2\x84\xA6"},                 // Ω, three bytes
+        {"\xF0\x9F\x94\x8C", "\xF0\x9F\x94\x8C"},         // four bytes
+        {"\xC2", "\xCE\x92"},                             // cut short: Greek capital beta
+        {"\xED\xA0\x80", "\xCE\xBD\xC2\xA0\xE2\x82\xAC"}, // a surrogate is no UTF-8
+        {"\xC0\xAF", "\xCE\x90\xE2\x80\x95"},             // overlong
+        {"a\xFF"
+         "b",
+         "a\xEF\x9F\xBF"
+         "b"},
+    };
+    for (const auto& [in, mapped] : cases) {
+        EXPECT_EQ(ValidUtf8(in), mapped) << in;
+        const std::string literal = JsonString(in);
+        EXPECT_TRUE(QString::fromUtf8(literal).toUtf8().toStdString() == literal) << literal;
+        const std::string doc = "[" + literal + "]";
+        QJsonParseError error;
+        QJsonDocument::fromJson(QByteArray::fromStdString(doc), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << doc;
+    }
+}
+
+TEST(ReadingPoint, TagsStayThroughARangeChangeAndUserTagsFollow) {
+    MadeSample milli, volts;
+    MakeSample(milli, MakeFrame('B', " 12.34", 'm', "VDC"), {});
+    MakeSample(volts, MakeFrame('B', " 1.234", ' ', "VDC"), {});
+    const ReadingTags tags = {{"bench", "lab 2"}, {"room", "a,b=c"}};
+    const std::string a = ReadingPoint(milli.sample(), "/dev/ttyUSB0", tags);
+    const std::string b = ReadingPoint(volts.sample(), "/dev/ttyUSB0", tags);
+    EXPECT_EQ(a, "dmm,device=/dev/ttyUSB0,function=mV\\ [AC]/HI-Z,si_unit=V,coupling=DC,"
+                 "bench=lab\\ 2,room=a\\,b\\=c value=12.34,si_value=0.01234,unit=\"mVdc\","
+                 "aux=0,aux_unit=\"Hz\",over_range=false 0");
+    EXPECT_NE(b.find("si_value=1.234,unit=\"Vdc\""), std::string::npos) << b;
+    EXPECT_NE(b.find(",si_unit=V,coupling=DC,bench=lab\\ 2,"), std::string::npos) << b;
+    EXPECT_EQ(FieldString("a\"b\\c\nd"), "\"a\\\"b\\\\c d\"");
 }
 
 // What is put back after a failed delivery comes out first and in its order, with what came in
@@ -219,10 +301,10 @@ TEST(ReadingLimit, TheVerdictIsTheLastKeyOfTheJsonAndATagOfThePoint) {
         const char* tags;
     };
     const Case cases[] = {
-        {"", "dmm,device=d,function=DCV,unit=Vdc value="},
-        {"in", "dmm,device=d,function=DCV,unit=Vdc,limit=in value="},
-        {"low", "dmm,device=d,function=DCV,unit=Vdc,limit=low value="},
-        {"high", "dmm,device=d,function=DCV,unit=Vdc,limit=high value="},
+        {"", "dmm,device=d,function=DCV,si_unit=V,coupling=DC value="},
+        {"in", "dmm,device=d,function=DCV,si_unit=V,coupling=DC,limit=in value="},
+        {"low", "dmm,device=d,function=DCV,si_unit=V,coupling=DC,limit=low value="},
+        {"high", "dmm,device=d,function=DCV,si_unit=V,coupling=DC,limit=high value="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);

@@ -101,7 +101,7 @@ TEST(DialogTemplates, Form103) {
 
 TEST(DialogTemplates, SampleRange107) {
     ExpectFrame(SampleRangeDialogTemplate(),
-                {107, nullptr, 0, 0, 174, 94, kDlgPopup | kDlgModalFrame});
+                {107, "Sample Range", 0, 0, 174, 94, kDlgPopup | kDlgCaption | kDlgModalFrame});
     const unsigned edit = kCtlBorder | kCtlTabStop | kCtlAutoHScroll;
     const std::vector<Row> expected = {
         {1025, K::Edit, "", 50, 26, 40, 13, edit},

@@ -76,6 +76,7 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&File/", "&Save\tCtrl+S", 57603, 0},
         {"&File/", "&Export CSV...", 32820, 0},
         {"&File/", "Recor&dings Folder", 32821, 0},
+        {"&File/", "Open Re&cording...", 32823, 0},
         {"&File/", "-", 0, 0},
         {"&File/", "&Print...\tCtrl+P", 57607, 0},
         {"&File/", "Print Pre&view", 57609, 0},
@@ -90,6 +91,15 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&View/", "&Text", 32803, 0},
         {"&View/", "-", 0, 0},
         {"&View/", "Sample &Range...", 32801, 0},
+        {"&View/", "-", 0, 0},
+        {"&View/", "Zoom &In\tCtrl++", 32850, 0},
+        {"&View/", "Zoom &Out\tCtrl+-", 32851, 0},
+        {"&View/", "&Actual Size\tCtrl+0", 32852, 0},
+        {"&View/", "-", 0, 0},
+        {"&View/", "R&EL\tCtrl+R", 1008, 0},
+        {"&View/", "&P-H\tCtrl+H", 1009, 0},
+        {"&View/", "&M/M\tCtrl+M", 1010, 0},
+        {"&View/", "&dB\tCtrl+D", 1012, 0},
     };
     const char* ohms[] = {"2",   "4",   "8",   "16",  "50",  "75",  "93",  "110",
                           "125", "135", "150", "300", "600", "900", "1000"};
@@ -107,6 +117,11 @@ TEST(Menus, DocumentMenuIsMenu3) {
         {"&Setup/", "P&ublish...", 32830, 0},
         {"&Setup/", "&Limits...", 32840, 0},
         {"&Setup/", "&Recording", 32822, 0},
+        {"&Window/", "&Cascade", 57650, 0},
+        {"&Window/", "&Tile", 57651, 0},
+        {"&Window/", "-", 0, 0},
+        {"&Window/", "&Next Window\tCtrl+Tab", 32880, 0},
+        {"&Window/", "&Previous Window\tCtrl+Shift+Tab", 32881, 0},
         {"&Help/", "&Read Me", 57666, 0},
         {"&Help/", "&Using Help", 57668, 0},
         {"&Help/", "-", 0, 0},
@@ -115,7 +130,28 @@ TEST(Menus, DocumentMenuIsMenu3) {
     expected.insert(expected.end(), sampling.begin(), sampling.end());
     EXPECT_EQ(Rows(DocumentMenu()), expected);
     EXPECT_EQ(Rows(MenuResource(3)), expected);
-    EXPECT_TRUE(MenuResource(4).empty());
+    EXPECT_TRUE(MenuResource(5).empty());
+}
+
+TEST(Menus, TheViewersMenuIsResource4) {
+    const std::vector<Row> expected = {
+        {"&File/", "&Open Recording...\tCtrl+O", 32823, 0},
+        {"&File/", "-", 0, 0},
+        {"&File/", "Export &PNG...", 32860, 0},
+        {"&File/", "Export S&VG...", 32861, 0},
+        {"&File/", "Export &CSV...", 32862, 0},
+        {"&File/", "-", 0, 0},
+        {"&File/", "&Close\tCtrl+W", 32863, 0},
+        {"&View/", "Zoom &In\t+", 32864, 0},
+        {"&View/", "Zoom &Out\t-", 32865, 0},
+        {"&View/", "&Whole Run\tHome", 32866, 0},
+        {"&View/", "&Newest\tEnd", 32867, 0},
+        {"&View/", "&Undo Zoom\tBackspace", 32868, 0},
+        {"&View/", "-", 0, 0},
+        {"&View/", "&Clear Cursors\tEsc", 32869, 0},
+    };
+    EXPECT_EQ(Rows(ViewerMenu()), expected);
+    EXPECT_EQ(Rows(MenuResource(4)), expected);
 }
 
 TEST(Accelerators, Table2) {
@@ -123,10 +159,13 @@ TEST(Accelerators, Table2) {
         const char* text;
         int id;
     } expected[] = {
-        {"Ctrl+N", 57600}, {"Ctrl+O", 57601},        {"Ctrl+S", 57603},   {"Ctrl+P", 57607},
-        {"Ctrl+Z", 57643}, {"Alt+Backspace", 57643}, {"Ctrl+X", 57635},   {"Shift+Del", 57635},
-        {"Ctrl+C", 57634}, {"Ctrl+Ins", 57634},      {"Ctrl+V", 57637},   {"Shift+Ins", 57637},
-        {"F6", 57680},     {"Shift+F6", 57681},      {"Shift+F1", 57669}, {"F1", 57670},
+        {"Ctrl+N", 57600},   {"Ctrl+O", 57601},         {"Ctrl+S", 57603},   {"Ctrl+P", 57607},
+        {"Ctrl+Z", 57643},   {"Alt+Backspace", 57643},  {"Ctrl+X", 57635},   {"Shift+Del", 57635},
+        {"Ctrl+C", 57634},   {"Ctrl+Ins", 57634},       {"Ctrl+V", 57637},   {"Shift+Ins", 57637},
+        {"F6", 57680},       {"Shift+F6", 57681},       {"Shift+F1", 57669}, {"F1", 57670},
+        {"Ctrl++", 32850},   {"Ctrl+=", 32850},         {"Ctrl+-", 32851},   {"Ctrl+0", 32852},
+        {"Ctrl+Tab", 32880}, {"Ctrl+Shift+Tab", 32881}, {"Ctrl+R", 1008},    {"Ctrl+H", 1009},
+        {"Ctrl+M", 1010},    {"Ctrl+D", 1012},
     };
     const auto table = MainAccelerators();
     ASSERT_EQ(table.size(), std::size(expected));
@@ -161,5 +200,5 @@ TEST(Accelerators, MenuKeyTextsAreAcceleratorKeys) {
             EXPECT_TRUE(found) << label;
         }
     }
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 14);
 }

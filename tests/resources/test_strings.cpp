@@ -33,7 +33,7 @@ const PromptCase kPromptCases[] = {
     {32820, "Write the log as a CSV file"},
     {32821, "Open the folder that holds the recordings of the runs"},
     {32822, "Keep every reading of each run in a recording file"},
-    {32823, nullptr},
+    {32823, "Open a recording or a log in the viewer of long runs"},
     {57620, nullptr},
     {57670, nullptr},
     {59143, nullptr},

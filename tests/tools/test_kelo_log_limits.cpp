@@ -123,7 +123,8 @@ TEST(KeloLogLimits, ExitOnLimitStopsAtTheFirstReadingOutWithStatusFive) {
                                "--high", "5.25", "--exit-on-limit"});
     EXPECT_EQ(run.code, 5) << run.err;
     ASSERT_GE(run.rows.size(), 2u) << run.err;
-    EXPECT_TRUE(run.rows[0].ends_with(",over_range,limit")) << run.rows[0];
+    EXPECT_TRUE(run.rows[0].ends_with(",over_range,si_value,si_unit,coupling,limit"))
+        << run.rows[0];
     // Every row before the last is in; the last, written before the stop, is the one out.
     for (std::size_t i = 1; i + 1 < run.rows.size(); ++i)
         EXPECT_EQ(LastCell(run.rows[i]), "in") << run.rows[i];

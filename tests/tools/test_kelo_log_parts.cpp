@@ -82,6 +82,60 @@ TEST(KeloLogOptions, BadOptionsAreRefused) {
         EXPECT_NE(LogUsageText().find(name), std::string::npos) << name;
 }
 
+TEST(KeloLogOptions, RefusalsAreInGnuWords) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--mqtt"}, "option '--mqtt' requires an argument"},
+        {{"--device"}, "option '--device' requires an argument"},
+        {{"-c", "-o"}, "option '-o' requires an argument"},
+        {{"-cx"}, "invalid option '-x'"},
+        {{"--nope=secret"}, "unrecognized option '--nope'"},
+        {{"--csv=yes"}, "option '--csv' takes no argument"},
+        {{"--tag", "bench"}, "--tag: a tag is KEY=VALUE"},
+        {{"--tag", "device=x"}, "--tag: every reading has a tag 'device'"},
+        {{"--tag", "limit=in"}, "--tag: every reading has a tag 'limit'"},
+        {{"--date", "2026-02-30", "--from", "a.kvd", "--csv"}, "--date takes a day"},
+        {{"--date", "2026-12-22"}, "--date goes with --from"},
+        {{"--spreadsheet"}, "add --csv"},
+        {{"--ha-discovery"}, "add --mqtt"},
+        {{"--from", "a.kvd", "--csv", "--tag", "a=b"}, "takes no option of a live run"},
+    };
+    for (const auto& [args, words] : cases) {
+        LogOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(args, o, error), LogParse::Error) << args[0];
+        EXPECT_NE(error.find(words), std::string::npos) << args[0] << " -> " << error;
+        EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+    }
+}
+
+TEST(KeloLogOptions, ShortOptionsAreTheirLongOnes) {
+    LogOptions o;
+    std::string error;
+    ASSERT_EQ(
+        Parse({"-d", "/dev/ttyUSB0", "-i", "250ms", "-n", "10", "-s", "2", "-c", "-o", "run.csv",
+               "-t", "bench=left", "-t", "room=3", "-t", "bench=right", "--spreadsheet"},
+              o, error),
+        LogParse::Run)
+        << error;
+    EXPECT_EQ(o.device, "/dev/ttyUSB0");
+    EXPECT_EQ(o.ticks, 4);
+    EXPECT_EQ(o.samples, 10);
+    EXPECT_EQ(o.seconds, 2);
+    EXPECT_TRUE(o.csv);
+    EXPECT_TRUE(o.spreadsheet);
+    EXPECT_EQ(o.output, "run.csv");
+    // A key given again replaces the earlier value, in its place.
+    EXPECT_EQ(o.tags, (ReadingTags{{"bench", "right"}, {"room", "3"}}));
+    LogOptions p;
+    EXPECT_EQ(Parse({"-V"}, p, error), LogParse::Version);
+    ASSERT_EQ(Parse({"-cf", "-", "--date", "2026-12-22"}, p, error), LogParse::Run) << error;
+    EXPECT_EQ(p.from, "-");
+    EXPECT_EQ(p.date, "2026-12-22");
+    LogOptions q;
+    EXPECT_EQ(Parse({"-p", "2"}, q, error), LogParse::Run) << error;
+    EXPECT_EQ(q.port, 2);
+}
+
 TEST(KeloLogOptions, FromTakesAFileWithCsvAndRecordTakesALiveRun) {
     LogOptions o;
     std::string error;

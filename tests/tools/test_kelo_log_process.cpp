@@ -63,10 +63,12 @@ TEST_F(KeloLogProcess, CsvKeepsTheDecimalPointUnderACommaLocale) {
     EXPECT_EQ(code, 0);
     const QList<QByteArray> rows = out.split('\n');
     ASSERT_GE(rows.size(), 4);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
+    EXPECT_EQ(
+        rows[0],
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit");
     for (int i = 1; i <= 3; ++i) {
         const QList<QByteArray> cells = rows[i].split(',');
-        ASSERT_EQ(cells.size(), 8) << rows[i].toStdString();
+        ASSERT_EQ(cells.size(), 11) << rows[i].toStdString();
         // 2026-12-22T14:05:09.123+01:00
         EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")
                         .match(QString::fromUtf8(cells[0]))
@@ -121,6 +123,76 @@ TEST_F(KeloLogProcess, ALongUnexpectedArgumentIsEchoedCut) {
         EXPECT_LT(err.size(), 400) << err.left(300).data();
         EXPECT_FALSE(err.contains("secret"));
     }
+}
+
+// Its words name its own options, never the window's menus.
+TEST_F(KeloLogProcess, APortThatCannotBeOpenedIsAdvisedInOptions) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("not-a-tty");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("text\n");
+    }
+    const struct {
+        QStringList args;
+        const char* words;
+    } cases[] = {
+        {{"--device", "/nonexistent/ttyKELO"}, "Give the meter's device with --device PATH."},
+        {{"--device", file}, "Give the meter's serial device with --device PATH."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        int code = -1;
+        QByteArray err;
+        EXPECT_TRUE(Run(c.args, code, &err).isEmpty());
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(err.contains("Failed to Open ComPort")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.words)) << err.toStdString();
+        EXPECT_FALSE(err.contains("Setup >")) << err.toStdString();
+        EXPECT_FALSE(err.contains("press Start")) << err.toStdString();
+    }
+}
+
+// A file with no log line in it is refused in the window's words, and nothing is written.
+TEST_F(KeloLogProcess, FromRefusesAFileWithNoLogLine) {
+    // The start of a PNG picture: its signature and the first chunk's header.
+    static const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"picture.png", QByteArray(kPng, sizeof kPng - 1)},
+        {"hello.txt", "hello world\nthis is no log\n"},
+        {"long.txt", QByteArray(68 * 3, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        int code = -1;
+        QByteArray err;
+        EXPECT_TRUE(Run({"--from", path, "--csv"}, code, &err).isEmpty());
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(err.contains("This is not a log file: none of its records is a log line"))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(c.name)) << err.toStdString();
+    }
+    // An empty file is an empty log, as the window opens it: the header alone.
+    const QString empty = dir.filePath("empty.kvd");
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    int code = -1;
+    const QByteArray csv = Run({"--from", empty, "--csv"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(csv.count('\n'), 1) << csv.toStdString();
 }
 
 TEST_F(KeloLogProcess, OutputThatCannotBeWrittenStopsWithStatusFour) {
@@ -234,10 +306,12 @@ TEST_F(KeloLogProcess, FromTurnsALogFileIntoCsvUnderACommaLocale) {
     ASSERT_EQ(code, 0) << err.toStdString();
     const QList<QByteArray> rows = csv.split('\n');
     ASSERT_EQ(rows.size(), 1 + 7 + 1) << csv.toStdString(); // header, rows, the last line feed
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
+    EXPECT_EQ(
+        rows[0],
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit");
     for (int i = 1; i <= 5; ++i) {
         const QList<QByteArray> cells = rows[i].split(',');
-        ASSERT_EQ(cells.size(), 8) << rows[i].toStdString();
+        ASSERT_EQ(cells.size(), 11) << rows[i].toStdString();
         EXPECT_EQ(cells[0], log.mid((i - 1) * 68 + 1, 8)) << "the line's own clock";
         EXPECT_EQ(cells[1], "-1.234");
         EXPECT_TRUE(IsNumberWithPoint(cells[1])) << rows[i].toStdString();
@@ -245,8 +319,8 @@ TEST_F(KeloLogProcess, FromTurnsALogFileIntoCsvUnderACommaLocale) {
         EXPECT_EQ(cells[5], "DCV");
         EXPECT_EQ(cells[6], "0");
     }
-    EXPECT_TRUE(rows[6].endsWith(",,Vdc,,,DCV,1,")) << rows[6].toStdString();
-    EXPECT_EQ(rows[7].split(',').size(), 8) << rows[7].toStdString();
+    EXPECT_TRUE(rows[6].endsWith(",,Vdc,,,DCV,1,,V,DC,")) << rows[6].toStdString();
+    EXPECT_EQ(rows[7].split(',').size(), 11) << rows[7].toStdString();
     EXPECT_EQ(rows[8], "");
 
     // What cannot be converted says why, and writes no row.
@@ -311,11 +385,13 @@ TEST(KeloLogRecord, SigkillLeavesEveryLineLoggedBeforeItInTheRecording) {
     // Each record on stdout was logged, and so recorded first: a row for each, in order.
     const qsizetype records = out.size() / 68;
     ASSERT_GE(rows.size(), records + 1);
-    EXPECT_EQ(rows[0], "time,value,unit,aux_value,aux_unit,function,over_range,limit");
+    EXPECT_EQ(
+        rows[0],
+        "time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,limit");
     for (qsizetype r = 0; r < records; ++r) {
         const QByteArray record = out.mid(r * 68, 68);
         const QList<QByteArray> cells = rows[r + 1].split(',');
-        ASSERT_EQ(cells.size(), 8) << rows[r + 1].toStdString();
+        ASSERT_EQ(cells.size(), 11) << rows[r + 1].toStdString();
         EXPECT_EQ(cells[0].mid(11, 8), record.mid(1, 8)) << "row " << r;
         EXPECT_EQ(cells[0][19], '.') << "milliseconds";
         EXPECT_EQ(cells[5], record.mid(41, 20).trimmed()) << "row " << r;

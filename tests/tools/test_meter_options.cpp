@@ -60,7 +60,11 @@ TEST(MeterOptions, BadOptionsAreRefusedWithAReason) {
         {{"--count", "-1"}, "--count"},
         {{"--signal", "square"}, "--signal"},
         {{"--pty", "/tmp/a", "--device", "/dev/null"}, "exclude"},
-        {{"--bogus"}, "unknown"},
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--function"}, "option '--function' requires an argument"},
+        {{"-f"}, "option '-f' requires an argument"},
+        {{"-qx"}, "invalid option '-x'"},
+        {{"--quiet=yes"}, "option '--quiet' takes no argument"},
         {{"extra"}, "unexpected argument"},
         {{"--device", ""}, "--device takes the path of a serial device"},
         {{"--pty", ""}, "--pty takes the name of the link"},
@@ -75,6 +79,19 @@ TEST(MeterOptions, BadOptionsAreRefusedWithAReason) {
     std::string error;
     EXPECT_EQ(Parse({"--help"}, o, error), ParseResult::Help);
     EXPECT_EQ(Parse({"-h"}, o, error), ParseResult::Help);
+    EXPECT_EQ(Parse({"-V"}, o, error), ParseResult::Version);
+    // The short options are their long ones.
+    Options s;
+    ASSERT_EQ(
+        Parse({"-f", "E", "-n", "5", "-s", "2.5", "-r", "10", "-q", "-d", "/dev/null"}, s, error),
+        ParseResult::Run)
+        << error;
+    EXPECT_EQ(s.schedule.front().function, 'E');
+    EXPECT_EQ(s.count, 5);
+    EXPECT_EQ(s.seconds, 2.5);
+    EXPECT_EQ(s.rate, 10);
+    EXPECT_TRUE(s.quiet);
+    EXPECT_EQ(s.device, "/dev/null");
     EXPECT_EQ(Parse({"--version"}, o, error), ParseResult::Version);
     EXPECT_EQ(Parse({"--version", "--bogus"}, o, error), ParseResult::Version);
     EXPECT_EQ(Parse({"--bogus", "--version"}, o, error), ParseResult::Error);

@@ -26,15 +26,15 @@ QAction* FindById(const QWidget* menu, int id) {
 TEST(MenuBuilder, ActionsCarryLabelsIdsAndStoredStates) {
     std::unique_ptr<QMenuBar> bar(BuildMenuBar(DocumentMenu()));
     const QList<QAction*> top = bar->actions();
-    ASSERT_EQ(top.size(), 5);
-    const char* titles[] = {"&File", "&Run", "&View", "&Setup", "&Help"};
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(top.size(), 6);
+    const char* titles[] = {"&File", "&Run", "&View", "&Setup", "&Window", "&Help"};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(top[i]->text(), titles[i]);
         EXPECT_EQ(CommandId(top[i]), 0);
     }
-    // 10 file entries minus 2 separators, 3 run, 4 view, 15 dB, 6 sampling, port, publish,
-    // limits and recording, 3 help.
-    EXPECT_EQ(CommandActions(bar.get()).size(), 8 + 3 + 4 + 15 + 6 + 4 + 3);
+    // 11 file entries minus 2 separators, 3 run, 4 view and 3 zoom, 15 dB, 6 sampling, port,
+    // publish, limits and recording, 4 window, 3 help; the four form buttons in View.
+    EXPECT_EQ(CommandActions(bar.get()).size(), 9 + 3 + 4 + 3 + 15 + 6 + 4 + 4 + 3 + 4);
 
     const struct {
         int id;
@@ -88,15 +88,15 @@ TEST(MenuBuilder, KeySequenceTextMatchesMenuText) {
                     (a.id == CommandId(item) && ToKeySequence(a).toString() == text.mid(tab + 1));
         EXPECT_TRUE(found) << text.toStdString();
     }
-    EXPECT_EQ(withKey, 3);
+    EXPECT_EQ(withKey, 12);
 }
 
 TEST(MenuBuilder, AcceleratorsFireWithoutMenuItems) {
     QMainWindow window;
     window.setMenuBar(BuildMenuBar(DocumentMenu()));
     const QList<QAction*> accels = InstallAccelerators(&window, MainAccelerators());
-    // Sixteen keys, twelve commands.
-    ASSERT_EQ(accels.size(), 12);
+    // Twenty-six keys, twenty-one commands.
+    ASSERT_EQ(accels.size(), 21);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -112,6 +112,15 @@ TEST(MenuBuilder, AcceleratorsFireWithoutMenuItems) {
         {ID_EDIT_PASTE, Qt::Key_Insert, Qt::ShiftModifier},
         {ID_PREV_PANE, Qt::Key_F6, Qt::ShiftModifier},
         {ID_HELP, Qt::Key_F1, Qt::NoModifier},
+        {ID_VIEW_ZOOM_IN, Qt::Key_Plus, Qt::ControlModifier},
+        {ID_VIEW_ZOOM_IN, Qt::Key_Equal, Qt::ControlModifier},
+        {ID_VIEW_ZOOM_OUT, Qt::Key_Minus, Qt::ControlModifier},
+        {ID_VIEW_ZOOM_OUT, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier},
+        {ID_VIEW_ZOOM_IN, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier},
+        {ID_VIEW_ZOOM_RESET, Qt::Key_0, Qt::ControlModifier},
+        {ID_WINDOW_NEXT, Qt::Key_Tab, Qt::ControlModifier},
+        {IDC_MIN_MAX, Qt::Key_M, Qt::ControlModifier},
+        {ID_WINDOW_PREV, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
     };
     for (const auto& c : cases) {
         QAction* target = nullptr;

@@ -3,7 +3,8 @@
 #include "acquisition/reading_log.h"
 #include "core/kelo_core.h"
 #include "datafiles/csv_rows.h"
-#include "platform/iso_time.h"
+
+#include <cerrno>
 
 CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
     : m_out(out), m_messages(messages), m_bCsv(csv) {}
@@ -33,10 +34,10 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
     std::string record;
     if (m_bCsv) {
         if (!m_bHeaderWritten) {
-            record = datafiles::CsvHeader();
+            record = datafiles::CsvHeader(m_csvStyle);
             m_bHeaderWritten = true;
         }
-        record += datafiles::CsvRow(IsoLocalTimeMs(sample.time), sample.line,
+        record += datafiles::CsvRow(datafiles::CsvTimeText(sample.time, m_csvStyle), sample.line,
                                     sample.valueAsReceived, sample.bOverRange, sample.limit);
     } else {
         // A LogFile record: the line and a line feed.
@@ -46,6 +47,10 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
     if (std::fwrite(record.data(), 1, record.size(), m_out) != record.size() ||
         std::fflush(m_out) != 0) {
         m_bOutputFailed = true;
+        // The reader closed the pipe (head): it has what it asked for, and the end is quiet.
+        m_bPipeClosed = errno == EPIPE;
+        if (m_bPipeClosed)
+            return;
         std::fputs("kelo-log: cannot write the log to its output; stopping\n", m_messages);
         std::fflush(m_messages);
         return;

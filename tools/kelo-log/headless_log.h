@@ -3,6 +3,7 @@
 // What the measurement core logs, written to a stream as LogFile records or CSV rows.
 
 #include "acquisition/logged_sample.h"
+#include "datafiles/csv_rows.h"
 
 #include <cstdio>
 #include <string>
@@ -14,6 +15,9 @@ public:
     long Logged() const { return m_nLogged; }
     // A record could not be written (a closed pipe, a full disk): nothing more can be kept.
     bool OutputFailed() const { return m_bOutputFailed; }
+    // The output was a pipe whose reader has gone: an end, not a failure.
+    bool PipeClosed() const { return m_bPipeClosed; }
+    void SetCsvStyle(datafiles::CsvStyle style) { m_csvStyle = style; }
 
     void OnSampleLogged(const LoggedSample& sample) override;
     void OnLogEmptied(std::string_view why) override;
@@ -24,6 +28,8 @@ private:
     bool m_bCsv;
     bool m_bHeaderWritten = false;
     bool m_bOutputFailed = false;
+    bool m_bPipeClosed = false;
+    datafiles::CsvStyle m_csvStyle = datafiles::CsvStyle::Plain;
     long m_nLogged = 0;
     long m_nInLog = 0; // lines the log holds now
     bool m_bEmptiedBefore = false;

@@ -1,7 +1,9 @@
 #include "log_options.h"
 
 #include "acquisition/si_value.h"
+#include "datafiles/csv_rows.h"
 #include "platform/echo_text.h"
+#include "platform/tool_input.h"
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
 #include "receiver/sampling_interval.h"
@@ -46,7 +48,27 @@ enum {
     kLow,
     kHigh,
     kExitOnLimit,
+    kOutput,
+    kTag,
+    kDate,
+    kSpreadsheet,
+    kHaDiscovery,
+    kAway,
 };
+
+// The short options of the common long ones.
+constexpr char kShortOptions[] = "+:hVd:p:i:n:s:cf:o:t:";
+constexpr std::pair<char, int> kShortToLong[] = {
+    {'d', kDevice}, {'p', kPort},   {'i', kInterval}, {'n', kSamples}, {'s', kSeconds}, {'c', kCsv},
+    {'f', kFrom},   {'o', kOutput}, {'t', kTag},      {'V', kVersion}, {'h', kHelp},
+};
+
+int LongOf(int c) {
+    for (const auto& [letter, id] : kShortToLong)
+        if (c == letter)
+            return id;
+    return c;
+}
 
 const option kOptions[] = {
     {"device", required_argument, nullptr, kDevice},
@@ -72,6 +94,12 @@ const option kOptions[] = {
     {"low", required_argument, nullptr, kLow},
     {"high", required_argument, nullptr, kHigh},
     {"exit-on-limit", no_argument, nullptr, kExitOnLimit},
+    {"output", required_argument, nullptr, kOutput},
+    {"tag", required_argument, nullptr, kTag},
+    {"date", required_argument, nullptr, kDate},
+    {"spreadsheet", no_argument, nullptr, kSpreadsheet},
+    {"ha-discovery", no_argument, nullptr, kHaDiscovery},
+    {"away", required_argument, nullptr, kAway},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -100,7 +128,11 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     int at = 1; // the element that the next option starts at
     int index = -1;
     // "+": the element at `at` is the option itself, as nothing is permuted.
-    while ((c = getopt_long(argc, argv, "+h", kOptions, &index)) != -1) {
+    while ((c = getopt_long(argc, argv, kShortOptions, kOptions, &index)) != -1) {
+        if (c == '?' || c == ':') {
+            error = GetoptRefusal(c, argc, argv);
+            return LogParse::Error;
+        }
         // Abbreviations are refused: "--mqtt-password=..." must not pass for
         // --mqtt-password-file and have its secret taken for a file name.
         if (c >= kDevice && index >= 0 && at < argc) {
@@ -115,9 +147,10 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         at = optind;
         index = -1;
         int n = 0;
+        c = LongOf(c);
         live = live || c == kDevice || c == kPort || c == kInterval || c == kTicks ||
                c == kSamples || c == kSeconds || c == kRecord || (c >= kMqtt && c <= kQueue) ||
-               (c >= kLow && c <= kExitOnLimit);
+               c == kTag || c == kHaDiscovery || (c >= kLow && c <= kExitOnLimit) || c == kAway;
         switch (c) {
         case kDevice:
             o.device = optarg;
@@ -211,6 +244,13 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
                 return LogParse::Error;
             }
             break;
+        case kAway:
+            if (!ParseWhole(optarg, 1, 86400, n)) {
+                error = "--away takes a whole number of seconds, 1 to 86400";
+                return LogParse::Error;
+            }
+            o.awaySeconds = n;
+            break;
         case kRecord:
             o.record = true;
             break;
@@ -235,17 +275,42 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
                 return LogParse::Error;
             }
             break;
-        case 'h':
+        case kOutput:
+            o.output = optarg;
+            if (o.output.empty()) {
+                error = "-o takes the name of a file (- for standard output)";
+                return LogParse::Error;
+            }
+            break;
+        case kTag: {
+            std::pair<std::string, std::string> tag;
+            if (!ParseTag(optarg, tag, error)) {
+                error = "--tag: " + error;
+                return LogParse::Error;
+            }
+            SetTag(o.tags, std::move(tag.first), std::move(tag.second));
+            break;
+        }
+        case kDate:
+            o.date = optarg;
+            if (!datafiles::ParseCivilDate(o.date)) {
+                error = "--date takes a day as YYYY-MM-DD, e.g. 2026-12-22";
+                return LogParse::Error;
+            }
+            break;
+        case kSpreadsheet:
+            o.spreadsheet = true;
+            break;
+        case kHaDiscovery:
+            o.haDiscovery = true;
+            break;
         case kHelp:
             return LogParse::Help;
         case kVersion:
             return LogParse::Version;
-        default: {
-            // Only the option's name: whatever follows '=' may be a secret typed by mistake.
-            std::string_view given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-            error = "unknown or incomplete option " + EchoText(given.substr(0, given.find('=')));
+        default:
+            error = GetoptRefusal('?', argc, argv);
             return LogParse::Error;
-        }
         }
     }
     if (optind < argc) {
@@ -262,6 +327,18 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     }
     if (!o.from.empty() && live) {
         error = "--from reads a file; it takes no option of a live run";
+        return LogParse::Error;
+    }
+    if (!o.date.empty() && o.from.empty()) {
+        error = "--date goes with --from: a live run knows its dates";
+        return LogParse::Error;
+    }
+    if (o.spreadsheet && !o.csv) {
+        error = "--spreadsheet is a form of CSV: add --csv";
+        return LogParse::Error;
+    }
+    if (o.haDiscovery && o.mqttUrl.empty()) {
+        error = "--ha-discovery announces the readings of --mqtt: add --mqtt";
         return LogParse::Error;
     }
     if (o.low && o.high && *o.low > *o.high) {
@@ -341,24 +418,30 @@ Logs the meter's readings without a window, with the same acquisition as Pirande
 tick polls the port, and each due sample that survives decoding and the range-change rule is
 written at once. A change of function or range starts a new log, as in the program.
 
-  --device PATH     the meter's serial device (e.g. /dev/ttyUSB0)
-  --port N          the COM index 0..3 (0 = COM1) mapped to a device by the settings file
+  -d, --device PATH the meter's serial device (e.g. /dev/ttyUSB0)
+  -p, --port N          the COM index 0..3 (0 = COM1) mapped to a device by the settings file
                     ([COMM] Device1..Device4 in $KELO_INI or ~/.config/kelo.ini); the default
                     is the settings file's [COMM] Port
-  --interval I      sampling interval: 250ms, 500ms, 1s, 2s, 5s or 10s (default 1s), kept
+  -i, --interval I  sampling interval: 250ms, 500ms, 1s, 2s, 5s or 10s (default 1s), kept
                     on the PC's clock without drift: --interval 1s --samples 3600 takes an
                     hour. A sample is taken on the first tick at or after it falls due, so
                     each line's time is within 50 ms of the interval's mark
   --ticks N         the settings file's tick count instead: 4, 8, 16, 38, 86 and 172 are the
                     six intervals above (as the program writes them); any other N is a sample
                     every N ticks of 50 ms
-  --samples N       stop after N logged lines
-  --seconds S       stop after S seconds
-  --csv             write CSV rather than a log file (see below)
+  -n, --samples N   stop after N logged lines
+  -s, --seconds S   stop after S seconds
+  -c, --csv         write CSV rather than a log file (see below)
+  --spreadsheet     with --csv: the CSV as spreadsheets open it (a UTF-8 byte order mark,
+                    times without the UTC offset)
+  -o, --output FILE write to FILE instead of stdout: FILE.part line by line, put in FILE's
+                    place at the end (- is stdout)
   --record          also keep a recording of the run, as the program does: a CSV file named
                     by the start time in $XDG_DATA_HOME/kelo/recordings
                     (~/.local/share/kelo/recordings)
-  --from FILE --csv convert the log file FILE (.kvd) to CSV on stdout, then end
+  -f, --from FILE --csv
+                    convert the log file FILE (.kvd; - for stdin) to CSV, then end
+  --date YYYY-MM-DD with --from: the day the log began, for full times in the CSV
 
 Limits (a reading is in, low or high; over range is out):
   --low V           the low limit of the run's function (its first reading's), in its unit
@@ -370,7 +453,7 @@ Limits (a reading is in, low or high; over range is out):
                     reading is written first)
   At the end, stderr counts the samples and those out low and out high, when limits held.
   -h, --help        this text
-  --version         the version of the program
+  -V, --version     the version of the program
 
 Publishing (with or without --csv; each server has its own queue, and nothing waits for it):
   --mqtt URL        publish every reading to an MQTT broker: mqtt://host[:port][/prefix]
@@ -392,8 +475,14 @@ Publishing (with or without --csv; each server has its own queue, and nothing wa
                     1.x: the user name for basic authentication
   --influx-password-file FILE
                     1.x: the user's password; else $KELO_INFLUX_PASSWORD
+  -t, --tag KEY=VALUE
+                    a tag on every reading (repeatable): InfluxDB tags, "tags" in the JSON;
+                    bench is the host name unless given
+  --ha-discovery    announce the readings to Home Assistant (MQTT discovery, retained)
   --queue N         readings each server's queue holds while it is away (default 10000);
                     beyond that the oldest are dropped, counted and said on stderr
+  --away S          say once on stderr when a server has been away S seconds (default 30),
+                    with the readings that wait, as the window's status bar does
   A password or token is never taken on the command line (every user sees it in ps) and
   never printed.
 
@@ -401,27 +490,32 @@ Output (stdout, flushed line by line):
   default  68-byte records, each a 67-character log line and a line feed: stdout is itself a
            .kvd log file that Pirandel 2 opens. Its bytes are 8-bit (0xB5 micro, 0xB0 degree).
   --csv    a header, then one row per logged reading:
-           time,value,unit,aux_value,aux_unit,function,over_range,limit
+           time,value,unit,aux_value,aux_unit,function,over_range,si_value,si_unit,coupling,
+           limit
            time is the PC's local ISO 8601 date-time with milliseconds and the UTC offset
            (2026-12-22T09:05:07.123+01:00); with --from it is the line's HH:MM:SS, as a log
            file holds no date. value is a plain number with a decimal point (empty when over
-           range or a diode's state word), units in UTF-8, over_range 1 or 0, limit in, low,
-           high, or empty where no limits hold (always with --from).
+           range or a diode's state word), units in UTF-8, over_range 1 or 0; si_value
+           the value in the SI base unit (1.234 mV is 0.001234), si_unit its unit (V, A,
+           Ohm as U+03A9, Hz, F, S, Pa, degrees C or F, %), coupling DC, AC or empty; limit
+           in, low, high, or empty where no limits hold (always with --from).
   MQTT message: {"time":"2026-03-14T09:26:53.589+01:00","device":"/dev/ttyUSB0","seq":1,
            "value":-1.234,"unit":"Vdc","aux_value":null,"aux_unit":"","function":"DCV",
-           "over_range":false,"line":"<the 67-character log line>","limit":"in"}; value is
-           null over range, seq counts the readings from 1 so that a gap shows, limit as in
-           the CSV.
-  InfluxDB point: measurement dmm, tags device, function, unit (and aux_unit, limit),
-           fields value, aux (when the auxiliary display holds a number) and over_range; no value field
-           over range; the time in ns.
+           "over_range":false,"si_value":-1.234,"si_unit":"V","coupling":"DC",
+           "tags":{"bench":"HOST"},"line":"<the 67-character log line>","limit":"in"};
+           value and si_value are null over range, seq counts the readings from 1 so that a
+           gap shows, limit as in the CSV.
+  InfluxDB point: measurement dmm, tags device, function, si_unit, coupling, --tag's (and
+           limit), fields value, si_value, unit, aux and aux_unit (when the auxiliary display
+           holds a number) and over_range; no value fields over range; the time in ns.
 Messages go to stderr: each time the log is emptied (range or function change), when nothing
 at all comes from the device for 5 seconds, when the device goes away, when a server goes
 away or comes back, and readings dropped. Ctrl+C or SIGTERM stop cleanly.
 Exit status: 0 done, 1 the port cannot be opened or the device went away (with --from: the
 file cannot be read or holds a dump), 2 bad options, 3 the meter sent a memory dump (which
-ends a run, as in the program), 4 the output cannot be written (a closed pipe, a full disk),
-5 a reading was out of limits with --exit-on-limit.
+ends a run, as in the program), 4 the output cannot be written (a full disk), 5 a reading
+was out of limits with --exit-on-limit. A reader that closes the pipe (head) ends it quietly,
+with status 0.
 )";
 }
 

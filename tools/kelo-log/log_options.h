@@ -2,6 +2,8 @@
 
 // kelo-log's command line.
 
+#include "publish/reading_tags.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -28,13 +30,19 @@ struct LogOptions {
     std::string influxUser;         // --influx-user NAME (1.x)
     std::string influxPasswordFile; // --influx-password-file FILE, else $KELO_INFLUX_PASSWORD
     std::size_t queueLimit = 10000; // --queue N: readings each server's queue holds
+    int awaySeconds = 30;           // --away S: a server away this long is said once
     bool record = false;            // --record: also a recording in the recordings folder
     // --low V, --high V: one band for the run's function, in its unit with an SI prefix; they
     // replace the settings file's limits. --exit-on-limit: stop at the first reading out.
     std::optional<double> low;
     std::optional<double> high;
     bool exitOnLimit = false;
-    std::string from; // --from FILE: convert this log file instead of logging
+    std::string from;         // --from FILE: convert this log file instead of logging
+    std::string date;         // --date YYYY-MM-DD: the day a --from file began
+    std::string output;       // -o FILE: instead of stdout
+    bool spreadsheet = false; // --spreadsheet: CSV as spreadsheets open it
+    ReadingTags tags;         // --tag KEY=VALUE, on every published reading
+    bool haDiscovery = false; // --ha-discovery: announce the sensor to Home Assistant
 };
 
 // The secrets the options point at.

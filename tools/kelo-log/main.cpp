@@ -2,24 +2,28 @@
 #include "headless_log.h"
 #include "log_convert.h"
 #include "log_options.h"
+#include "log_output.h"
+#include "tick_loop.h"
 
 #include "core/kelo_core.h"
 #include "datafiles/recording.h"
+#include "meterlink/port_failure.h"
 #include "platform/message_box.h"
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/publish_status.h"
 #include "publish/reading_text.h"
 #include "receiver/sampling_interval.h"
 #include "resources/version.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +62,8 @@ std::vector<std::unique_ptr<CPublisher>> MakePublishers(const kelolog::LogOption
         m.password = std::move(secrets.mqttPassword);
         m.caFile = o.mqttCaFile;
         m.queueLimit = o.queueLimit;
+        m.tags = WithBench(o.tags);
+        m.haDiscovery = o.haDiscovery;
         out.push_back(std::make_unique<CMqttPublisher>(std::move(m), SayLine));
     }
     if (!o.influxUrl.empty()) {
@@ -67,6 +73,7 @@ std::vector<std::unique_ptr<CPublisher>> MakePublishers(const kelolog::LogOption
         i.user = o.influxUser;
         i.password = std::move(secrets.influxPassword);
         i.queueLimit = o.queueLimit;
+        i.tags = WithBench(o.tags);
         out.push_back(std::make_unique<CInfluxWriter>(std::move(i), SayLine));
     }
     return out;
@@ -88,8 +95,9 @@ public:
             const std::uint64_t dropped = publishers[i]->Dropped();
             if (dropped == m_said[i])
                 continue;
-            std::fprintf(stderr, "kelo-log: %s: %llu readings dropped so far\n",
-                         PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped));
+            std::fprintf(stderr, "kelo-log: %s: %llu %s dropped so far\n",
+                         PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped),
+                         dropped == 1 ? "reading" : "readings");
             std::fflush(stderr);
             m_said[i] = dropped;
             m_next = t + std::chrono::seconds(5);
@@ -100,6 +108,18 @@ private:
     std::vector<std::uint64_t> m_said;
     std::chrono::steady_clock::time_point m_next;
 };
+
+// "mqtt: 17 of 20 readings delivered, 3 not delivered (2 of them dropped: ...)"
+void SayDelivered(const CPublisher& p) {
+    const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+    const std::uint64_t lost = p.Offered() - p.Delivered();
+    std::string pushed;
+    if (p.Dropped() > 0)
+        pushed = " (" + std::to_string(p.Dropped()) +
+                 " of them dropped: the queue was full or the server refused them)";
+    std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu not delivered%s\n",
+                 PublisherName(p), n(p.Delivered()), n(p.Offered()), n(lost), pushed.c_str());
+}
 
 // "limits of DCV: 4.75 V to 5.25 V", as the run band was given to the first reading's function.
 std::string RunBandText(const LimitRow& row, const kelolog::LogOptions& o) {
@@ -119,10 +139,51 @@ void SayLimitSummary(const CLimitWatch& watch, bool runBand) {
     std::fprintf(stderr, "kelo-log: limits: %ld samples, %ld out low, %ld out high\n",
                  watch.Samples(), watch.OutLow(), watch.OutHigh());
 }
+// A server away for a while is said once, in the words of the window's status bar. That it is
+// back is said by the MQTT publisher itself, in the same words; InfluxDB's is said here.
+class CAwayReport {
+public:
+    CAwayReport(const kelolog::LogOptions& o, const std::vector<std::unique_ptr<CPublisher>>& ps) {
+        for (const auto& p : ps) {
+            std::string peer;
+            if (const auto* mqtt = dynamic_cast<const CMqttPublisher*>(p.get())) {
+                peer = mqtt->Place();
+            } else {
+                InfluxTarget target;
+                std::string ignored;
+                ParseInfluxUrl(o.influxUrl, target, ignored);
+                peer = target.place;
+            }
+            m_watched.push_back({p.get(), PublisherName(*p), peer,
+                                 CAwayWatch(std::chrono::seconds(o.awaySeconds))});
+        }
+    }
+    void Check() {
+        const auto now = std::chrono::steady_clock::now();
+        for (Watched& w : m_watched) {
+            const PublisherSummary s = SummaryOf(*w.publisher, w.kind, w.peer);
+            const CAwayWatch::Event e = w.watch.Look(s.connected || StateWord(s) == "idle", now);
+            if (e == CAwayWatch::Event::Away)
+                SayLine(AwayText(s, w.watch.AwayFor(), w.watch.EverConnected()));
+            else if (e == CAwayWatch::Event::Back && w.kind != "mqtt")
+                SayLine(BackText(s, w.watch.FirstAnswer()));
+        }
+    }
+
+private:
+    struct Watched {
+        const CPublisher* publisher;
+        std::string kind;
+        std::string peer;
+        CAwayWatch watch;
+    };
+    std::vector<Watched> m_watched;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    SetPortAdvice(PortAdvice::CommandLine);
     kelolog::LogOptions options;
     std::string error;
     switch (kelolog::ParseLogOptions(argc, argv, options, error)) {
@@ -138,8 +199,30 @@ int main(int argc, char** argv) {
     case kelolog::LogParse::Run:
         break;
     }
-    if (!options.from.empty())
-        return kelolog::ConvertLogFile(options.from, stdout, stderr);
+    kelolog::CLogOutput output;
+    if (!output.Open(options.output, error)) {
+        std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+        return 4;
+    }
+    const datafiles::CsvStyle csvStyle =
+        options.spreadsheet ? datafiles::CsvStyle::Spreadsheet : datafiles::CsvStyle::Plain;
+    if (!options.from.empty()) {
+        int status = kelolog::ConvertLogFile(options.from, output.Stream(), stderr,
+                                             {options.date, csvStyle});
+        if (status == 1)
+            output.Discard(); // nothing was converted: FILE stays as it was
+        else if (!output.Finish(error)) {
+            std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+            status = 4;
+        }
+        return status;
+    }
+    if (!options.csv && output.IsTerminal()) {
+        std::fputs("kelo-log: the log file's records are 8-bit bytes that a terminal garbles: "
+                   "redirect them to a file (> run.kvd, or -o run.kvd), or use --csv\n",
+                   stderr);
+        return 2;
+    }
 
     kelolog::LogSecrets secrets;
     std::vector<std::string> warnings;
@@ -150,6 +233,9 @@ int main(int argc, char** argv) {
     for (const std::string& w : warnings)
         SayLine(w);
 
+    // Only the InfluxDB writer's thread runs an event loop here: the toolkit's own dispatcher
+    // wakes it with fewer calls than the GLib one.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     SetMessageSink([](const std::string& text) {
         std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
@@ -159,7 +245,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    CHeadlessLog writer(stdout, stderr, options.csv);
+    CHeadlessLog writer(output.Stream(), stderr, options.csv);
+    writer.SetCsvStyle(csvStyle);
     CRecordingFile recording(RecordingsFolder(), [](const std::string& text) {
         std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
         std::fflush(stderr);
@@ -172,6 +259,7 @@ int main(int argc, char** argv) {
     for (auto& p : publishers)
         log.AddSampleListener(p.get());
     CDropReport drops;
+    CAwayReport away(options, publishers);
     log.OnCreateState();
     // A named device opens whatever the settings file says of COM ports.
     if (options.port || !options.device.empty())
@@ -201,15 +289,15 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(options.seconds));
-    QTimer tick;
     const LimitRow* bandRowSaid = nullptr;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
+    kelolog::RunTicks(kTickPeriod, [&] {
         log.OnTimer();
         if (log.m_limitWatch.RunBandRow() != bandRowSaid) {
             bandRowSaid = log.m_limitWatch.RunBandRow();
             SayLine(RunBandText(*bandRowSaid, options));
         }
         drops.Check(publishers);
+        away.Check();
         if (log.m_bRunning == 0) {
             if (log.m_nViewMode == 2) {
                 std::fprintf(stderr,
@@ -218,24 +306,26 @@ int main(int argc, char** argv) {
             } else {
                 status = 1; // the device went away; the message is out already
             }
-            app.quit();
-        } else if (writer.OutputFailed()) {
-            status = 4;
-            app.quit();
-        } else if (options.exitOnLimit && log.m_limitWatch.Out() > 0) {
+            return false;
+        }
+        if (writer.OutputFailed()) {
+            status = writer.PipeClosed() ? 0 : 4;
+            return false;
+        }
+        if (options.exitOnLimit && log.m_limitWatch.Out() > 0) {
             std::fprintf(stderr, "kelo-log: a reading is out of limits (%s); stopping\n",
                          std::string(LimitWord(log.m_limitWatch.Last())).c_str());
             status = 5;
-            app.quit();
-        } else if (g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
-                   (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline)) {
-            app.quit();
+            return false;
         }
+        return !(g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
+                 (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline));
     });
-    tick.start(kTickPeriod);
-    app.exec();
     log.OnRunStop();
-    std::fflush(stdout);
+    if (!output.Finish(error) && !writer.PipeClosed()) {
+        std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+        status = 4;
+    }
     // What still waits gets a few seconds to reach its server.
     for (auto& p : publishers)
         p->Stop(5000);
@@ -243,10 +333,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
     SayLimitSummary(log.m_limitWatch, options.low || options.high);
     for (auto& p : publishers)
-        std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu dropped\n",
-                     PublisherName(*p), static_cast<unsigned long long>(p->Delivered()),
-                     static_cast<unsigned long long>(p->Offered()),
-                     static_cast<unsigned long long>(p->Dropped()));
+        SayDelivered(*p);
     if (!recording.Path().empty())
         std::fprintf(stderr, "kelo-log: the recording is %s\n", recording.Path().c_str());
     return status;

@@ -3,11 +3,11 @@
 #include "meter_script.h"
 
 #include "platform/echo_text.h"
+#include "platform/tool_input.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <getopt.h>
 #include <sstream>
 #include <stdexcept>
@@ -94,6 +94,20 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// The short options of the common long ones, as kelo-log has them where both have one.
+constexpr char kShortOptions[] = ":hVd:f:n:s:r:q";
+constexpr std::pair<char, int> kShortToLong[] = {
+    {'d', kDevice}, {'f', kFunction}, {'n', kCount},   {'s', kSeconds},
+    {'r', kRate},   {'q', kQuiet},    {'V', kVersion}, {'h', kHelp},
+};
+
+int longOf(int c) {
+    for (const auto& [letter, id] : kShortToLong)
+        if (c == letter)
+            return id;
+    return c;
+}
 
 } // namespace
 
@@ -203,7 +217,10 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         return ParseResult::Error;
     };
     int c;
-    while ((c = getopt_long(argc, argv, "h", kLongOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+        if (c == '?' || c == ':')
+            return bad(GetoptRefusal(c, argc, argv));
+        c = longOf(c);
         double d = 0;
         long n = 0;
         const char* arg = optarg;
@@ -325,14 +342,12 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         case kQuiet:
             o.quiet = true;
             break;
-        case 'h':
         case kHelp:
             return ParseResult::Help;
         case kVersion:
             return ParseResult::Version;
         default:
-            return bad("unknown or incomplete option " +
-                       EchoText(optind > 0 && optind <= argc ? argv[optind - 1] : ""));
+            return bad(GetoptRefusal('?', argc, argv));
         }
     }
     if (optind < argc)
@@ -362,15 +377,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
-    return true;
+    return ReadToolInput(path, out, error);
 }
 
 std::string runSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
@@ -412,10 +419,10 @@ a 9600 baud 8N1 line, as the meter sends the content of its display.
 
 Where the bytes go (default: a new pseudo-terminal; its path is printed on the first line):
   --pty LINK          also make LINK a symlink to the new pseudo-terminal (removed at exit)
-  --device PATH       send into an existing serial device (e.g. a USB adapter looped to the
+  -d, --device PATH   send into an existing serial device (e.g. a USB adapter looped to the
                       PC's port) instead
 What the meter shows:
-  --function L        function letter A..T (default B, DCV); each has a realistic signal
+  -f, --function L    function letter A..T (default B, DCV); each has a realistic signal
   --schedule LIST     switch functions in turn, e.g. "B:5,A:5,E:10" (letter:seconds, cycled);
                       an untimed last entry, as in "B:5,E", stays on for good
   --value TEXT        fixed main value text, up to 6 characters (e.g. " 1.234", "-12.34")
@@ -439,15 +446,15 @@ Dump (one frame: STX, 'Z', a 1022-byte memory image):
                       (default: a built-in logic capture)
   A dump is also sent on SIGUSR1, on the key 'd' (terminal) or a line "dump" on stdin.
 Timing and ending:
-  --rate N            N frames a second (default: back to back, about 37 a second)
-  --seconds S         stop after S seconds
-  --count N           stop after N frames
-  --script FILE       play a file of scripted frames instead (format below)
+  -r, --rate N        N frames a second (default: back to back, about 37 a second)
+  -s, --seconds S     stop after S seconds
+  -n, --count N       stop after N frames
+  --script FILE       play a file of scripted frames instead (format below; - for stdin)
   --loop              play the script again and again
   --seed N            seed of the signal and trouble generators (default 1)
-  --quiet             no progress messages on stderr
+  -q, --quiet         no progress messages on stderr
   -h, --help          this text
-  --version           the version of the program
+  -V, --version       the version of the program
 'q' (terminal), a line "quit", Ctrl+C or SIGTERM stop it. Exit status: 0 done, 1 the line
 could not be opened, 2 bad options or script.
 
