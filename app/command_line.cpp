@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "platform/echo_text.h"
+
 #include <algorithm>
 
 namespace {
@@ -76,7 +78,7 @@ bool SkipToolkitOption(std::string_view arg, int& i, int argc, KeloCommandLine& 
         return false;
     if (i + 1 == argc) {
         line.command = KeloCommand::Error;
-        line.error = "option '" + std::string(arg) + "' needs a value";
+        line.error = "option '" + EchoText(arg) + "' needs a value";
     }
     ++i;
     return true;
@@ -94,7 +96,7 @@ bool TakeOption(const KeloOption& o, std::string_view arg, std::string_view join
     if (!joined) {
         if (i + 1 == argc) {
             line.command = KeloCommand::Error;
-            line.error = "option '" + std::string(arg) + "' needs a value";
+            line.error = "option '" + EchoText(arg) + "' needs a value";
             return false;
         }
         joinedValue = argv[++i];
@@ -106,7 +108,7 @@ bool TakeOption(const KeloOption& o, std::string_view arg, std::string_view join
 bool TakeFile(std::string_view arg, KeloCommandLine& line) {
     if (arg.empty() || arg == "-") {
         line.command = KeloCommand::Error;
-        line.error = "unexpected argument '" + std::string(arg) +
+        line.error = "unexpected argument '" + EchoText(arg) +
                      "' (name a log or dump file to open, or none)";
         return false;
     }
@@ -147,7 +149,7 @@ KeloCommandLine ParseKeloCommandLine(int argc, char** argv) {
             continue;
         }
         line.command = KeloCommand::Error;
-        line.error = "unrecognized option '" + std::string(arg) + "'";
+        line.error = "unrecognized option '" + EchoText(arg) + "'";
         return line;
     }
     return line;

@@ -112,6 +112,8 @@ void CKeloApp::LoadStdProfileSettings(int maxRecentFiles) {
 }
 
 void CKeloApp::SaveStdProfileSettings() const {
+    // Nobody asked for these writes: a file the run has told about already is not told again.
+    const Profile::CommandWrites atExit(Profile::CommandWrites::Tell::UnlessToldThisRun);
     for (int i = 0; i < m_recentFiles.size() && i < m_nMaxRecentFiles; ++i) {
         const std::string key = "File" + std::to_string(i + 1);
         Profile::WriteString("Recent File List", key.c_str(), m_recentFiles[i].toStdString());

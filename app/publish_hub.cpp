@@ -9,7 +9,6 @@
 #include "publish/mqtt_topics.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +32,9 @@ PublishSettings PublishSettings::Load() {
 }
 
 bool PublishSettings::Save() const {
+    // One message for the section, however many of its keys could not be written; the settings
+    // module makes the file private from the write that first holds the secret.
+    const Profile::CommandWrites command;
     bool ok = Profile::WriteString(kSection, "Broker", broker);
     ok = Profile::WriteString(kSection, "Topic", topic) && ok;
     ok = Profile::WriteString(kSection, "User", user) && ok;
@@ -41,9 +43,6 @@ bool PublishSettings::Save() const {
     ok = Profile::WriteString(kSection, "Token", token) && ok;
     ok = Profile::WriteString(kSection, "Tags", tags) && ok;
     ok = Profile::WriteString(kSection, "HaDiscovery", haDiscovery ? "1" : "0") && ok;
-    // The writer keeps a file's mode, so once set this stays.
-    if (ok && (!password.empty() || !token.empty()))
-        ok = ::chmod(Profile::FilePath().c_str(), S_IRUSR | S_IWUSR) == 0;
     return ok;
 }
 
@@ -80,6 +79,7 @@ CPublishHub::~CPublishHub() {
 
 void CPublishHub::StopAll() {
     m_watches.clear();
+    m_said.clear();
     m_mqttPeer.clear();
     m_influxPeer.clear();
     // Each may wait a moment for what is queued: the caller's window can spare it.
@@ -211,7 +211,33 @@ std::vector<CPublishHub::News> CPublishHub::Watch(std::chrono::steady_clock::tim
             break;
         }
     }
+    TellFailures(statuses, news);
     return news;
+}
+
+// Why a server cannot be used, in kelo-log's words, as soon as its publisher says it; and
+// that it is back once it takes data again.
+void CPublishHub::TellFailures(const std::vector<PublisherSummary>& statuses,
+                               std::vector<News>& news) {
+    for (const PublisherSummary& s : statuses) {
+        const CPublisher* p = s.kind == "mqtt" ? static_cast<const CPublisher*>(m_mqtt.get())
+                                               : static_cast<const CPublisher*>(m_influx.get());
+        const std::string why = p ? p->Status().lastError : std::string();
+        std::string& said = m_said[s.kind];
+        if (why == said)
+            continue;
+        const bool mended = why.empty() && s.connected;
+        if (why.empty() && !mended)
+            continue; // no word yet: wait for the next look
+        said = why;
+        // News of it away or back from this same look says more of the moment.
+        if (std::ranges::any_of(news, [&](const News& n) { return n.kind == s.kind; }))
+            continue;
+        if (mended)
+            news.push_back({s.kind, BackText(s, false), true});
+        else
+            news.push_back({s.kind, why, false});
+    }
 }
 
 void CPublishHub::OnSetupPublish(QWidget* parent) {
@@ -221,9 +247,7 @@ void CPublishHub::OnSetupPublish(QWidget* parent) {
             return;
         std::string error;
         if (Apply(s, error)) {
-            if (!s.Save())
-                KeloMessageBox("The publishing settings could not be written to " +
-                               Profile::FilePath());
+            s.Save(); // a file that cannot be written is told of as it fails
             return;
         }
         KeloMessageBox(error); // the dialog again, with what was typed

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ struct PublishSettings {
     bool haDiscovery = false;                 // announce the readings to Home Assistant
 
     static PublishSettings Load();
-    // Writes the section; a file that holds a secret is made readable by its owner only.
+    // Writes the section, false when the file could not take it (the user has been told); a
+    // file that holds a secret is readable by its owner only.
     bool Save() const;
     // The broker address with the prefix, as kelo-log takes it.
     std::string MqttUrl() const;
@@ -77,6 +79,7 @@ public:
     void OnSetupPublish(QWidget* parent);
 
 private:
+    void TellFailures(const std::vector<PublisherSummary>& statuses, std::vector<News>& news);
     class CTap;
     void Offer(const LoggedSample& sample, const std::string& device);
     void StopAll();
@@ -87,5 +90,6 @@ private:
     std::string m_mqttPeer, m_influxPeer;
     std::uint64_t m_nDroppedBefore = 0;
     std::chrono::steady_clock::duration m_awayNotice = std::chrono::seconds(30);
-    std::vector<CAwayWatch> m_watches; // one for each of Summaries(), in its order
+    std::vector<CAwayWatch> m_watches;         // one for each of Summaries(), in its order
+    std::map<std::string, std::string> m_said; // by kind: the failure last told
 };

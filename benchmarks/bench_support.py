@@ -1,13 +1,18 @@
 """What the benchmark scripts share: the meter's frames, pseudo-terminals fed at the line's pace,
-CPU time of a running process, a virtual X server, and the table they print."""
+CPU time of a running process, a virtual X server, local MQTT and InfluxDB servers, and the
+table they print."""
 import glob
+import json
 import os
 import pty
 import signal
+import socket
 import statistics
 import subprocess
 import time
 import tty
+import urllib.parse
+import urllib.request
 
 BYTES_PER_SECOND = 960  # 9600 baud, 8N1
 FRAME_SIZE = 26
@@ -89,9 +94,23 @@ class Feeder:
             time.sleep(max(0.0, min(next_at, deadline) - time.perf_counter()))
 
 
-def cpu_seconds(pid):
-    """CPU time the process has used so far, all its threads, from the kernel's run time in
-    nanoseconds (/proc/PID/task/*/schedstat), else utime + stime in clock ticks."""
+def family(pid):
+    """The process and its children, grandchildren and so on, as far as they run now."""
+    out = [pid]
+    for path in glob.glob(f"/proc/{pid}/task/*/children"):
+        try:
+            with open(path) as f:
+                for child in f.read().split():
+                    out += family(int(child))
+        except (OSError, ValueError):
+            pass
+    return out
+
+
+def own_cpu_seconds(pid):
+    """CPU time of one process so far, all its threads: the kernel's run time in nanoseconds of
+    each (/proc/PID/task/*/schedstat), else utime + stime in clock ticks (which also hold the
+    threads that have ended)."""
     total = 0
     found = False
     for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
@@ -103,23 +122,33 @@ def cpu_seconds(pid):
             pass
     if found:
         return total / 1e9
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def cpu_seconds(pid):
+    """CPU time so far of the process and of the children it runs, every thread of each."""
+    return sum(own_cpu_seconds(p) for p in family(pid))
+
+
 def context_switches(pid):
-    """Voluntary and forced context switches of all the process's threads so far."""
+    """Voluntary and forced context switches so far of every thread of the process and of its
+    children."""
     total = 0
-    for path in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(path) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches:",
-                                        "nonvoluntary_ctxt_switches:")):
-                        total += int(line.split()[1])
-        except (OSError, ValueError):
-            pass
+    for p in family(pid):
+        for path in glob.glob(f"/proc/{p}/task/*/status"):
+            try:
+                with open(path) as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt_switches:",
+                                            "nonvoluntary_ctxt_switches:")):
+                            total += int(line.split()[1])
+            except (OSError, ValueError):
+                pass
     return total
 
 
@@ -204,3 +233,72 @@ def table(rows):
         print("  ".join(c.rjust(w) if i else c.ljust(w) for i, (c, w) in enumerate(zip(r, widths))))
         if n == 0:
             print("  ".join("-" * w for w in widths))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(port, seconds=10):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            socket.create_connection(("127.0.0.1", port), 0.2).close()
+            return True
+        except OSError:
+            time.sleep(0.05)
+    return False
+
+
+def start_broker(scratch):
+    port = free_port()
+    conf = os.path.join(scratch, "mosquitto.conf")
+    with open(conf, "w") as f:
+        f.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n")
+        if os.geteuid() == 0:
+            f.write("user root\n")
+    broker = subprocess.Popen(["mosquitto", "-c", conf], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    if not wait_port(port):
+        raise SystemExit("mosquitto did not start")
+    return broker, port
+
+
+def start_influx(scratch):
+    port, rpc = free_port(), free_port()
+    conf = os.path.join(scratch, "influxdb.conf")
+    with open(conf, "w") as f:
+        f.write(f"""reporting-disabled = true
+bind-address = "127.0.0.1:{rpc}"
+[meta]
+  dir = "{scratch}/meta"
+[data]
+  dir = "{scratch}/data"
+  wal-dir = "{scratch}/wal"
+  query-log-enabled = false
+[monitor]
+  store-enabled = false
+[http]
+  bind-address = "127.0.0.1:{port}"
+  log-enabled = false
+[logging]
+  level = "warn"
+""")
+    influx = subprocess.Popen(["influxd", "-config", conf], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    if not wait_port(port, 30):
+        raise SystemExit("influxd did not start")
+    query(port, "CREATE DATABASE benches")
+    return influx, port
+
+
+def query(port, q, db=None):
+    params = {"q": q}
+    if db:
+        params["db"] = db
+    req = urllib.request.Request(f"http://127.0.0.1:{port}/query",
+                                 data=urllib.parse.urlencode(params).encode())
+    with urllib.request.urlopen(req, timeout=10) as r:
+        return json.load(r)

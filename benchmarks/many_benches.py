@@ -9,34 +9,17 @@ The broker (and with --influx an influxd) is started on free loopback ports in a
 folder and stopped at the end.
 """
 import argparse
-import json
 import os
 import shutil
-import socket
 import subprocess
+import sys
 import tempfile
 import time
-import urllib.parse
-import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_support import query, start_broker, start_influx  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_port(port, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        try:
-            socket.create_connection(("127.0.0.1", port), 0.2).close()
-            return True
-        except OSError:
-            time.sleep(0.05)
-    return False
 
 
 def cpu_seconds(pid):
@@ -44,58 +27,6 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICK
-
-
-def start_broker(scratch):
-    port = free_port()
-    conf = os.path.join(scratch, "mosquitto.conf")
-    with open(conf, "w") as f:
-        f.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n")
-        if os.geteuid() == 0:
-            f.write("user root\n")
-    broker = subprocess.Popen(["mosquitto", "-c", conf], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    if not wait_port(port):
-        raise SystemExit("mosquitto did not start")
-    return broker, port
-
-
-def start_influx(scratch):
-    port, rpc = free_port(), free_port()
-    conf = os.path.join(scratch, "influxdb.conf")
-    with open(conf, "w") as f:
-        f.write(f"""reporting-disabled = true
-bind-address = "127.0.0.1:{rpc}"
-[meta]
-  dir = "{scratch}/meta"
-[data]
-  dir = "{scratch}/data"
-  wal-dir = "{scratch}/wal"
-  query-log-enabled = false
-[monitor]
-  store-enabled = false
-[http]
-  bind-address = "127.0.0.1:{port}"
-  log-enabled = false
-[logging]
-  level = "warn"
-""")
-    influx = subprocess.Popen(["influxd", "-config", conf], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    if not wait_port(port, 30):
-        raise SystemExit("influxd did not start")
-    query(port, "CREATE DATABASE benches")
-    return influx, port
-
-
-def query(port, q, db=None):
-    params = {"q": q}
-    if db:
-        params["db"] = db
-    req = urllib.request.Request(f"http://127.0.0.1:{port}/query",
-                                 data=urllib.parse.urlencode(params).encode())
-    with urllib.request.urlopen(req, timeout=10) as r:
-        return json.load(r)
 
 
 def main():

@@ -155,6 +155,7 @@ void CKeloCore::OnSampling(int id) {
         return;
     // The running countdown is left alone: the new interval applies from its next reload.
     SetSamplingTicks(TicksOf(*c));
+    const Profile::CommandWrites command;
     Profile::WriteInt("Sampling Time", "Current", m_portParams.m_nSamplingTicks);
     Profile::WriteString("Sampling Time", "Use display", c->display);
     m_strSamplingDisplay = c->display;
@@ -184,6 +185,8 @@ void CKeloCore::ShowDbReference() {
 }
 
 void CKeloCore::OnCommPort() {
+    // The dialog writes the devices it maps; one message for all that the file did not take.
+    const Profile::CommandWrites command;
     int nSelPort = m_portParams.m_nPort;
     if (!m_screen->RunCommPortDialog(nSelPort))
         return;

@@ -98,7 +98,7 @@ void CRecordingFile::OnSampleLogged(const LoggedSample& sample) {
 
 bool CRecordingFile::Open() {
     if (m_strFolder.empty()) {
-        Fail("there is no folder for it (HOME is not set)", ENOENT);
+        Fail("there is no folder for it (HOME is not set)", 0);
         return false;
     }
     std::error_code ec;
@@ -139,7 +139,14 @@ bool CRecordingFile::WriteAll(const std::string& bytes) {
             const int error = n < 0 ? errno : ENOSPC;
             // A row cut short would read as a reading that never was.
             [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_nBytes);
-            Fail("cannot write to " + m_strPath, error);
+            if (m_nBytes > 0) {
+                Fail("cannot write to " + m_strPath, error);
+                return false;
+            }
+            // Not even the header went in: an empty file would only be one more to look into.
+            Fail("cannot write a recording in " + m_strFolder, error);
+            ::unlink(m_strPath.c_str());
+            m_strPath.clear();
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -151,9 +158,11 @@ bool CRecordingFile::WriteAll(const std::string& bytes) {
 void CRecordingFile::Fail(const std::string& what, int error) {
     Close();
     m_bFailed = true;
+    // The reason in the words Save uses for it ("The disk is full.").
     if (m_report)
-        m_report("The recording of this run stopped: " + what + ": " + SystemErrorText(error) +
-                 ". The run goes on, and the log keeps its lines.");
+        m_report("The recording of this run stopped: " + what + ". " +
+                 (error != 0 ? FileErrorText(error) + " " : std::string()) +
+                 "The run goes on, and the log keeps its lines.");
 }
 
 void CRecordingFile::Close() {

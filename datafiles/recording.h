@@ -19,7 +19,8 @@ std::string RecordingFileName(std::chrono::system_clock::time_point start);
 
 class CRecordingFile : public CSampleListener {
 public:
-    // Told once a run when the recording cannot be written; the run goes on without it.
+    // Told once a run when the recording cannot be written; the run goes on without it, and a
+    // file that got not even its header is not left behind.
     using Report = std::function<void(const std::string& text)>;
 
     CRecordingFile(std::string folder, Report report);
@@ -42,7 +43,7 @@ public:
 private:
     bool Open();
     bool WriteAll(const std::string& bytes);
-    void Fail(const std::string& what, int error);
+    void Fail(const std::string& what, int error); // error 0: no reason to add
     void Close();
 
     std::string m_strFolder;

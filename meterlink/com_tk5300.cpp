@@ -225,10 +225,13 @@ std::size_t CComTK5300::BytesWaiting() {
 
 std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
     std::size_t got = 0;
-    // Whatever the port read before its notification went quiet is older than the rest.
-    if (m_hComm->bytesAvailable() > 0)
+    // Whatever the port read before its notification went quiet is older than the rest. Only
+    // a read through the port can wake its notification again.
+    if (m_hComm->bytesAvailable() > 0) {
         got = static_cast<std::size_t>(
             std::max<qint64>(0, m_hComm->read(buffer, static_cast<qint64>(limit))));
+        SilenceReadNotification();
+    }
     const int fd = static_cast<int>(m_hComm->handle());
     while (got < limit) {
         const ssize_t n = ::read(fd, buffer + got, limit - got);
@@ -244,7 +247,6 @@ std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
             OnDeviceLost();
         break;
     }
-    SilenceReadNotification();
     m_nBytesSinceOpen += got;
     return got;
 }

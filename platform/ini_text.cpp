@@ -10,7 +10,7 @@ enum class Kind { Blank, Comment, Section, Key, Other };
 
 struct Line {
     std::size_t begin = 0;
-    std::size_t end = 0;  // end of the content, before "\r\n" or "\n"
+    std::size_t end = 0;  // end of the content, before "\r\n", "\r" or "\n"
     std::size_t next = 0; // start of the next line
     Kind kind = Kind::Blank;
     std::string_view name;      // the section's or the key's, trimmed
@@ -44,15 +44,23 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The line that starts at `at`; a line with a NUL in it is damage and means nothing.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the first line starts: after the byte-order mark that Windows editors put first.
+std::size_t FirstLine(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
+
+// The line that starts at `at`. Lines end in "\r\n", "\n" or a carriage return alone (old
+// Mac editors), in any mix. A line with a NUL in it is damage and means nothing.
 Line ReadLine(std::string_view text, std::size_t at) {
     Line line;
     line.begin = at;
-    const std::size_t lf = text.find('\n', at);
-    line.next = lf == std::string_view::npos ? text.size() : lf + 1;
-    line.end = lf == std::string_view::npos ? text.size() : lf;
-    if (line.end > at && text[line.end - 1] == '\r')
-        --line.end;
+    const std::size_t stop = text.find_first_of("\r\n", at);
+    line.end = stop == std::string_view::npos ? text.size() : stop;
+    line.next = line.end;
+    if (line.next < text.size())
+        line.next += text.substr(line.next, 2) == "\r\n" ? 2 : 1;
     const std::string_view content = text.substr(at, line.end - at);
     if (content.find('\0') != std::string_view::npos) {
         line.hasNul = true;
@@ -86,7 +94,7 @@ Line ReadLine(std::string_view text, std::size_t at) {
 template <typename F>
 std::optional<Line> Walk(std::string_view text, std::string_view section, F f) {
     bool inSection = false;
-    for (std::size_t at = 0; at < text.size();) {
+    for (std::size_t at = FirstLine(text); at < text.size();) {
         const Line line = ReadLine(text, at);
         if (line.kind == Kind::Section)
             inSection = SameName(line.name, section);
@@ -103,6 +111,14 @@ std::optional<Line> FindKey(std::string_view text, std::string_view section, std
     });
 }
 
+// A key's value, trimmed, without one pair of double quotes around it.
+std::string_view ValueOf(std::string_view text, const Line& line) {
+    std::string_view value = Trim(text.substr(line.valueBegin, line.end - line.valueBegin));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 std::string Encode(std::string_view value) {
     const bool quote =
         !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
@@ -110,19 +126,38 @@ std::string Encode(std::string_view value) {
     return quote ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
-// A new line ends the way the line before it does, or, after a last line without an end, the
-// way the file's first line does.
-std::string_view LineEnd(std::string_view text, std::size_t before) {
-    const std::size_t lf = before > 0 && text[before - 1] == '\n' ? before - 1 : text.find('\n');
-    return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+// The file's own line end: the one most of its lines end with, the first of those seen on a
+// tie; "\n" for a file of one line.
+std::string_view LineEnd(std::string_view text) {
+    constexpr std::string_view kEnds[] = {"\r\n", "\r", "\n"};
+    int count[3] = {0, 0, 0};
+    int first[3] = {-1, -1, -1};
+    int seen = 0;
+    for (std::size_t at = FirstLine(text); at < text.size();) {
+        const Line line = ReadLine(text, at);
+        at = line.next;
+        const std::string_view end = text.substr(line.end, line.next - line.end);
+        for (int i = 0; i < 3; ++i)
+            if (end == kEnds[i] && count[i]++ == 0)
+                first[i] = seen++;
+    }
+    int best = -1;
+    for (int i = 0; i < 3; ++i)
+        if (count[i] > 0 && (best < 0 || count[i] > count[best] ||
+                             (count[i] == count[best] && first[i] < first[best])))
+            best = i;
+    return best < 0 ? "\n" : kEnds[best];
 }
 
-// What ends a last line that has no line feed, before something is added after it: a carriage
-// return there already counts as the end of its value.
-std::string_view Ending(std::string_view before, std::string_view eol) {
-    if (before.empty() || before.back() == '\n')
+// What must follow the line that ends at `next` before a new line can: nothing when it has its
+// end, the file's line end when it is a last line without one. A carriage return that ends the
+// file is taken for a "\r\n" cut short, unless the file ends its lines that way.
+std::string_view Ending(std::string_view text, std::size_t next, std::string_view eol) {
+    if (next <= FirstLine(text) || text[next - 1] == '\n')
         return "";
-    return before.back() == '\r' ? "\n" : eol;
+    if (text[next - 1] == '\r')
+        return next < text.size() || eol == "\r" ? "" : "\n";
+    return eol;
 }
 
 } // namespace
@@ -146,10 +181,16 @@ std::optional<std::string> Get(std::string_view text, std::string_view section,
     const std::optional<Line> line = FindKey(text, section, key);
     if (!line)
         return std::nullopt;
-    std::string_view value = Trim(text.substr(line->valueBegin, line->end - line->valueBegin));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-    return std::string(value);
+    return std::string(ValueOf(text, *line));
+}
+
+bool HoldsValue(std::string_view text, std::string_view key) {
+    return Walk(text, {},
+                [&](const Line& line, bool) {
+                    return line.kind == Kind::Key && SameName(line.name, key) &&
+                           !ValueOf(text, line).empty();
+                })
+        .has_value();
 }
 
 bool Storable(std::string_view value) {
@@ -169,7 +210,7 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
 
     // After the last key of the first section of that name, or else after its header.
     std::optional<Line> after;
-    for (std::size_t at = 0; at < text.size();) {
+    for (std::size_t at = FirstLine(text); at < text.size();) {
         const Line line = ReadLine(text, at);
         at = line.next;
         if (line.kind == Kind::Section) {
@@ -181,21 +222,18 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
             after = line;
         }
     }
-    const std::string_view eol = LineEnd(text, after ? after->next : text.size());
+    const std::string_view eol = LineEnd(text);
     const std::string entry = std::string(key) + "=" + Encode(value) + std::string(eol);
-    if (after) {
-        out.append(text.substr(0, after->next));
-        out += Ending(out, eol);
-        out += entry;
-        out.append(text.substr(after->next));
-        return out;
+    const std::size_t split = after ? after->next : text.size();
+    out.append(text.substr(0, split));
+    out += Ending(text, split, eol);
+    if (!after) {
+        if (out.size() > FirstLine(text))
+            out += eol;
+        out += "[" + std::string(section) + "]" + std::string(eol);
     }
-
-    out.assign(text);
-    out += Ending(out, eol);
-    if (!out.empty())
-        out += eol;
-    out += "[" + std::string(section) + "]" + std::string(eol) + entry;
+    out += entry;
+    out.append(text.substr(split));
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace Profile {
 
@@ -27,16 +28,49 @@ std::string Lowered(std::string reason) {
     return reason;
 }
 
-// One message for each settings file a run has trouble with, however many settings it has.
-void TellOnce(const std::string& path, const std::string& text) {
+// The files the user has been told of in this run.
+std::set<std::string>& ToldThisRun() {
     static std::set<std::string> told;
-    if (told.insert(path).second)
-        KeloMessageBox(text);
+    return told;
+}
+
+// The open CommandWrites and the first failure of their writes, told when the last one ends.
+struct Pending {
+    int depth = 0;
+    CommandWrites::Tell tell = CommandWrites::Tell::Always;
+    std::string path;
+    std::string text;
+};
+
+Pending& Held() {
+    static Pending pending;
+    return pending;
+}
+
+void TellUser(const std::string& path, const std::string& text) {
+    ToldThisRun().insert(path);
+    KeloMessageBox(text);
 }
 
 void TellNotUpdated(const std::string& path, const std::string& reason) {
-    TellOnce(path, "The settings file " + path + " could not be updated: " + Lowered(reason) +
-                       " The choice holds for this run only.");
+    const std::string text = "The settings file " + path +
+                             " could not be updated: " + Lowered(reason) +
+                             " The choice holds for this run only.";
+    Pending& held = Held();
+    if (held.depth == 0)
+        TellUser(path, text);
+    else if (held.text.empty())
+        held = {held.depth, held.tell, path, text};
+}
+
+// Keys whose values are passwords or tokens, wherever they stand.
+constexpr const char* kSecretKeys[] = {"Password", "Token"};
+
+FileAccess AccessFor(std::string_view text) {
+    for (const char* key : kSecretKeys)
+        if (ini::HoldsValue(text, key))
+            return FileAccess::Private;
+    return FileAccess::Kept;
 }
 
 // The file's text; a missing file is an empty one. False, with the reason, for a file that is
@@ -53,8 +87,9 @@ std::optional<std::string> Find(const char* section, const char* key) {
     const std::string path = FilePath();
     std::string text, error;
     if (!Load(path, text, error)) {
-        TellOnce(path, "The settings file " + path + " cannot be read: " + Lowered(error) +
-                           " The defaults are used.");
+        if (!ToldThisRun().contains(path))
+            TellUser(path, "The settings file " + path + " cannot be read: " + Lowered(error) +
+                               " The defaults are used.");
         return std::nullopt;
     }
     return ini::Get(text, section, key);
@@ -120,11 +155,29 @@ bool WriteString(const char* section, const char* key, const std::string& value)
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
     }
-    if (!WriteWholeFile(path, ini::Set(text, section, key, value), error)) {
+    const std::string written = ini::Set(text, section, key, value);
+    if (!WriteWholeFile(path, written, error, AccessFor(written))) {
         TellNotUpdated(path, error);
         return false;
     }
     return true;
+}
+
+CommandWrites::CommandWrites(Tell tell) {
+    Pending& held = Held();
+    if (held.depth++ == 0)
+        held.tell = tell;
+}
+
+CommandWrites::~CommandWrites() {
+    Pending& held = Held();
+    if (--held.depth > 0)
+        return;
+    const Pending told = std::exchange(held, Pending());
+    if (told.text.empty())
+        return;
+    if (told.tell == Tell::Always || !ToldThisRun().contains(told.path))
+        TellUser(told.path, told.text);
 }
 
 } // namespace Profile

@@ -1,5 +1,6 @@
 #include "platform/tool_input.h"
 
+#include "platform/echo_text.h"
 #include "platform/error_text.h"
 
 #include <cerrno>
@@ -67,7 +68,9 @@ std::string GetoptRefusal(int c, int argc, char** argv) {
     if (isLong)
         given = given.substr(0, given.find('='));
     const bool shortOption = optopt > 0 && optopt < CHAR_MAX && !isLong;
-    const std::string shown = shortOption ? std::string("-") + static_cast<char>(optopt) : given;
+    // Cut: a pasted file given as an option would otherwise fill the terminal.
+    const std::string shown =
+        EchoText(shortOption ? std::string("-") + static_cast<char>(optopt) : given);
     if (c == ':')
         return "option '" + shown + "' requires an argument";
     if (isLong && optopt != 0)

@@ -14,5 +14,5 @@ bool ReadToolInput(const std::string& path, std::string& bytes, std::string& err
 // after any '+') that returned c, '?' or ':': "option '--mqtt' requires an argument",
 // "option '-o' requires an argument", "unrecognized option '--nope'", "invalid option '-x'",
 // "option '--csv' takes no argument". Of a long option only its name is said: whatever
-// follows '=' may be a secret typed by mistake.
+// follows '=' may be a secret typed by mistake; a long name is cut as EchoText cuts it.
 std::string GetoptRefusal(int c, int argc, char** argv);

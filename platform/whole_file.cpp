@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -53,7 +54,16 @@ bool FollowLinks(std::string path, std::string& target, std::string& error) {
     return Fail(error, ELOOP);
 }
 
-bool WriteAll(int fd, std::string_view bytes, off_t at, std::string& error) {
+WholeFileWriteSeam& Seam() {
+    static WholeFileWriteSeam seam;
+    return seam;
+}
+
+bool WriteAll(const std::string& file, int fd, std::string_view bytes, off_t at,
+              std::string& error) {
+    if (Seam())
+        if (const int why = Seam()(file, fd, bytes); why != 0)
+            return Fail(error, why);
     while (!bytes.empty()) {
         const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
         if (n < 0) {
@@ -102,13 +112,24 @@ bool WriteToDevice(const std::string& target, std::string_view bytes, std::strin
     return CloseChecked(fd, ok, error);
 }
 
+// What others may do with a private file is taken away; its owner's rights stay.
+mode_t ModeFor(const struct stat& old, FileAccess access) {
+    return access == FileAccess::Private ? old.st_mode & 0700 : old.st_mode & 07777;
+}
+
 // The last resort in a folder that takes no new files. Room for the new length is taken
-// first, so that a full disk refuses before any old byte is overwritten.
+// first, so that a full disk refuses before any old byte is overwritten; a private file is
+// closed to others before its first byte.
 bool WriteInPlace(const std::string& target, const struct stat& old, std::string_view bytes,
-                  std::string& error) {
+                  FileAccess access, std::string& error) {
     const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return Fail(error, errno);
+    if (access == FileAccess::Private && fchmod(fd, ModeFor(old, access)) != 0) {
+        const int why = errno;
+        close(fd);
+        return Fail(error, why);
+    }
     const off_t size = static_cast<off_t>(bytes.size());
     if (size > old.st_size) {
 #ifdef __linux__
@@ -122,15 +143,16 @@ bool WriteInPlace(const std::string& target, const struct stat& old, std::string
         }
 #endif
     }
-    bool ok = WriteAll(fd, bytes, 0, error);
+    bool ok = WriteAll(target, fd, bytes, 0, error);
     if (ok && ftruncate(fd, size) != 0)
         ok = Fail(error, errno);
     ok = ok && SyncChecked(fd, error);
     return CloseChecked(fd, ok, error);
 }
 
-// A new file beside the target, with the mode a new file gets from the umask.
-int CreateTemporary(const std::string& target, std::string& temp) {
+// A new file beside the target, with the mode a new file gets from the umask, or its owner's
+// only when it is to be private: never readable by others, not even for a moment.
+int CreateTemporary(const std::string& target, FileAccess access, std::string& temp) {
     const std::size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     // Cut, so that a name near the system's limit still leaves room for the temporary's.
@@ -141,7 +163,8 @@ int CreateTemporary(const std::string& target, std::string& temp) {
         const unsigned long tag = static_cast<unsigned long>(getpid()) * 7919u +
                                   static_cast<unsigned long>(std::time(nullptr)) + ++counter;
         temp = folder + "." + name + "." + std::to_string(tag % 1000000u) + ".tmp";
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            access == FileAccess::Private ? 0600 : 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -282,7 +305,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+WholeFileWriteSeam SetWholeFileWriteSeam(WholeFileWriteSeam seam) {
+    return std::exchange(Seam(), std::move(seam));
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error,
+                    FileAccess fileAccess) {
     std::string target;
     if (!FollowLinks(path, target, error))
         return false;
@@ -307,16 +335,16 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     }
 
     std::string temp;
-    const int fd = CreateTemporary(target, temp);
+    const int fd = CreateTemporary(target, fileAccess, temp);
     if (fd < 0) {
         const int why = errno;
         if (exists && (why == EACCES || why == EPERM))
-            return WriteInPlace(target, old, bytes, error);
+            return WriteInPlace(target, old, bytes, fileAccess, error);
         return Fail(error, why);
     }
     bool ok = true;
     if (exists) {
-        if (fchmod(fd, old.st_mode & 07777) != 0)
+        if (fchmod(fd, ModeFor(old, fileAccess)) != 0)
             ok = Fail(error, errno);
         // Only root may give a file away; anyone may keep its group when a member of it, and
         // a file that keeps neither is still saved.
@@ -324,7 +352,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
             [[maybe_unused]] const int group = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         }
     }
-    ok = ok && WriteAll(fd, bytes, 0, error);
+    ok = ok && WriteAll(temp, fd, bytes, 0, error);
     ok = ok && SyncChecked(fd, error);
     ok = CloseChecked(fd, ok, error);
     if (ok && rename(temp.c_str(), target.c_str()) != 0)

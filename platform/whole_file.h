@@ -32,12 +32,26 @@ bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::s
                        std::size_t maxBytes = std::numeric_limits<std::size_t>::max(),
                        const ReadWatch* watch = nullptr);
 
+// Who may read a file that WriteWholeFile writes.
+enum class FileAccess {
+    Kept,    // an existing file keeps its mode; a new one gets the umask's
+    Private, // its owner only, from the first byte written on, whatever its mode was
+};
+
 // Every file the programs write goes through here. The bytes go to a temporary beside the
 // file, which replaces it only once every byte is on the disk (written, flushed and closed
 // without an error), so a failed write leaves the old file byte for byte as it was. A symbolic
-// link is written through to its target; an existing file keeps its mode. A read-only file,
-// a folder, a pipe, a socket and a block device are refused; a character device (/dev/null, a
-// terminal) is written to as what it is. Where the folder takes no temporary, a writable file
-// is written in place, after the room for the new bytes has been reserved. False with the
-// reason.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+// link is written through to its target; an existing file keeps its mode, less what others
+// may do for a private one. A read-only file, a folder, a pipe, a socket and a block device
+// are refused; a character device (/dev/null, a terminal) is written to as what it is. Where
+// the folder takes no temporary, a writable file is written in place, after the room for the
+// new bytes has been reserved. False with the reason.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error,
+                    FileAccess access = FileAccess::Kept);
+
+// For tests, a look at every file WriteWholeFile writes into, the moment before its bytes go
+// in: look(file, fd, bytes) returns 0, or an errno value that fails the write as the system
+// would have. Returns the look it replaces.
+using WholeFileWriteSeam =
+    std::function<int(const std::string& file, int fd, std::string_view bytes)>;
+WholeFileWriteSeam SetWholeFileWriteSeam(WholeFileWriteSeam seam);

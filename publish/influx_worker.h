@@ -2,14 +2,14 @@
 
 // The InfluxDB writer's side on its own thread: the timer, the requests and their answers.
 
+#include "publish/http_link.h"
+
 #include <QObject>
 
 #include <string>
 #include <vector>
 
 class CInfluxWriter;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 class CInfluxWorker : public QObject {
@@ -24,15 +24,19 @@ public slots:
     void Finish();
 
 private:
-    void OnReply(QNetworkReply* reply);
+    void OnAnswer(const CHttpLink::Answer& answer);
+    void OnWritten();
+    void OnRefused(const CHttpLink::Answer& answer);
+    void OnAway(const CHttpLink::Answer& answer);
 
     CInfluxWriter* m_writer;
-    QNetworkAccessManager* m_net = nullptr;
+    CHttpLink* m_link = nullptr;
     QTimer* m_timer = nullptr;
     QTimer* m_retry = nullptr;
     std::vector<std::string> m_batch;
     int m_nRetryMs = 0;
     bool m_bAway = false;
     bool m_bEverWritten = false;
-    QByteArray m_authorization;
+    QByteArray m_target;  // path and query of the write address
+    QByteArray m_headers; // content type and authorization, each with its CRLF
 };

@@ -6,11 +6,14 @@
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
 
+#include <algorithm>
+
 CInfluxWriter::CInfluxWriter(InfluxOptions options, PublishMessageFn message)
     : m_options(std::move(options)), m_queue(m_options.queueLimit) {
     m_message = std::move(message);
     if (m_options.batchPoints == 0)
         m_options.batchPoints = 1;
+    SetPeer("InfluxDB at " + m_options.target.place);
     m_worker = new CInfluxWorker(this);
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -48,14 +51,25 @@ void CInfluxWriter::Stop(int drainMs) {
         if (!m_thread.isRunning())
             return;
         m_bStopping = true;
-        m_drainUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs);
+        // A server that has not taken a batch yet gets a second at most.
+        const auto now = std::chrono::steady_clock::now();
+        const auto drain =
+            std::chrono::milliseconds(m_bConnected ? drainMs : std::min(drainMs, 1000));
+        m_drainUntil = now + drain;
     }
     QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Flush, Qt::QueuedConnection);
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_until(lock, m_drainUntil, [this] { return m_queue.Empty() && !m_bBusy; });
+        m_changed.wait_until(lock, m_drainUntil,
+                             [this] { return (m_queue.Empty() && !m_bBusy) || m_bAway; });
     }
     QMetaObject::invokeMethod(m_worker, &CInfluxWorker::Finish, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+    SetState(PublishState::Stopped);
+}
+
+std::size_t CInfluxWriter::Queued() const {
+    std::lock_guard lock(m_mutex);
+    return m_queue.Size();
 }

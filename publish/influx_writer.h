@@ -1,8 +1,9 @@
 #pragma once
 
 // Readings to InfluxDB as line protocol over HTTP (1.x /write or 2.x /api/v2/write), in
-// batches. The requests run on a thread of their own with its own event loop; a server that is
-// away is tried again with a growing delay while the points wait in the bounded queue.
+// batches, on one connection kept open. The requests run on a thread of their own with its own
+// event loop; a server that is away is tried again with a growing delay while the points wait
+// in the bounded queue.
 
 #include "publish/bounded_queue.h"
 #include "publish/publish_url.h"
@@ -40,16 +41,20 @@ public:
     void Offer(const LoggedSample& sample, std::string_view device) override;
     void Stop(int drainMs) override;
 
+protected:
+    std::size_t Queued() const override;
+
 private:
     friend class CInfluxWorker;
 
     InfluxOptions m_options;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     BoundedQueue<std::string> m_queue;
     bool m_bFlushAsked = false; // a flush is on its way to the worker
     bool m_bStopping = false;
     bool m_bBusy = false; // a request is out
+    bool m_bAway = false; // the last request failed
     std::chrono::steady_clock::time_point m_drainUntil;
 
     QThread m_thread;

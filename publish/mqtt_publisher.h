@@ -1,18 +1,23 @@
 #pragma once
 
 // Readings to an MQTT broker through libmosquitto: JSON on <prefix>/reading (QoS 1), the newest
-// retained on <prefix>/last, and "online"/"offline" retained on <prefix>/status, "offline"
-// being the broker's will for a logger that dies. The library's own thread keeps the
-// connection and reconnects with a growing delay; a thread of ours feeds it from the queue, a
-// few unacknowledged messages at a time, so that a broker that is away fills our bounded queue
-// and nothing else.
+// retained on <prefix>/last at most once a second, and "online"/"offline" retained on
+// <prefix>/status, "offline" being the broker's will for a logger that dies.
+//
+// One thread of ours drives the library's network calls: it connects, reconnects with a
+// growing delay, hands the readings over in batches (a few unacknowledged at a time) and reads
+// the acknowledgements. A reading that comes when no batch is due wakes it once; readings that
+// come faster wait for the batch's time, so the thread wakes a few times a second however fast
+// they come. A broker that is away fills our bounded queue and nothing else.
 
 #include "publish/bounded_queue.h"
+#include "publish/link_failure.h"
 #include "publish/mqtt_topics.h"
 #include "publish/publish_url.h"
 #include "publish/publisher.h"
 #include "publish/reading_tags.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -39,6 +44,8 @@ struct MqttOptions {
 
 class CMqttPublisher : public CPublisher {
 public:
+    using Clock = std::chrono::steady_clock;
+
     CMqttPublisher(MqttOptions options, PublishMessageFn message);
     ~CMqttPublisher() override;
     CMqttPublisher(const CMqttPublisher&) = delete;
@@ -50,13 +57,33 @@ public:
     std::string Place() const; // host:port, for messages
     // Messages handed to the library and not yet acknowledged: at most this many.
     static constexpr std::size_t kWindow = 16;
+    // Readings that come faster than this wait to go out together.
+    static constexpr std::chrono::milliseconds kBatch{500};
+    // A loop that wakes by itself this soon needs no wake from a reading.
+    static constexpr std::chrono::milliseconds kSlack{20};
+    static constexpr std::chrono::milliseconds kLastEvery{1000};
+
+protected:
+    std::size_t Queued() const override;
 
 private:
     void Run();
+    mosquitto* Setup();
+    bool Connect(mosquitto* mosq, bool first);
+    void Loop(mosquitto* mosq);
+    bool Finished(mosquitto* mosq, Clock::time_point now);
+    void Flush(mosquitto* mosq, Clock::time_point now);
+    void Wait(mosquitto* mosq, int timeoutMs);
+    void Wake();
+    bool FlushDue(Clock::time_point now) const;
     void Teardown(mosquitto* mosq);
+    void Fail(const LinkProblem& problem);
+    LinkProblem LoopProblem(int rc, int err) const;
+    int TimeoutMs(Clock::time_point now) const;
     static void OnConnect(mosquitto* mosq, void* self, int rc);
     static void OnDisconnect(mosquitto* mosq, void* self, int rc);
     static void OnPublish(mosquitto* mosq, void* self, int mid);
+    static void OnLog(mosquitto* mosq, void* self, int level, const char* text);
     // With the mutex held: a logger's first reading, or one of another unit, is announced
     // before the reading of that seq goes out.
     void AnnounceIfNew(const LoggedSample& sample, std::string_view device, std::uint64_t seq);
@@ -66,19 +93,29 @@ private:
 
     MqttOptions m_options;
     std::string m_readingTopic, m_lastTopic, m_statusTopic;
+    int m_wakeFd = -1; // an eventfd the loop waits on beside the broker's socket
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     BoundedQueue<std::string> m_queue;
-    std::set<int> m_inFlight;  // mids of readings not yet acknowledged
-    std::set<int> m_earlyAcks; // acknowledged before their publish call had returned its mid
+    std::set<int> m_inFlight; // mids of readings not yet acknowledged
     std::atomic<std::uint64_t> m_nSeq{0};
     bool m_bStopping = false;
+    bool m_bWakeSent = false; // the loop has been woken and has not looked yet
     bool m_bEverConnected = false;
-    int m_nLastRefusal = -1;
+    bool m_bLost = false;      // said that the broker went; "is back" follows
+    std::string m_lastPayload; // the newest reading, for <prefix>/last
+    bool m_bLastPending = false;
+    Clock::time_point m_nextFlush{};
+    Clock::time_point m_nextLast{};
+    Clock::time_point m_loopWakesAt{}; // when the loop's wait ends by itself
+    Clock::time_point m_drainUntil{};
+    Clock::time_point m_stopStarted{};
     int m_nOfflineMid = -1;
     bool m_bOfflineAcked = false;
-    std::chrono::steady_clock::time_point m_drainUntil;
+    std::string m_libraryError; // the library's newest error line (loop thread only)
+    int m_nRefusal = 0;         // the broker's CONNACK code, 0 for none
+    bool m_bGivenUp = false;    // a failure that no new try mends (loop thread only)
 
     std::map<std::string, std::string> m_announcedUnits; // device: unit Home Assistant knows
     std::vector<std::pair<std::uint64_t, HaAnnouncement>> m_haPending; // by the seq they precede

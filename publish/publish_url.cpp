@@ -3,7 +3,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -18,19 +21,105 @@ QString Encoded(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+bool HasBlankOrControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f;
+    });
+}
+
+// A host name, an IPv4 address or (between brackets) an IPv6 one: letters, digits, '-', '.',
+// '_' and, in IPv6, ':' and a zone after '%'.
+bool HostOk(std::string_view host, bool bracketed) {
+    if (bracketed && host.find(':') == std::string_view::npos)
+        return false; // brackets hold an IPv6 address
+    return !host.empty() && std::all_of(host.begin(), host.end(), [bracketed](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+               (bracketed && (c == ':' || c == '%'));
+    });
+}
+
+// Brokers close the connection of a client that names a topic in broken UTF-8.
+bool ValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80           ? 1
+                              : (c >> 5) == 0x6  ? 2
+                              : (c >> 4) == 0xE  ? 3
+                              : (c >> 3) == 0x1E ? 4
+                                                 : 0;
+        if (n == 0 || i + n > text.size() || (n == 2 && c < 0xC2))
+            return false;
+        std::uint32_t code = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() &&
+           std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
 } // namespace
+
+bool CheckTopicPrefix(std::string_view prefix, std::string& error) {
+    if (prefix.empty()) {
+        error = "the topic prefix is empty";
+        return false;
+    }
+    if (HasBlankOrControl(prefix)) {
+        error = "the topic prefix cannot hold blanks or control characters";
+        return false;
+    }
+    if (prefix.find_first_of("+#?") != std::string_view::npos) {
+        error = "the topic prefix cannot hold '+', '#' or '?'";
+        return false;
+    }
+    if (!ValidUtf8(prefix)) {
+        error = "the topic prefix is not UTF-8 text";
+        return false;
+    }
+    if (prefix.front() == '$') {
+        error = "the topic prefix cannot start with '$' (brokers keep such topics to themselves)";
+        return false;
+    }
+    if (prefix.front() == '/' || prefix.back() == '/' || prefix.find("//") != prefix.npos) {
+        error = "the topic prefix cannot have an empty level (a '/' at its start or end, or two "
+                "together)";
+        return false;
+    }
+    return true;
+}
 
 bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error) {
     std::string_view rest(url);
     out = MqttTarget();
-    if (rest.starts_with("mqtts://")) {
+    if (StartsWithNoCase(rest, "mqtts://")) {
         out.bTls = true;
         out.port = 8883;
         rest.remove_prefix(8);
-    } else if (rest.starts_with("mqtt://")) {
+    } else if (StartsWithNoCase(rest, "mqtt://")) {
         rest.remove_prefix(7);
     } else {
         error = "the broker address starts with mqtt:// or mqtts://";
+        return false;
+    }
+    if (HasBlankOrControl(rest)) {
+        error = "the broker address cannot hold blanks or control characters";
         return false;
     }
     const std::size_t slash = rest.find('/');
@@ -75,25 +164,31 @@ bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error) {
         error = "the broker address names no host";
         return false;
     }
+    if (!HostOk(out.host, authority.starts_with('['))) {
+        error = "the broker's host name holds a character no host name has";
+        return false;
+    }
     if (!portText.empty() && !ParsePort(portText, out.port)) {
         error = "the broker's port is a number 1 to 65535";
         return false;
     }
-    while (!path.empty() && path.back() == '/')
-        path.remove_suffix(1);
-    if (!path.empty()) {
-        if (path.find_first_of("+#") != std::string_view::npos ||
-            path.find('\0') != std::string_view::npos || path.find("//") != path.npos) {
-            error = "the topic prefix cannot hold '+', '#' or an empty level";
-            return false;
-        }
-        out.prefix = std::string(path);
-    }
+    if (path.empty())
+        return true;
+    // One '/' after the prefix reads as a folder's: "mqtt://broker/lab/".
+    path.remove_suffix(path.ends_with('/') ? 1 : 0);
+    if (!CheckTopicPrefix(path, error))
+        return false;
+    out.prefix = std::string(path);
     return true;
 }
 
 bool ParseInfluxUrl(const std::string& url, InfluxTarget& out, std::string& error) {
     out = InfluxTarget();
+    if (HasBlankOrControl(url)) {
+        error = "the InfluxDB address cannot hold blanks or control characters (write a blank "
+                "in a name as %20)";
+        return false;
+    }
     const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
     if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https") || u.host().isEmpty()) {
         error = "the InfluxDB address is http://host:port/?db=NAME or "

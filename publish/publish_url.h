@@ -4,6 +4,7 @@
 // token in the address would show in every listing of the command line, so it is refused.
 
 #include <string>
+#include <string_view>
 
 struct MqttTarget {
     bool bTls = false;
@@ -12,9 +13,14 @@ struct MqttTarget {
     std::string prefix = "kelo"; // topics <prefix>/reading, <prefix>/last, <prefix>/status
 };
 
-// mqtt://host[:port][/prefix] or mqtts://...; 1883 and 8883 are the default ports. False with a
-// reason that does not repeat the address.
+// mqtt://host[:port][/prefix] or mqtts://... (the scheme in any case); 1883 and 8883 are the
+// default ports. False with a reason that does not repeat the address.
 bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error);
+
+// The one rule for a topic prefix: UTF-8 levels split by '/', none empty, no blank or control
+// character, no wildcard ('+', '#') nor '?' (an address's query), and no '$' at the start,
+// which brokers keep for themselves ("$SYS/...") and where they drop a client's messages.
+bool CheckTopicPrefix(std::string_view prefix, std::string& error);
 
 struct InfluxTarget {
     bool bV2 = false;

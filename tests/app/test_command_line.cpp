@@ -121,6 +121,19 @@ TEST(KeloCommandLine, ViewTakesAFileForTheViewer) {
     EXPECT_NE(KeloUsageText("x", true).find("--view FILE"), std::string::npos);
 }
 
+// An option of any length is echoed cut, so that a pasted file does not fill the terminal.
+TEST(KeloCommandLine, AnEchoedWordIsCut) {
+    const std::string huge(100000, 'x');
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--" + huge}, {"-" + huge}, {"--" + huge, "--help"}}) {
+        const KeloCommandLine line = Parse(args);
+        EXPECT_EQ(line.command, KeloCommand::Error);
+        EXPECT_LE(line.error.size(), 300u) << line.error.substr(0, 80);
+        EXPECT_NE(line.error.find(std::string(150, 'x') + "..."), std::string::npos)
+            << line.error.substr(0, 80);
+    }
+}
+
 TEST(KeloCommandLine, HelpNamesTheOptionsTheFilesAndWhereTheGuideIs) {
     const std::string help = KeloUsageText("/opt/kelo/share/pirandel2/help/kelo.html", true);
     for (const char* text : {"Usage: kelo [OPTION]... [FILE]...", "--help", "--version",

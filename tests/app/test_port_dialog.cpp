@@ -207,6 +207,33 @@ TEST_F(PortDialog, WithNoComChosenTheDeviceFieldsWaitForOne) {
     EXPECT_EQ(SettingsText(), "[COMM]\nPort=7\n");
 }
 
+// The dialog writes the device it maps and the command the port: one message for both.
+TEST_F(PortDialog, AFileThatCannotBeRewrittenIsToldOnceForTheCommand) {
+    m_settings = std::make_unique<TempSettings>();
+    const std::string folder = m_settings->Path() + ".d";
+    fs::create_directory(folder);
+    setenv("KELO_INI", folder.c_str(), 1);
+    Start();
+    ASSERT_EQ(m_messages.size(), 1u) << "the settings file cannot be read";
+    std::size_t toldWhileOpen = 0;
+    OnModal([&](QWidget* dialog) {
+        Click(dialog, IDC_COM3);
+        auto* edit = Control<QLineEdit>(dialog, IDC_PORT_DEVICE);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(m_link));
+        Click(dialog, IDOK);
+        toldWhileOpen = m_messages.size();
+    });
+    ASSERT_TRUE(Frame()->Route(ID_COMM_PORT));
+    EXPECT_EQ(toldWhileOpen, 1u) << "told once the command is done";
+    EXPECT_EQ(m_messages, (std::vector<std::string>{
+                              m_messages[0], "The settings file " + folder +
+                                                 " could not be updated: it is a folder. The "
+                                                 "choice holds for this run only."}));
+    EXPECT_EQ(Pane(ID_INDICATOR_PORT), "COM 3");
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(PortDialog, EveryControlLiesInsideTheDialogAndNoneOverlapsAnother) {
     Start("[COMM]\nDevice1=" + m_link + "\n");
     CCommPortDlg dialog(Frame());

@@ -2,6 +2,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/publish_hub.h"
+#include "platform/whole_file.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/reading_tags.h"
 #include "resources/ids.h"
@@ -23,7 +24,10 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -96,11 +100,13 @@ TEST_F(PublishWindow, EveryLoggedSampleOfTheWindowIsPublished) {
 }
 
 TEST_F(PublishWindow, DroppedReadingsAreShownInTheStatusBar) {
-    Start(Ini("Broker=mqtt://127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
-              "\nTopic=none\nQueue=2\n"));
+    const std::string place = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=none\nQueue=2\n"));
     LogSamples(5);
-    // The status bar's own second tells it.
-    const QString expected = "For Help, press F1    Publishing: 3 readings dropped";
+    // The status bar's own second tells it, after why the broker cannot be used.
+    const QString expected = QString::fromStdString("mqtt: cannot reach the broker " + place +
+                                                    ": connection refused; trying again") +
+                             "    For Help, press F1    Publishing: 3 readings dropped";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame()->PromptText() == expected; }, 10000))
         << Frame()->PromptText().toStdString();
 }
@@ -186,6 +192,29 @@ TEST_F(PublishWindow, ABrokerThatNeverAnswersIsTriedAndSaidOnce) {
     EXPECT_TRUE(m_messages.empty());
 }
 
+// The status bar tells why in kelo-log's words, once, and that the server is back.
+TEST_F(PublishWindow, TheStatusBarSaysWhyABrokerCannotBeUsed) {
+    const int port = FreeLoopbackPort();
+    const std::string place = "127.0.0.1:" + std::to_string(port);
+    Start(Ini("Broker=mqtt://" + place + "\nTopic=why\n"));
+    const std::string why =
+        "mqtt: cannot reach the broker " + place + ": connection refused; trying again";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(why) != std::string::npos; }, 10s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().count(QString::fromStdString(why)), 1);
+    EXPECT_EQ(Frame()->Publishing()->Mqtt()->Status().lastError, why);
+
+    MosquittoServer broker;
+    ASSERT_TRUE(broker.Start(port));
+    const std::string back = "mqtt: the broker " + place + " is back";
+    ASSERT_TRUE(WaitWithEvents(
+        [&] { return Frame()->PromptText().toStdString().find(back) != std::string::npos; }, 20s))
+        << Frame()->PromptText().toStdString();
+    EXPECT_EQ(Frame()->PromptText().toStdString().find(why), std::string::npos);
+    EXPECT_TRUE(m_messages.empty()) << "no box holds up the window";
+}
+
 TEST_F(PublishWindow, NoPaneWithoutPublishing) {
     Start(Ini(""));
     ASSERT_NE(Frame()->PublishPane(), nullptr);
@@ -247,6 +276,66 @@ TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {
     // The next start publishes from the file.
     Restart();
     EXPECT_NE(Frame()->Publishing()->Mqtt(), nullptr);
+}
+
+// Every file written while the dialog's choices are kept: the password is never in one that
+// others can read, not even when a later write of the command fails (here the InfluxDB
+// address's, on a full disk).
+TEST_F(PublishWindow, ATypedPasswordIsNeverInAFileOthersCanRead) {
+    Start(Ini(""));
+    chmod(m_settings->Path().c_str(), 0644);
+    struct Seen {
+        mode_t mode;
+        bool password;
+        bool token;
+    };
+    std::vector<Seen> seen;
+    const WholeFileWriteSeam previous =
+        SetWholeFileWriteSeam([&](const std::string&, int fd, std::string_view bytes) {
+            struct stat st {};
+            fstat(fd, &st);
+            seen.push_back({st.st_mode & 07777, bytes.find("s3cret pw") != std::string::npos,
+                            bytes.find("t0ken") != std::string::npos});
+            return bytes.find("Influx=") != std::string::npos &&
+                           bytes.find("Token=") == std::string::npos
+                       ? ENOSPC
+                       : 0;
+        });
+    OnModal([](QWidget* modal) {
+        auto* dlg = qobject_cast<QDialog*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        Edit(dlg, "broker")->setText("mqtt://127.0.0.1:1");
+        Edit(dlg, "user")->setText("bench");
+        Edit(dlg, "password")->setText("s3cret pw");
+        Edit(dlg, "influx")->setText("http://127.0.0.1:1/?db=lab");
+        Edit(dlg, "token")->setText("t0ken");
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    ASSERT_TRUE(Frame()->Route(ID_SETUP_PUBLISH));
+    SetWholeFileWriteSeam(previous);
+
+    ASSERT_FALSE(seen.empty());
+    bool passwordSeen = false;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        passwordSeen = passwordSeen || seen[i].password;
+        if (seen[i].password || seen[i].token) {
+            EXPECT_EQ(seen[i].mode & 077, 0u);
+        }
+    }
+    EXPECT_TRUE(passwordSeen);
+    const std::string ini = SettingsText();
+    EXPECT_NE(ini.find("Password=s3cret pw"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("Influx="), std::string::npos) << ini;
+    struct stat st {};
+    ASSERT_EQ(stat(m_settings->Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // One word for the command; its choices hold for the run.
+    EXPECT_EQ(m_messages, std::vector<std::string>{"The settings file " + m_settings->Path() +
+                                                   " could not be updated: the disk is full. "
+                                                   "The choice holds for this run only."});
+    EXPECT_NE(Frame()->Publishing()->Influx(), nullptr);
 }
 
 // The tags of Setup > Publish (a bench name, the host's unless given) and its Home Assistant

@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 class SetupCommands : public AppTest {};
 
@@ -127,10 +131,11 @@ TEST_F(SetupCommands, ADamagedSettingsFileIsLeftAndTheChoicesHoldForTheRun) {
     MenuAction(ID_SAMPLING_2SEC)->trigger();
     MenuAction(ID_DB_50OHM)->trigger();
     EXPECT_EQ(SettingsText(), damaged);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"The settings file " + m_settings->Path() +
-                                                   " could not be updated: it holds a NUL byte "
-                                                   "in line 3. The choice holds for this run "
-                                                   "only."});
+    // Once for each command, however many keys it writes.
+    const std::string notUpdated = "The settings file " + m_settings->Path() +
+                                   " could not be updated: it holds a NUL byte in line 3. The "
+                                   "choice holds for this run only.";
+    EXPECT_EQ(m_messages, (std::vector<std::string>{notUpdated, notUpdated}));
     EXPECT_EQ(View()->Core().m_com.m_nReloadTicks, 38);
     EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "  2 SEC");
     EXPECT_EQ(View()->Core().m_nDbRefOhms, 50);
@@ -138,4 +143,43 @@ TEST_F(SetupCommands, ADamagedSettingsFileIsLeftAndTheChoicesHoldForTheRun) {
     Frame()->RunUpdatePass();
     EXPECT_TRUE(MenuAction(ID_SAMPLING_2SEC)->isChecked());
     EXPECT_TRUE(MenuAction(ID_DB_50OHM)->isChecked());
+}
+
+TEST_F(SetupCommands, AFileThatCannotBeRewrittenIsToldOnceForEachCommand) {
+    m_settings = std::make_unique<TempSettings>();
+    const std::string folder = m_settings->Path() + ".d";
+    std::filesystem::create_directory(folder);
+    setenv("KELO_INI", folder.c_str(), 1);
+    Start();
+    ASSERT_EQ(m_messages, std::vector<std::string>{"The settings file " + folder +
+                                                   " cannot be read: it is a folder. The "
+                                                   "defaults are used."});
+    const std::string notUpdated = "The settings file " + folder +
+                                   " could not be updated: it is a folder. The choice holds "
+                                   "for this run only.";
+    const struct {
+        const char* name;
+        std::function<void()> command;
+    } commands[] = {
+        {"2 SEC, two keys", [&] { MenuAction(ID_SAMPLING_2SEC)->trigger(); }},
+        {"50 Ohm", [&] { MenuAction(ID_DB_50OHM)->trigger(); }},
+        {"one tick", [&] { ASSERT_TRUE(Frame()->Route(ID_SAMPLING_1TICK)); }},
+        {"recording", [&] { ASSERT_TRUE(Frame()->Route(ID_RECORDING)); }},
+        {"2 SEC again", [&] { MenuAction(ID_SAMPLING_2SEC)->trigger(); }},
+    };
+    std::size_t told = m_messages.size();
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        c.command();
+        ASSERT_EQ(m_messages.size(), told + 1);
+        EXPECT_EQ(m_messages.back(), notUpdated);
+        told = m_messages.size();
+    }
+    // The choices hold for the run.
+    EXPECT_EQ(View()->Core().m_com.m_nReloadTicks, 38);
+    EXPECT_EQ(Pane(ID_INDICATOR_SAMPLING), "  2 SEC");
+    EXPECT_EQ(Pane(ID_INDICATOR_DBREF), "  50 Ohm");
+    Stop();
+    EXPECT_EQ(m_messages.size(), told) << "nothing more at exit";
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }

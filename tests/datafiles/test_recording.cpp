@@ -4,6 +4,7 @@
 
 #include "datafiles/csv_rows.h"
 #include "platform/iso_time.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_settings.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,44 @@ TEST_F(Recording, AFullDiskIsToldOnceAndTheFileKeepsItsWholeRows) {
     EXPECT_EQ(Rows(text).size(), 1u + static_cast<std::size_t>(m_recorder.RowsWritten()));
     EXPECT_GE(m_recorder.RowsWritten(), 2);
     m_recorder.OnRunEnded();
+}
+
+// A disk full from the start: nothing is left behind, the reason is said as Save says it, and
+// the next run records again once there is room.
+TEST_F(Recording, AFullDiskLeavesNoEmptyFileAndSaysSoAsSaveDoes) {
+    SmallDisk disk;
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Why();
+    const std::string folder = disk.Folder() + "/recordings";
+    fs::create_directories(folder);
+    CRecordingFile recorder(folder, [this](const std::string& text) { m_reports.push_back(text); });
+    disk.Fill();
+    RunStart run;
+    run.time = m_start;
+    recorder.OnRunStarted(run);
+    const std::string line = Line(" 1.000", " Vdc", "DCV"); // the sample only points at it
+    LoggedSample sample;
+    sample.line = line;
+    sample.valueAsReceived = " 1.000";
+    sample.time = m_start;
+    for (int i = 0; i < 3; ++i)
+        recorder.OnSampleLogged(sample);
+    EXPECT_EQ(m_reports, std::vector<std::string>{"The recording of this run stopped: cannot "
+                                                  "write a recording in " +
+                                                  folder +
+                                                  ". The disk is full. The run goes on, and the "
+                                                  "log keeps its lines."});
+    EXPECT_TRUE(FilesIn(folder).empty()) << "no empty recording left";
+    EXPECT_EQ(recorder.Path(), "");
+    recorder.OnRunEnded();
+
+    disk.FreeOnePage();
+    run.time = m_start + std::chrono::seconds(5);
+    recorder.OnRunStarted(run);
+    recorder.OnSampleLogged(sample);
+    EXPECT_EQ(recorder.RowsWritten(), 1);
+    EXPECT_EQ(FilesIn(folder).size(), 1u);
+    recorder.OnRunEnded();
 }
 
 } // namespace

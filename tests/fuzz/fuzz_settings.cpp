@@ -1,6 +1,8 @@
 // Any bytes as kelo.ini: the program reads its settings from them and the Setup menu writes
 // on them. A write changes the one key's line, or adds a line (and its section), and nothing
-// else; a file a rewrite could damage is left as it was.
+// else; a byte-order mark and a file's one kind of line end stay; a file a rewrite could damage
+// is left as it was; bytes that hold a password or token are never written where others can
+// read them.
 #include "tests/fuzz/fuzz_support.h"
 
 #include "core/kelo_core.h"
@@ -11,7 +13,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -34,19 +39,39 @@ public:
     }
 };
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The lines with their ends: "\r\n", "\r" or "\n".
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t lf = text.find('\n', at);
-        const std::size_t next = lf == std::string::npos ? text.size() : lf + 1;
+        std::size_t next = text.find_first_of("\r\n", at);
+        if (next == std::string::npos)
+            next = text.size();
+        else
+            next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
         lines.push_back(text.substr(at, next - at));
         at = next;
     }
     return lines;
 }
 
+std::string EndOf(const std::string& line) {
+    const std::size_t end = line.find_first_of("\r\n");
+    return end == std::string::npos ? std::string() : line.substr(end);
+}
+
+// The kinds of line end the text uses.
+std::set<std::string> LineEnds(const std::string& text) {
+    std::set<std::string> ends;
+    for (const std::string& line : SplitLines(text))
+        if (!EndOf(line).empty())
+            ends.insert(EndOf(line));
+    return ends;
+}
+
 std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.pop_back();
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.erase(0, 1);
@@ -57,10 +82,9 @@ std::string Trimmed(std::string s) {
 std::vector<std::pair<std::string, std::string>> ProbeKeys(const std::string& text) {
     std::vector<std::pair<std::string, std::string>> keys;
     std::string section;
-    for (std::string line : SplitLines(text)) {
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        line = Trimmed(line);
+    const bool mark = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+    for (std::string line : SplitLines(mark ? text.substr(kByteOrderMark.size()) : text)) {
+        line = Trimmed(line.substr(0, line.size() - EndOf(line).size()));
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
@@ -89,14 +113,38 @@ std::string ReadSettings() {
     return text;
 }
 
+// Each run starts from a file others may read, as most users' files are.
 void SetSettings(const std::string& text) {
     std::string error;
     FUZZ_CHECK(WriteWholeFile(Profile::FilePath(), text, error));
+    FUZZ_CHECK(chmod(Profile::FilePath().c_str(), 0644) == 0);
 }
+
+bool HoldsSecret(std::string_view text) {
+    return ini::HoldsValue(text, "Password") || ini::HoldsValue(text, "Token");
+}
+
+// The settings module's writes as they begin: one with a secret goes where only its owner reads.
+class SecretWatch {
+public:
+    SecretWatch() {
+        SetWholeFileWriteSeam([](const std::string&, int fd, std::string_view bytes) {
+            struct stat st {};
+            FUZZ_CHECK(fstat(fd, &st) == 0);
+            FUZZ_CHECK(!HoldsSecret(bytes) || (st.st_mode & 077) == 0);
+            return 0;
+        });
+    }
+    ~SecretWatch() { SetWholeFileWriteSeam({}); }
+};
 
 void CheckWrite(const std::string& before, const Write& w) {
     SetSettings(before);
-    const bool stored = Profile::WriteString(w.section, w.key, w.value);
+    bool stored = false;
+    {
+        const SecretWatch watch;
+        stored = Profile::WriteString(w.section, w.key, w.value);
+    }
     const std::string after = ReadSettings();
     const bool same = ini::Get(before, w.section, w.key) == w.value;
     if (same || !ini::Damage(before).empty() || !ini::Storable(w.value)) {
@@ -108,6 +156,13 @@ void CheckWrite(const std::string& before, const Write& w) {
     FUZZ_CHECK(ini::Get(after, w.section, w.key) == w.value);
     FUZZ_CHECK(Profile::GetString(w.section, w.key, "") == w.value);
     FUZZ_CHECK(ini::Damage(after).empty());
+    struct stat st {};
+    FUZZ_CHECK(stat(Profile::FilePath().c_str(), &st) == 0);
+    FUZZ_CHECK(!HoldsSecret(after) || (st.st_mode & 077) == 0);
+    if (before.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+        FUZZ_CHECK(after.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0);
+    if (const std::set<std::string> ends = LineEnds(before); ends.size() == 1)
+        FUZZ_CHECK(LineEnds(after) == ends);
 
     // Lines: the same before and after the change, which is at most one old line.
     const std::vector<std::string> a = SplitLines(before), b = SplitLines(after);
@@ -122,15 +177,19 @@ void CheckWrite(const std::string& before, const Write& w) {
     FUZZ_CHECK(b.size() - prefix - suffix <= 4);
 
     for (const auto& [section, key] : ProbeKeys(before)) {
+        // Every key the probe sees in a section, the module sees too.
+        if (!section.empty() && !key.empty())
+            FUZZ_CHECK(ini::Get(before, section, key).has_value());
         if (SameName(section, w.section) && SameName(key, w.key))
             continue;
         FUZZ_CHECK(ini::Get(after, section, key) == ini::Get(before, section, key));
     }
 }
 
-const char* const kSections[] = {"COMM", "Db", "Sampling Time", "Recent File List", "Settings"};
-const char* const kKeys[] = {"Port",  "Ref",          "Current", "Use display",
-                             "File1", "PreviewPages", "Device1"};
+const char* const kSections[] = {"COMM",     "Db",      "Sampling Time", "Recent File List",
+                                 "Settings", "Publish", "Recording"};
+const char* const kKeys[] = {"Port",         "Ref",     "Current",  "Use display", "File1",
+                             "PreviewPages", "Device1", "Password", "Token"};
 
 } // namespace
 
@@ -147,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pick < 128) {
         const std::size_t length =
             std::min<std::size_t>(static_cast<unsigned char>(input[0]), input.size() - 1);
-        writes.push_back({kSections[pick % 5], kKeys[(pick / 5) % 7], input.substr(1, length)});
+        writes.push_back({kSections[pick % 7], kKeys[(pick / 7) % 9], input.substr(1, length)});
         input.erase(0, 1 + length);
     }
     const std::string before = input;

@@ -56,6 +56,15 @@ const ReadCase kReadCases[] = {
     {"EightBitBytes", "[Recent File List]\nFile1=/data/caf\xe9.kvd\n", "Recent File List", "File1",
      "/data/caf\xe9.kvd"},
     {"NoLineFeedAtTheEnd", "[COMM]\nPort=2", "COMM", "Port", "2"},
+    {"ByteOrderMarkBeforeTheFirstSection", "\xEF\xBB\xBF[COMM]\r\nPort=0\r\n", "COMM", "Port", "0"},
+    {"ByteOrderMarkLaterIsText", "[COMM]\n\xEF\xBB\xBFPort=0\n", "COMM", "Port", std::nullopt},
+    {"CarriageReturnsOnly", "[COMM]\rPort=0\rDevice1=/dev/ttyUSB0\r", "COMM", "Device1",
+     "/dev/ttyUSB0"},
+    {"CarriageReturnsOnlySecondSection", "[COMM]\rPort=0\r[Db]\rRef=50", "Db", "Ref", "50"},
+    {"MixedLineEnds", "[COMM]\r\nPort=0\n[Db]\rRef=50\r\nPort=9\n", "Db", "Ref", "50"},
+    {"MixedLineEndsKeepSections", "[COMM]\r\nPort=0\n[Db]\rRef=50\r\nPort=9\n", "COMM", "Port",
+     "0"},
+    {"TwoCarriageReturnsAreTwoEnds", "[A]\nk=v\r\r\n", "A", "k", "v"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, IniRead, testing::ValuesIn(kReadCases),
@@ -119,6 +128,28 @@ const SetCase kSetCases[] = {
     {"NameBytesAsTheyAre", "[Recent File List]\nFile1=a\n", "Recent File List", "File1",
      "/data/caf\xe9.kvd", "[Recent File List]\nFile1=/data/caf\xe9.kvd\n"},
     {"KeysBeforeASectionAreLeft", "Port=9\n", "COMM", "Port", "1", "Port=9\n\n[COMM]\nPort=1\n"},
+    {"ByteOrderMarkKept", "\xEF\xBB\xBF[COMM]\r\nPort=1\r\n", "COMM", "Port", "0",
+     "\xEF\xBB\xBF[COMM]\r\nPort=0\r\n"},
+    {"ByteOrderMarkKeptAndNoSecondSection", "\xEF\xBB\xBF[COMM]\r\nPort=1\r\n", "COMM", "Device1",
+     "/dev/ttyUSB0", "\xEF\xBB\xBF[COMM]\r\nPort=1\r\nDevice1=/dev/ttyUSB0\r\n"},
+    {"ByteOrderMarkKeptBeforeANewSection", "\xEF\xBB\xBF[COMM]\r\nPort=1\r\n", "Recording",
+     "Enabled", "1", "\xEF\xBB\xBF[COMM]\r\nPort=1\r\n\r\n[Recording]\r\nEnabled=1\r\n"},
+    {"IntoAFileOfAByteOrderMarkOnly", "\xEF\xBB\xBF", "COMM", "Port", "2",
+     "\xEF\xBB\xBF[COMM]\nPort=2\n"},
+    {"CarriageReturnsOnlyStayInANewSection", "[COMM]\rPort=0\r", "Recording", "Enabled", "1",
+     "[COMM]\rPort=0\r\r[Recording]\rEnabled=1\r"},
+    {"CarriageReturnsOnlyStayInANewKey", "[COMM]\rPort=0\r[Db]\rRef=50\r", "COMM", "Device1", "x",
+     "[COMM]\rPort=0\rDevice1=x\r[Db]\rRef=50\r"},
+    {"ReplacedInACarriageReturnLine", "[COMM]\rPort=0\rDevice1=a\r", "COMM", "Port", "3",
+     "[COMM]\rPort=3\rDevice1=a\r"},
+    {"CarriageReturnsOnlyLastLineWithoutAnEnd", "[COMM]\rPort=0", "Db", "Ref", "50",
+     "[COMM]\rPort=0\r\r[Db]\rRef=50\r"},
+    {"MixedLineEndsTakeTheMostCommon", "[COMM]\nPort=0\r\nDevice1=a\r\n[Db]\r\nRef=50\r\n", "COMM",
+     "Device2", "b", "[COMM]\nPort=0\r\nDevice1=a\r\nDevice2=b\r\n[Db]\r\nRef=50\r\n"},
+    {"MixedLineEndsOnATieTheFirst", "[COMM]\rPort=0\n", "Db", "Ref", "1",
+     "[COMM]\rPort=0\n\r[Db]\rRef=1\r"},
+    {"ALoneCarriageReturnInsideStays", "[COMM]\nPort=0\r[Db]\nRef=1\n", "COMM", "Device1", "x",
+     "[COMM]\nPort=0\rDevice1=x\n[Db]\nRef=1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, IniSet, testing::ValuesIn(kSetCases),
@@ -132,6 +163,24 @@ TEST(IniText, DamageThatARewriteCouldSpreadIsNamed) {
               "it holds a NUL byte in line 3.");
     EXPECT_EQ(ini::Damage("[COMM]\n[Sampling Ti"), "line 2 opens a section without closing it.");
     EXPECT_EQ(ini::Damage(""), "");
+}
+
+TEST(IniText, AValueUnderANameIsFoundInAnySection) {
+    const struct {
+        std::string text;
+        bool holds;
+    } cases[] = {
+        {"[Publish]\nPassword=s3cret\n", true},
+        {"[Publish]\nPassword=\n", false},
+        {"[Publish]\nPassword=\"\"\n", false},
+        {"[Publish]\nPassword=\nPASSWORD=second\n", true},
+        {"password = x\n[COMM]\n", true},
+        {"[Other]\rPassword=x\r", true},
+        {"[Publish]\n;Password=x\nPasswords=x\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini::HoldsValue(c.text, "Password"), c.holds) << c.text;
 }
 
 TEST(IniText, OnlyValuesOfOneLineCanBeStored) {

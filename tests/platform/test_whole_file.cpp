@@ -291,4 +291,73 @@ TEST_F(FileIo, InPlaceWhereNoTemporaryCanBeMade) {
     EXPECT_EQ(FileBytes(path), OldLog());
 }
 
+// Whatever mode the file had, a private one is its owner's from the first byte that goes into
+// it: seen at the write itself, not only afterwards.
+TEST_F(FileIo, APrivateFileIsItsOwnersFromItsFirstByte) {
+    const struct {
+        int old; // -1: no file yet
+        mode_t after;
+    } cases[] = {{-1, 0600}, {0644, 0600}, {0666, 0600}, {0640, 0600}, {0600, 0600}, {0700, 0700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.old);
+        const std::string path = m_dir + "/secret.ini";
+        std::filesystem::remove(path);
+        if (c.old >= 0) {
+            PutFile(path, "old");
+            chmod(path.c_str(), static_cast<mode_t>(c.old));
+        }
+        std::vector<mode_t> modes;
+        const WholeFileWriteSeam previous =
+            SetWholeFileWriteSeam([&](const std::string&, int fd, std::string_view) {
+                struct stat st {};
+                fstat(fd, &st);
+                modes.push_back(st.st_mode & 07777);
+                return 0;
+            });
+        std::string error;
+        const bool ok = WriteWholeFile(path, "Password=s3cret\n", error, FileAccess::Private);
+        SetWholeFileWriteSeam(previous);
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(modes, std::vector<mode_t>{c.after});
+        EXPECT_EQ(Mode(path) & 07777, c.after);
+        EXPECT_EQ(FileBytes(path), "Password=s3cret\n");
+        EXPECT_EQ(Entries(m_dir), 1u);
+    }
+}
+
+TEST_F(FileIo, APrivateFileWrittenInPlaceIsClosedToOthersFirst) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as another user";
+    constexpr uid_t kNobody = 65534;
+    // A folder the user may not add to, holding the user's own file.
+    chmod(m_dir.c_str(), 0755);
+    const std::string path = m_dir + "/kelo.ini";
+    PutFile(path, "[COMM]\nPort=1\n");
+    chmod(path.c_str(), 0644);
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(3);
+        int seenMode = -1;
+        SetWholeFileWriteSeam([&](const std::string&, int fd, std::string_view) {
+            struct stat st {};
+            fstat(fd, &st);
+            seenMode = static_cast<int>(st.st_mode & 07777);
+            return 0;
+        });
+        std::string error;
+        const bool ok =
+            WriteWholeFile(path, "[Publish]\nPassword=s3cret\n", error, FileAccess::Private);
+        _exit(!ok ? 1 : seenMode == 0600 ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not written, 2: open to others while written";
+    EXPECT_EQ(FileBytes(path), "[Publish]\nPassword=s3cret\n");
+    EXPECT_EQ(Mode(path) & 07777, 0600u);
+    EXPECT_EQ(Entries(m_dir), 1u);
+}
+
 } // namespace

@@ -153,6 +153,42 @@ HttpAnswer HttpRequest(int port, const std::string& method, const std::string& t
     return answer;
 }
 
+bool TestCertificates::Make() {
+    if (!m_dir.isValid())
+        return false;
+    const auto run = [this](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(m_dir.path());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start("openssl", args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    for (const char* ca : {"ca", "other-ca"})
+        if (!run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                  QString("/CN=Kelo test ") + ca, "-keyout", QString(ca) + ".key", "-out",
+                  QString(ca) + ".pem"}))
+            return false;
+    return Sign("server", "DNS:localhost,IP:127.0.0.1") && Sign("elsewhere", "DNS:elsewhere.test");
+}
+
+bool TestCertificates::Sign(const QString& name, const QString& subjectAltName) {
+    const QString ext = m_dir.filePath(name + ".ext");
+    if (!WriteFile(ext, "subjectAltName=" + subjectAltName.toUtf8() + "\n"))
+        return false;
+    QProcess p;
+    p.setWorkingDirectory(m_dir.path());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start("sh",
+            {"-c", "openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " + name +
+                       ".key -out " + name + ".csr 2>/dev/null && " + "openssl x509 -req -in " +
+                       name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out " + name +
+                       ".pem -extfile " + name + ".ext 2>/dev/null"});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 bool MosquittoServer::Start(int port) {
     if (!m_dir.isValid())
         return false;
@@ -163,6 +199,9 @@ bool MosquittoServer::Start(int port) {
     // this private folder.
     if (::geteuid() == 0)
         text += "user root\n";
+    if (!m_cert.empty())
+        text += "certfile " + QByteArray::fromStdString(m_cert) + "\nkeyfile " +
+                QByteArray::fromStdString(m_key) + "\n";
     if (m_bPersistent)
         text += "persistence true\npersistence_location " + m_dir.path().toUtf8() + "/\n";
     else
@@ -199,22 +238,26 @@ bool InfluxServer::Start(int port) {
     m_port = port != 0 ? port : FreeLoopbackPort();
     const int rpc = FreeLoopbackPort();
     const QByteArray d = m_dir.path().toUtf8();
-    const QByteArray text = "reporting-disabled = true\n"
-                            "bind-address = \"127.0.0.1:" +
-                            QByteArray::number(rpc) +
-                            "\"\n"
-                            "[meta]\n  dir = \"" +
-                            d +
-                            "/meta\"\n"
-                            "[data]\n  dir = \"" +
-                            d + "/data\"\n  wal-dir = \"" + d +
-                            "/wal\"\n"
-                            "  query-log-enabled = false\n"
-                            "[monitor]\n  store-enabled = false\n"
-                            "[http]\n  bind-address = \"127.0.0.1:" +
-                            QByteArray::number(m_port) +
-                            "\"\n  log-enabled = false\n"
-                            "[logging]\n  level = \"warn\"\n";
+    const QByteArray text =
+        "reporting-disabled = true\n"
+        "bind-address = \"127.0.0.1:" +
+        QByteArray::number(rpc) +
+        "\"\n"
+        "[meta]\n  dir = \"" +
+        d +
+        "/meta\"\n"
+        "[data]\n  dir = \"" +
+        d + "/data\"\n  wal-dir = \"" + d +
+        "/wal\"\n"
+        "  query-log-enabled = false\n"
+        "[monitor]\n  store-enabled = false\n"
+        "[http]\n  bind-address = \"127.0.0.1:" +
+        QByteArray::number(m_port) + "\"\n  log-enabled = false\n" +
+        (m_cert.empty() ? QByteArray()
+                        : "  https-enabled = true\n  https-certificate = \"" +
+                              QByteArray::fromStdString(m_cert) + "\"\n  https-private-key = \"" +
+                              QByteArray::fromStdString(m_key) + "\"\n") +
+        "[logging]\n  level = \"warn\"\n";
     const QString conf = m_dir.filePath("influxdb.conf");
     if (!WriteFile(conf, text))
         return false;
@@ -223,6 +266,8 @@ bool InfluxServer::Start(int port) {
     m_process.start("influxd", {"-config", conf});
     if (!m_process.waitForStarted(5000))
         return false;
+    if (!m_cert.empty()) // no plain ping: a listener is all the TLS tests need
+        return WaitForListener(m_port, std::chrono::seconds(20)) && !m_process.waitForFinished(100);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
         if (HttpRequest(m_port, "GET", "/ping").status == 204)
@@ -347,6 +392,10 @@ protected:
         m_started.notify_all();
         QObject::connect(&server, &QTcpServer::newConnection, [&server, this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
+                {
+                    std::lock_guard lock(m_owner->m_mutex);
+                    ++m_owner->m_nConnections;
+                }
                 auto* buffer = new QByteArray;
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
                     delete buffer;
@@ -389,15 +438,23 @@ private:
         seen.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
         int status = 204;
+        bool close = false;
         {
             std::lock_guard lock(m_owner->m_mutex);
             if (m_owner->m_seen.size() < m_owner->m_answers.size())
                 status = m_owner->m_answers[m_owner->m_seen.size()];
             m_owner->m_seen.push_back(std::move(seen));
+            close = m_owner->m_nCloseEvery > 0 &&
+                    m_owner->m_seen.size() % static_cast<std::size_t>(m_owner->m_nCloseEvery) == 0;
         }
         const QByteArray body = status == 204 ? QByteArray() : "{\"error\":\"test answer\"}";
         socket.write("HTTP/1.1 " + QByteArray::number(status) + " Test\r\nContent-Length: " +
                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        if (close) {
+            // The buffer may go with the connection: nothing more is read from it.
+            socket.disconnectFromHost();
+            return false;
+        }
         return true;
     }
 
@@ -416,6 +473,11 @@ TinyHttpServer::~TinyHttpServer() {
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
+}
+
+int TinyHttpServer::Connections() const {
+    std::lock_guard lock(m_mutex);
+    return m_nConnections;
 }
 
 std::vector<HttpSeen> TinyHttpServer::Seen() const {

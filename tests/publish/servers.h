@@ -29,6 +29,19 @@ struct HttpAnswer {
 HttpAnswer HttpRequest(int port, const std::string& method, const std::string& target,
                        const QByteArray& body = {}, const std::vector<std::string>& headers = {});
 
+// A CA and certificates made with openssl for one test: server.pem for "localhost" and
+// 127.0.0.1, signed by ca.pem; elsewhere.pem for another name, by the same CA; other-ca.pem
+// a CA that signed neither.
+class TestCertificates {
+public:
+    bool Make();
+    std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
+
+private:
+    bool Sign(const QString& name, const QString& subjectAltName);
+    QTemporaryDir m_dir;
+};
+
 class MosquittoServer {
 public:
     // persistent: sessions and their queued messages survive a restart, as on a real broker.
@@ -36,12 +49,18 @@ public:
     explicit MosquittoServer(bool persistent = false, std::vector<std::string> passwords = {})
         : m_bPersistent(persistent), m_passwords(std::move(passwords)) {}
     ~MosquittoServer() { Stop(); }
+    // Listens with TLS only, with this certificate and key.
+    void UseTls(std::string cert, std::string key) {
+        m_cert = std::move(cert);
+        m_key = std::move(key);
+    }
     // On the given port, or a free one; false when it does not come up.
     bool Start(int port = 0);
     void Stop();
     int Port() const { return m_port; }
 
 private:
+    std::string m_cert, m_key;
     bool m_bPersistent;
     std::vector<std::string> m_passwords;
     QTemporaryDir m_dir;
@@ -52,6 +71,11 @@ private:
 class InfluxServer {
 public:
     ~InfluxServer() { Stop(); }
+    // Answers HTTPS only, with this certificate and key.
+    void UseTls(std::string cert, std::string key) {
+        m_cert = std::move(cert);
+        m_key = std::move(key);
+    }
     bool Start(int port = 0);
     void Stop();
     int Port() const { return m_port; }
@@ -60,6 +84,7 @@ public:
                      const std::string& epoch = {});
 
 private:
+    std::string m_cert, m_key;
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;
@@ -117,12 +142,21 @@ public:
     int Port() const { return m_port; }
     std::vector<HttpSeen> Seen() const;
     bool WaitForRequests(std::size_t n, std::chrono::milliseconds within) const;
+    // Connections the clients opened so far.
+    int Connections() const;
+    // After every n-th answer the server closes the connection, as servers do with idle ones.
+    void CloseEvery(int n) {
+        std::lock_guard lock(m_mutex);
+        m_nCloseEvery = n;
+    }
 
 private:
     friend class TinyHttpThread;
     QThread* m_thread = nullptr;
     int m_port = 0;
     mutable std::mutex m_mutex;
+    int m_nConnections = 0;
+    int m_nCloseEvery = 0;
     std::vector<int> m_answers;
     std::vector<HttpSeen> m_seen;
 };

@@ -138,8 +138,8 @@ TEST(InfluxWriter, ServerAwayKeepsTheNewestPointsUntilItComes) {
     CInfluxWriter writer(o, said.Fn());
     for (int i = 1; i <= 50; ++i)
         writer.Offer(Sample(i).sample(), "d");
-    ASSERT_TRUE(
-        WaitUntil([&] { return said.Text().find("cannot write") != std::string::npos; }, 10s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return said.Text().find("connection refused") != std::string::npos; }, 10s));
     EXPECT_EQ(writer.Dropped(), 30u);
     EXPECT_EQ(writer.Delivered(), 0u);
 
@@ -186,6 +186,29 @@ TEST(InfluxWriter, VersionTwoFormWithTokenInBatches) {
     EXPECT_EQ(points, 250u);
     EXPECT_EQ(writer.Delivered(), 250u);
     EXPECT_EQ(said.Text().find("s3cr3t"), std::string::npos);
+}
+
+TEST(InfluxWriter, OneConnectionCarriesTheBatchesAndAClosedOneIsOpenedAgain) {
+    for (const int closeEvery : {0, 2}) {
+        SCOPED_TRACE(closeEvery);
+        TinyHttpServer http;
+        http.CloseEvery(closeEvery);
+        Said said;
+        InfluxOptions o = Options(Url(http.Port(), "db=kept"));
+        o.batchPoints = 1;
+        CInfluxWriter writer(o, said.Fn());
+        for (int i = 1; i <= 6; ++i) {
+            writer.Offer(Sample(i).sample(), "d");
+            ASSERT_TRUE(WaitUntil([&] { return writer.Delivered() == unsigned(i); }, 10s))
+                << said.Text();
+        }
+        writer.Stop(5000);
+        EXPECT_EQ(http.Seen().size(), 6u);
+        // Kept open between requests; one the server closed is opened anew, losing nothing.
+        EXPECT_EQ(http.Connections(), closeEvery == 0 ? 1 : 3);
+        EXPECT_EQ(writer.Dropped(), 0u);
+        EXPECT_EQ(said.Text().find("cannot"), std::string::npos) << said.Text();
+    }
 }
 
 TEST(InfluxWriter, VersionOneUserAndPasswordGoInTheHeader) {

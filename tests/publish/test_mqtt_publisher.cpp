@@ -132,9 +132,11 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     CMqttPublisher publisher(Options(port, "away", kLimit), said.Fn());
     ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }, 10s));
     int seq = 0;
-    for (; seq < 50; ++seq) { // at a meter's pace, so that the queue never fills
+    for (; seq < 50; ++seq) { // ten at a time, so that the queue never fills
         publisher.Offer(Sample(seq + 1).sample(), "d");
-        ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq + 1); }, 10s));
+        if ((seq + 1) % 10 == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq + 1); }, 10s));
+        }
     }
 
     broker.Stop();
@@ -148,7 +150,10 @@ TEST(MqttPublisher, BrokerAwayFillsTheQueueAndDropsOnlyTheOldestBeyondIt) {
     ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == 70; }, 15s)) << said.All();
     for (; seq < 180; ++seq) {
         publisher.Offer(Sample(seq + 1).sample(), "d");
-        ASSERT_TRUE(WaitUntil([&] { return publisher.Delivered() == unsigned(seq - 79); }, 10s));
+        if ((seq + 1) % 10 == 0) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return publisher.Delivered() == unsigned(seq - 79); }, 10s));
+        }
     }
     publisher.Stop(10000);
     EXPECT_EQ(publisher.Dropped(), 80u);
@@ -196,7 +201,9 @@ TEST(MqttPublisher, UserAndPasswordAndARefusalThatNeverShowsThePassword) {
         EXPECT_FALSE(publisher.Connected());
         publisher.Stop(0);
         EXPECT_EQ(said.All().find("wrong-pass"), std::string::npos) << said.All();
-        EXPECT_EQ(publisher.Dropped(), 1u);
+        // Never pushed out of the queue: not delivered, and not called dropped.
+        EXPECT_EQ(publisher.Dropped(), 0u);
+        EXPECT_EQ(publisher.Undelivered(), 1u);
     }
     Collected said;
     MqttOptions o = Options(broker.Port(), "auth");
@@ -221,7 +228,8 @@ TEST(MqttPublisher, NoBrokerAtAllNeverHoldsTheCaller) {
         WaitUntil([&] { return said.All().find("trying again") != std::string::npos; }, 10s))
         << said.All();
     publisher.Stop(200);
-    EXPECT_EQ(publisher.Dropped(), 12u);
+    EXPECT_EQ(publisher.Dropped(), 7u);
+    EXPECT_EQ(publisher.Undelivered(), 5u);
     EXPECT_EQ(publisher.Delivered(), 0u);
 }
 

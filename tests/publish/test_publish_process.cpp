@@ -36,7 +36,7 @@ std::vector<int> Seqs(const std::vector<MqttMessage>& messages, const std::strin
     return out;
 }
 
-// "kelo-log: mqtt: D of N readings delivered, K dropped"
+// "kelo-log: mqtt: D of N readings delivered, K not delivered ..."
 bool Summary(const QByteArray& err, const char* name, long& delivered, long& offered,
              long& dropped) {
     const QByteArray key = QByteArray("kelo-log: ") + name + ": ";
@@ -70,8 +70,14 @@ TEST_F(PublishingLogger, CsvMqttAndInfluxTogetherCarryTheSameReadings) {
     const QList<QByteArray> rows = log.readAllStandardOutput().trimmed().split('\n');
     ASSERT_EQ(rows.size(), 21) << err.toStdString();
 
-    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 42; }, 10s));
+    ASSERT_TRUE(sub.WaitFor(
+        [](const auto& m) { return !m.empty() && m.back().payload == "offline"; }, 10s));
     const std::vector<MqttMessage> messages = sub.Messages();
+    // The retained newest goes out at most once a second, and the newest of all comes last.
+    const std::vector<int> last = Seqs(messages, "lab/b1/last");
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), 20);
+    EXPECT_LE(last.size(), 4u) << "20 readings in 2 s";
     std::vector<int> expected(20);
     for (int i = 0; i < 20; ++i)
         expected[static_cast<std::size_t>(i)] = i + 1;
@@ -152,7 +158,8 @@ TEST_F(PublishingLogger, BrokerRestartMidRunLosesNothingBeyondTheQueueAndNoLine)
             const std::vector<int> s = Seqs(m, "restart/reading");
             return !s.empty() && s.back() == offered;
         },
-        15s));
+        15s))
+        << err.toStdString() << " last " << Seqs(sub.Messages(), "restart/reading").back();
     std::vector<int> unique;
     for (int s : Seqs(sub.Messages(), "restart/reading"))
         if (unique.empty() || s > unique.back())
@@ -234,18 +241,93 @@ TEST_F(PublishingLogger, SecretsComeFromFilesOrTheEnvironmentAndAreNeverPrinted)
     QByteArray err;
     EXPECT_EQ(run({"--mqtt-password-file", QString::fromStdString(wrong)}, env, err), 0);
     EXPECT_NE(err.indexOf("refused"), -1) << err.toStdString();
-    EXPECT_NE(err.indexOf("0 of 3 readings delivered, 3 dropped"), -1) << err.toStdString();
+    EXPECT_NE(err.indexOf("0 of 3 readings delivered, 3 not delivered\n"), -1) << err.toStdString();
     EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
 
     env.insert("KELO_MQTT_PASSWORD", "Pw-right-77");
     EXPECT_EQ(run({}, env, err), 0);
-    EXPECT_NE(err.indexOf("3 of 3 readings delivered, 0 dropped"), -1) << err.toStdString();
+    EXPECT_NE(err.indexOf("3 of 3 readings delivered, 0 not delivered\n"), -1) << err.toStdString();
     EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
 
     // A secret typed on the command line by mistake is refused without being repeated.
     EXPECT_EQ(run({"--mqtt-password=Pw-typed-99"}, env, err), 2);
     EXPECT_EQ(err.indexOf("Pw-"), -1) << err.toStdString();
     EXPECT_NE(err.indexOf("--mqtt-password"), -1) << err.toStdString();
+}
+
+// Each kelo-log against a server that cannot be used: the reason once, the run ends at most a
+// second after --seconds, and every reading is counted as not delivered.
+TEST_F(PublishingLogger, AnAbsentOrUntrustedServerSaysWhyOnceAndNeverHoldsTheEndUp) {
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.Make());
+    MosquittoServer tls;
+    tls.UseTls(certificates.Path("server.pem"), certificates.Path("server.key"));
+    ASSERT_TRUE(tls.Start());
+    const QString nobody = QString::number(FreeLoopbackPort());
+    const QString tlsPort = QString::number(tls.Port());
+    struct Case {
+        QStringList args;
+        const char* name;
+        QByteArray said;
+    };
+    const Case cases[] = {
+        {{"--mqtt", "mqtts://127.0.0.1:" + nobody + "/x"}, "mqtt", "connection refused"},
+        {{"--mqtt", "mqtts://localhost:" + tlsPort + "/x"},
+         "mqtt",
+         "its certificate is not trusted by the system's CA store"},
+        {{"--mqtt", "mqtts://localhost:" + tlsPort + "/x", "--mqtt-cafile",
+          QString::fromStdString(certificates.Path("other-ca.pem"))},
+         "mqtt",
+         "its certificate is not trusted by the CA file"},
+        {{"--mqtt", "mqtt://localhost:" + tlsPort + "/x"}, "mqtt", "does it want TLS"},
+        {{"--influx", "http://127.0.0.1:" + nobody + "/?db=x"}, "influx", "connection refused"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        QProcess log;
+        const auto start = std::chrono::steady_clock::now();
+        log.start(KELO_LOG_EXE,
+                  QStringList{"--device", m_path, "--ticks", "2", "--seconds", "2.5"} + k.args);
+        ASSERT_TRUE(log.waitForFinished(30000));
+        const auto took = std::chrono::steady_clock::now() - start;
+        const QByteArray err = log.readAllStandardError();
+        EXPECT_EQ(log.exitCode(), 0) << err.toStdString();
+        EXPECT_LT(took, 2500ms + 1000ms + 300ms) << err.toStdString(); // 300 ms to start up
+        // Tried at 0 s and 1 s, said once, and nothing else said of it.
+        EXPECT_EQ(err.count(k.said), 1) << err.toStdString();
+        EXPECT_EQ(err.count("trying again"), 1) << err.toStdString();
+        const int lines = static_cast<int>(log.readAllStandardOutput().size() / 68);
+        long delivered = -1, offered = 0, lost = 0;
+        ASSERT_TRUE(Summary(err, k.name, delivered, offered, lost)) << err.toStdString();
+        EXPECT_EQ(delivered, 0);
+        EXPECT_EQ(offered, lines);
+        EXPECT_EQ(lost, lines);
+        EXPECT_EQ(err.indexOf("dropped"), -1) << err.toStdString();
+    }
+}
+
+TEST_F(PublishingLogger, AddressesThatCannotWorkAreRefusedAtOnceWithStatusTwo) {
+    const char* bad[][2] = {
+        {"--mqtt", "mqtt://ho st/x"},
+        {"--mqtt", "mqtt://host/a\x01b"},
+        {"--mqtt", "mqtt://host/$SYS/kelo"},
+        {"--mqtt", "mqtt://host:1883//lead"},
+        {"--mqtt", "mqtt://host/a//b"},
+        {"--mqtt", "mqtt://host/a/+"},
+        {"--influx", "http://db :8086/?db=x"},
+        {"--influx", "http://db:8086/?db=a b"},
+        {"--influx", "http://db:8086/?db=a\tb"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b[1]);
+        QProcess log;
+        log.start(KELO_LOG_EXE, {"--device", m_path, "--samples", "1", b[0], b[1]});
+        ASSERT_TRUE(log.waitForFinished(10000));
+        const QByteArray err = log.readAllStandardError();
+        EXPECT_EQ(log.exitCode(), 2) << err.toStdString();
+        EXPECT_TRUE(err.startsWith(QByteArray("kelo-log: ") + b[0] + ": ")) << err.toStdString();
+        EXPECT_EQ(err.indexOf("logging"), -1) << err.toStdString();
+    }
 }
 
 } // namespace

@@ -25,6 +25,12 @@ TEST(MqttUrl, HostsPortsPrefixesAndTls) {
         {"mqtts://broker.lab/bench3/", true, "broker.lab", 8883, "bench3"},
         {"mqtts://broker.lab:443", true, "broker.lab", 443, "kelo"},
         {"mqtt://[::1]:1999/x", false, "::1", 1999, "x"},
+        {"MQTTS://Broker.lab/a/b", true, "Broker.lab", 8883, "a/b"},
+        {"Mqtt://broker/", false, "broker", 1883, "kelo"},
+        {"mqtt://broker/lab/$x/y", false, "broker", 1883, "lab/$x/y"},
+        {"mqtt://my_host-1.lab:1/a-b.c_d", false, "my_host-1.lab", 1, "a-b.c_d"},
+        {"mqtt://h/Messpl\xc3\xa4tze/\xe2\x84\x83", false, "h", 1883,
+         "Messpl\xc3\xa4tze/\xe2\x84\x83"},
     };
     for (const Case& c : cases) {
         MqttTarget t;
@@ -48,6 +54,26 @@ TEST(MqttUrl, RefusalsNeverRepeatTheSecret) {
                          "mqtt://broker/a/+/b",
                          "mqtt://broker/#",
                          "mqtt://b/a//c",
+                         "mqtt://h:1883//lead",
+                         "mqtt://h/a//",
+                         "mqtt://h//",
+                         "mqtt://h/$SYS/x",
+                         "mqtt://h/$share",
+                         "mqtt://ho st/x",
+                         "mqtt://host/a b",
+                         "mqtt://host/a\tb",
+                         "mqtt://ho\x01st/x",
+                         "mqtt://host/a\x7f",
+                         "mqtt://host\n/x",
+                         "mqtt://ho;st/x",
+                         "mqtt://h\xc3\xa9/x",
+                         "mqtts :/h",
+                         "mqtp://h",
+                         "mqtt://[broker]/x",
+                         "mqtt://h/a?b",
+                         "mqtt://h/a\xff",
+                         "mqtt://h/a\xc3",
+                         "mqtt://h/\xed\xa0\x80",
                          "mqtt://broker/x?retain",
                          "mqtt://[::1",
                          "mqtt://bob:hunter2@broker/x"};
@@ -74,6 +100,7 @@ TEST(InfluxUrl, VersionOneAndTwoWriteAddresses) {
          "https://db.lab/influx/write?db=a%26b&precision=ns"},
         {"http://db:8086/?org=my%20org&bucket=bench", true,
          "http://db:8086/api/v2/write?org=my%20org&bucket=bench&precision=ns"},
+        {"HTTP://DB:8086/?db=lab", false, "http://db:8086/write?db=lab&precision=ns"},
     };
     for (const Case& c : cases) {
         InfluxTarget t;
@@ -86,6 +113,11 @@ TEST(InfluxUrl, VersionOneAndTwoWriteAddresses) {
 
 TEST(InfluxUrl, RefusalsNeverRepeatTheSecret) {
     const char* bad[] = {"db:8086/?db=lab",
+                         "http://d b:8086/?db=lab",
+                         "http://db:8086/?db=my lab",
+                         "http://db:8086/?db=a\tb",
+                         "http://db\x01:8086/?db=lab",
+                         "http://db:8086/?db=lab\n",
                          "ftp://db/?db=lab",
                          "http:///?db=lab",
                          "http://db:8086/",

@@ -110,6 +110,21 @@ TEST_F(KeloLogProcess, PortsThatCannotBeOpenedAndBadOptions) {
     EXPECT_TRUE(err.contains("--interval")) << err.toStdString();
 }
 
+// An argument of any size is echoed cut: a pasted file does not fill the terminal.
+TEST_F(KeloLogProcess, ALongUnexpectedArgumentIsEchoedCut) {
+    const QString huge(100000, 'x');
+    for (const QStringList& args : {QStringList{huge}, QStringList{"--" + huge},
+                                    QStringList{"--csv", "--" + huge + "=secret"}}) {
+        int code = -1;
+        QByteArray err;
+        EXPECT_TRUE(Run(args, code, &err).isEmpty());
+        EXPECT_EQ(code, 2);
+        EXPECT_TRUE(err.contains(QByteArray(150, 'x') + "...")) << err.left(300).data();
+        EXPECT_LT(err.size(), 400) << err.left(300).data();
+        EXPECT_FALSE(err.contains("secret"));
+    }
+}
+
 // Its words name its own options, never the window's menus.
 TEST_F(KeloLogProcess, APortThatCannotBeOpenedIsAdvisedInOptions) {
     QTemporaryDir dir;

@@ -66,6 +66,8 @@ TEST(MeterOptions, BadOptionsAreRefusedWithAReason) {
         {{"-qx"}, "invalid option '-x'"},
         {{"--quiet=yes"}, "option '--quiet' takes no argument"},
         {{"extra"}, "unexpected argument"},
+        {{"--device", ""}, "--device takes the path of a serial device"},
+        {{"--pty", ""}, "--pty takes the name of the link"},
     };
     for (const Case& c : cases) {
         Options o;
@@ -93,6 +95,20 @@ TEST(MeterOptions, BadOptionsAreRefusedWithAReason) {
     EXPECT_EQ(Parse({"--version"}, o, error), ParseResult::Version);
     EXPECT_EQ(Parse({"--version", "--bogus"}, o, error), ParseResult::Version);
     EXPECT_EQ(Parse({"--bogus", "--version"}, o, error), ParseResult::Error);
+}
+
+// A word of any length is echoed cut, so that a pasted file does not fill the terminal.
+TEST(MeterOptions, AnEchoedWordIsCut) {
+    const std::string huge(100000, 'x');
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{huge}, {"--" + huge}, {"--seed", "1", huge}}) {
+        Options o;
+        std::string error;
+        EXPECT_EQ(Parse(args, o, error), ParseResult::Error);
+        EXPECT_LE(error.size(), 240u) << error.substr(0, 80);
+        EXPECT_NE(error.find(std::string(150, 'x') + "..."), std::string::npos)
+            << error.substr(0, 80);
+    }
 }
 
 // Bytes that nobody read are the cable's business, not a fault: the summary says so, and says

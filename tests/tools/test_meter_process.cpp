@@ -137,4 +137,25 @@ TEST_F(MeterProcess, BadScriptStopsBeforeSendingWithItsLine) {
     EXPECT_EQ(m_meter.exitCode(), 2);
 }
 
+TEST_F(MeterProcess, AnEmptyDeviceIsRefusedAndALongWordEchoedCut) {
+    const struct {
+        QStringList args;
+        const char* words;
+    } cases[] = {
+        {{"--device", ""}, "--device takes the path of a serial device"},
+        {{"--pty", ""}, "--pty takes the name of the link"},
+        {{QString(100000, 'x')}, "unexpected argument xxxx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        m_meter.start(KELO_METER_EXE, c.args);
+        ASSERT_TRUE(m_meter.waitForFinished(10000));
+        EXPECT_EQ(m_meter.exitCode(), 2);
+        EXPECT_TRUE(m_meter.readAllStandardOutput().isEmpty()) << "no pseudo-terminal made";
+        const QByteArray err = m_meter.readAllStandardError();
+        EXPECT_TRUE(err.contains(c.words)) << err.left(300).data();
+        EXPECT_LT(err.size(), 400) << "the echo is cut";
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "acquisition/si_value.h"
 #include "datafiles/csv_rows.h"
+#include "platform/echo_text.h"
 #include "platform/tool_input.h"
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
@@ -139,7 +140,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
             given.remove_prefix(std::min<std::size_t>(2, given.size()));
             given = given.substr(0, given.find('='));
             if (given != kOptions[index].name) {
-                error = "unknown option --" + std::string(given) + " (options are written in full)";
+                error = "unknown option --" + EchoText(given) + " (options are written in full)";
                 return LogParse::Error;
             }
         }
@@ -313,7 +314,7 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
         }
     }
     if (optind < argc) {
-        error = std::string("unexpected argument ") + argv[optind];
+        error = "unexpected argument " + EchoText(argv[optind]);
         return LogParse::Error;
     }
     if (!o.device.empty() && o.port) {

@@ -3,6 +3,7 @@
 #include "log_convert.h"
 #include "log_options.h"
 #include "log_output.h"
+#include "tick_loop.h"
 
 #include "core/kelo_core.h"
 #include "datafiles/recording.h"
@@ -16,13 +17,13 @@
 #include "resources/version.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,8 +95,9 @@ public:
             const std::uint64_t dropped = publishers[i]->Dropped();
             if (dropped == m_said[i])
                 continue;
-            std::fprintf(stderr, "kelo-log: %s: %llu readings dropped so far\n",
-                         PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped));
+            std::fprintf(stderr, "kelo-log: %s: %llu %s dropped so far\n",
+                         PublisherName(*publishers[i]), static_cast<unsigned long long>(dropped),
+                         dropped == 1 ? "reading" : "readings");
             std::fflush(stderr);
             m_said[i] = dropped;
             m_next = t + std::chrono::seconds(5);
@@ -106,6 +108,18 @@ private:
     std::vector<std::uint64_t> m_said;
     std::chrono::steady_clock::time_point m_next;
 };
+
+// "mqtt: 17 of 20 readings delivered, 3 not delivered (2 of them dropped: ...)"
+void SayDelivered(const CPublisher& p) {
+    const auto n = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+    const std::uint64_t lost = p.Offered() - p.Delivered();
+    std::string pushed;
+    if (p.Dropped() > 0)
+        pushed = " (" + std::to_string(p.Dropped()) +
+                 " of them dropped: the queue was full or the server refused them)";
+    std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu not delivered%s\n",
+                 PublisherName(p), n(p.Delivered()), n(p.Offered()), n(lost), pushed.c_str());
+}
 
 // "limits of DCV: 4.75 V to 5.25 V", as the run band was given to the first reading's function.
 std::string RunBandText(const LimitRow& row, const kelolog::LogOptions& o) {
@@ -219,6 +233,9 @@ int main(int argc, char** argv) {
     for (const std::string& w : warnings)
         SayLine(w);
 
+    // Only the InfluxDB writer's thread runs an event loop here: the toolkit's own dispatcher
+    // wakes it with fewer calls than the GLib one.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     SetMessageSink([](const std::string& text) {
         std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
@@ -274,9 +291,8 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(options.seconds));
-    QTimer tick;
     const LimitRow* bandRowSaid = nullptr;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
+    kelolog::RunTicks(kTickPeriod, [&] {
         log.OnTimer();
         if (log.m_limitWatch.RunBandRow() != bandRowSaid) {
             bandRowSaid = log.m_limitWatch.RunBandRow();
@@ -292,22 +308,21 @@ int main(int argc, char** argv) {
             } else {
                 status = 1; // the device went away; the message is out already
             }
-            app.quit();
-        } else if (writer.OutputFailed()) {
+            return false;
+        }
+        if (writer.OutputFailed()) {
             status = writer.PipeClosed() ? 0 : 4;
-            app.quit();
-        } else if (options.exitOnLimit && log.m_limitWatch.Out() > 0) {
+            return false;
+        }
+        if (options.exitOnLimit && log.m_limitWatch.Out() > 0) {
             std::fprintf(stderr, "kelo-log: a reading is out of limits (%s); stopping\n",
                          std::string(LimitWord(log.m_limitWatch.Last())).c_str());
             status = 5;
-            app.quit();
-        } else if (g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
-                   (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline)) {
-            app.quit();
+            return false;
         }
+        return !(g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
+                 (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline));
     });
-    tick.start(kTickPeriod);
-    app.exec();
     log.OnRunStop();
     if (!output.Finish(error) && !writer.PipeClosed()) {
         std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
@@ -320,10 +335,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
     SayLimitSummary(log.m_limitWatch, options.low || options.high);
     for (auto& p : publishers)
-        std::fprintf(stderr, "kelo-log: %s: %llu of %llu readings delivered, %llu dropped\n",
-                     PublisherName(*p), static_cast<unsigned long long>(p->Delivered()),
-                     static_cast<unsigned long long>(p->Offered()),
-                     static_cast<unsigned long long>(p->Dropped()));
+        SayDelivered(*p);
     if (!recording.Path().empty())
         std::fprintf(stderr, "kelo-log: the recording is %s\n", recording.Path().c_str());
     return status;

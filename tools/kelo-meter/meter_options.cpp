@@ -2,6 +2,7 @@
 
 #include "meter_script.h"
 
+#include "platform/echo_text.h"
 #include "platform/tool_input.h"
 
 #include <algorithm>
@@ -224,10 +225,17 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         long n = 0;
         const char* arg = optarg;
         switch (c) {
+        // An empty name would quietly mean a pseudo-terminal without a link, or a new one.
         case kPty:
+            if (!*arg)
+                return bad("--pty takes the name of the link to make (without --pty the "
+                           "pseudo-terminal gets none)");
             o.link = arg;
             break;
         case kDevice:
+            if (!*arg)
+                return bad("--device takes the path of a serial device (without --device a new "
+                           "pseudo-terminal is made)");
             o.device = arg;
             break;
         case kFunction:
@@ -343,7 +351,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         }
     }
     if (optind < argc)
-        return bad(std::string("unexpected argument ") + argv[optind]);
+        return bad("unexpected argument " + EchoText(argv[optind]));
     if (!o.link.empty() && !o.device.empty())
         return bad("--pty and --device exclude each other");
     if (shape || center || amplitude || period || noise) {
