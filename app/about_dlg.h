@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/template_dialog.h"
 #include "widgets/dialog_builder.h"
 
 #include <QDialog>
@@ -8,7 +9,7 @@
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CAboutDlg(QWidget* parent = nullptr, const DialogColours& colours = {});
 
     const DialogControls& Controls() const { return m_controls; }
 

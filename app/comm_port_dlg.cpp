@@ -83,10 +83,10 @@ std::string PathState(const std::string& device) {
 
 } // namespace
 
-CCommPortDlg::CCommPortDlg(QWidget* parent) : QDialog(parent) {
+CCommPortDlg::CCommPortDlg(QWidget* parent, const DialogColours& colours) : QDialog(parent) {
     const DialogTemplate& t = CommPortDialogTemplate();
-    m_controls =
-        BuildTemplateDialog(this, t, [this](const ControlTemplate& c, QWidget* p) -> QWidget* {
+    m_controls = BuildTemplateDialog(
+        this, t, colours, [this](const ControlTemplate& c, QWidget* p) -> QWidget* {
             if (c.id != IDC_PORT_LIST)
                 return nullptr;
             auto* list = new CPortList(p, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/template_dialog.h"
 #include "meterlink/serial_ports.h"
 #include "widgets/dialog_builder.h"
 
@@ -15,7 +16,7 @@
 class CCommPortDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CCommPortDlg(QWidget* parent = nullptr);
+    explicit CCommPortDlg(QWidget* parent = nullptr, const DialogColours& colours = {});
 
     QWidget* Item(int id) const { return m_controls.Item(id); }
 

@@ -1,7 +1,6 @@
 #include "app/doc_template.h"
 
 #include "app/child_frame.h"
-#include "app/kelo_app.h"
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
 #include "app/main_frame.h"
@@ -12,10 +11,12 @@
 #include <QMdiArea>
 #include <QMenu>
 
-CKeloDocTemplate::CKeloDocTemplate(CKeloApp* app) : m_app(app) {}
+CKeloDocTemplate::CKeloDocTemplate(CMainFrame* frame, QPrinter* printer,
+                                   const DialogColours& colours)
+    : m_frame(frame), m_printer(printer), m_colours(colours) {}
 
 CKeloView* CKeloDocTemplate::OpenDocumentFile(const QString& path) {
-    CMainFrame* frame = m_app ? m_app->MainFrame() : nullptr;
+    CMainFrame* frame = m_frame;
     if (!frame)
         return nullptr;
 
@@ -32,6 +33,8 @@ CKeloView* CKeloDocTemplate::OpenDocumentFile(const QString& path) {
     }
 
     auto* view = new CKeloView(doc, frame);
+    view->SetPrinter(m_printer);
+    view->SetDialogColours(m_colours);
     if (!view->Create()) {
         delete view;
         delete doc;

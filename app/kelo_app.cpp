@@ -20,26 +20,12 @@
 #include <QPrinter>
 #include <QWidget>
 
-namespace {
-
-CKeloApp* g_app = nullptr;
-
-} // namespace
-
-CKeloApp::CKeloApp() {
-    g_app = this;
-}
+CKeloApp::CKeloApp() = default;
 
 CKeloApp::~CKeloApp() {
     // Windows first: their views still reach the template and the frame while they go.
     m_pMainWnd.reset();
     m_pDocTemplate.reset();
-    if (g_app == this)
-        g_app = nullptr;
-}
-
-CKeloApp* CKeloApp::Instance() {
-    return g_app;
 }
 
 bool CKeloApp::InitInstance(const std::vector<std::string>& files) {
@@ -51,12 +37,12 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& files) {
     QApplication::setWindowIcon(AppIcon());
     LoadStdProfileSettings(4);
 
-    m_pDocTemplate = std::make_unique<CKeloDocTemplate>(this);
-
     auto frame = std::make_unique<CMainFrame>(this);
     if (!frame->LoadFrame())
         return false;
     m_pMainWnd = std::move(frame);
+    m_pDocTemplate =
+        std::make_unique<CKeloDocTemplate>(m_pMainWnd.get(), Printer(), m_dialogColours);
 
     if (files.empty())
         OnFileNew();
@@ -81,20 +67,7 @@ QPrinter* CKeloApp::Printer() {
 }
 
 void CKeloApp::SetDialogBkColor(QColor background, QColor text) {
-    m_dialogBackground = background;
-    m_dialogText = text;
-}
-
-void CKeloApp::ApplyDialogColours(QWidget* dialog) const {
-    if (!dialog || !m_dialogBackground.isValid())
-        return;
-    // Only the face and the label roles: buttons, edit fields, lists and scroll bars paint
-    // with their own roles and so keep the system colours.
-    QPalette palette = dialog->palette();
-    palette.setColor(QPalette::Window, m_dialogBackground);
-    palette.setColor(QPalette::WindowText, m_dialogText);
-    dialog->setPalette(palette);
-    dialog->setAutoFillBackground(true);
+    m_dialogColours = {background, text};
 }
 
 void CKeloApp::LoadStdProfileSettings(int maxRecentFiles) {
@@ -207,7 +180,7 @@ void CKeloApp::OnFilePrintSetup() {
 }
 
 void CKeloApp::OnAppAbout() {
-    CAboutDlg dialog(m_pMainWnd.get());
+    CAboutDlg dialog(m_pMainWnd.get(), m_dialogColours);
     dialog.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/template_dialog.h"
 #include "platform/command_target.h"
 
 #include <QByteArray>
@@ -25,8 +26,6 @@ public:
     CKeloApp();
     ~CKeloApp() override;
 
-    static CKeloApp* Instance();
-
     // False when the main window could not be created: the program then ends at once. Each of
     // files (paths as given) opens in a window of its own; without any, one new window opens.
     bool InitInstance(const std::vector<std::string>& files = {});
@@ -38,7 +37,7 @@ public:
 
     // Dialog boxes take these colours on the face, static texts, group and radio labels.
     void SetDialogBkColor(QColor background, QColor text);
-    void ApplyDialogColours(QWidget* dialog) const;
+    const DialogColours& DialogColoursInUse() const { return m_dialogColours; }
 
     bool OnUpdateCommand(int id, CCmdUI& ui) const override;
     bool OnCommand(int id) override;
@@ -63,8 +62,7 @@ public:
     int m_nNumPreviewPages = 0;
 
 private:
-    QColor m_dialogBackground;
-    QColor m_dialogText;
+    DialogColours m_dialogColours;
     std::unique_ptr<CKeloDocTemplate> m_pDocTemplate;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     std::unique_ptr<QPrinter> m_printer;

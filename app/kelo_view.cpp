@@ -9,7 +9,6 @@
 #include "app/log_line_delegate.h"
 #include "app/log_list_model.h"
 #include "app/log_list_view.h"
-#include "app/main_frame.h"
 #include "app/publish_hub.h"
 #include "app/sample_range_dlg.h"
 #include "app/view_fonts.h"
@@ -30,6 +29,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QPrinter>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -58,8 +58,9 @@ bool IsGreenControl(int id) {
 
 } // namespace
 
-CKeloView::CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent)
-    : QScrollArea(parent), m_pDocument(doc), m_frame(frame) {
+CKeloView::CKeloView(CKeloDoc* doc, CViewHost* host, QWidget* parent)
+    : QScrollArea(parent), m_pDocument(doc), m_host(host),
+      m_hostObject(dynamic_cast<QObject*>(host)) {
     // The platform's plain border, kept as it is.
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -68,19 +69,10 @@ CKeloView::CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent)
 }
 
 CKeloView::~CKeloView() {
-    if (m_frame && m_frame->Publishing())
-        m_frame->Publishing()->Detach(&m_core);
-    // First of all: the program ends with its measurement window.
-    if (QPointer<CMainFrame> frame = m_frame) {
-        QMetaObject::invokeMethod(
-            frame,
-            [frame] {
-                if (frame) {
-                    frame->OnChildrenChanged();
-                    frame->close();
-                }
-            },
-            Qt::QueuedConnection);
+    if (CViewHost* host = Host()) {
+        if (host->Publishing())
+            host->Publishing()->Detach(&m_core);
+        host->OnViewGone();
     }
     if (m_nTimerId != 0)
         killTimer(m_nTimerId);
@@ -97,8 +89,8 @@ CKeloView::~CKeloView() {
 
 bool CKeloView::Create() {
     m_core.OnCreateState();
-    if (m_frame && m_frame->Publishing())
-        m_frame->Publishing()->Attach(&m_core);
+    if (Host() && Host()->Publishing())
+        Host()->Publishing()->Attach(&m_core);
 
     m_form = new QWidget();
     m_form->setObjectName(QStringLiteral("form103"));
@@ -243,8 +235,8 @@ void CKeloView::timerEvent(QTimerEvent* event) {
     const auto before = runFlags();
     m_core.OnTimer();
     UpdateLimitPane();
-    if (m_frame && runFlags() != before)
-        m_frame->RunUpdatePass();
+    if (Host() && runFlags() != before)
+        Host()->RunUpdatePass();
 }
 
 void CKeloView::closeEvent(QCloseEvent* event) {
@@ -275,7 +267,7 @@ bool CKeloView::eventFilter(QObject* watched, QEvent* event) {
     // The measurement window closes its view on its way; that close is the one taken. Closing
     // it ends the program, so every window's unsaved log is asked about first.
     if (watched == parentWidget() && event->type() == QEvent::Close && !m_bFrameClosing) {
-        if (m_frame && !m_frame->SaveAllModified(this)) {
+        if (Host() && !Host()->SaveAllModified(this)) {
             event->ignore();
             return true;
         }
@@ -290,8 +282,8 @@ void CKeloView::OnFormButton(int id) {
     if (OnUpdateCommand(id, ui) && ui.enabled)
         OnCommand(id);
     ShowFormButtonStates();
-    if (m_frame)
-        m_frame->RunUpdatePass();
+    if (Host())
+        Host()->RunUpdatePass();
 }
 
 void CKeloView::ShowFormButtonStates() {
@@ -366,7 +358,7 @@ void CKeloView::FitValueText() {
 void CKeloView::SetStatusPaneText(int indicatorId, std::string_view text) {
     m_paneTexts[indicatorId] = std::string(text);
     // A window that is not in front keeps its texts until it is.
-    if (m_frame && (!parentWidget() || !m_frame->ActiveView() || m_frame->ActiveView() == this))
+    if (Host() && (!parentWidget() || !Host()->ActiveView() || Host()->ActiveView() == this))
         ShowStatusPane(indicatorId);
 }
 
@@ -377,11 +369,11 @@ void CKeloView::ShowStatusPanes() {
 
 void CKeloView::ShowStatusPane(int indicatorId) {
     const auto it = m_paneTexts.find(indicatorId);
-    if (!m_frame || it == m_paneTexts.end())
+    if (!Host() || it == m_paneTexts.end())
         return;
-    m_frame->SetStatusPaneText(indicatorId, it->second);
+    Host()->SetStatusPaneText(indicatorId, it->second);
     if (indicatorId == ID_INDICATOR_FILE || indicatorId == ID_INDICATOR_PORT)
-        m_frame->SetStatusPaneTip(indicatorId, StatusPaneTip(indicatorId));
+        Host()->SetStatusPaneTip(indicatorId, StatusPaneTip(indicatorId));
 }
 
 QString CKeloView::StatusPaneTip(int indicatorId) const {
@@ -418,7 +410,7 @@ void CKeloView::ClearGraphArea() {
 }
 
 bool CKeloView::RunCommPortDialog(int& nSelPort) {
-    CCommPortDlg dialog(this);
+    CCommPortDlg dialog(this, m_dialogColours);
     dialog.m_nSelPort = nSelPort;
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -427,7 +419,7 @@ bool CKeloView::RunCommPortDialog(int& nSelPort) {
 }
 
 bool CKeloView::RunSampleRangeDialog(int& nStart, int& nEnd) {
-    CSampleRangeDlg dialog(this);
+    CSampleRangeDlg dialog(this, m_dialogColours);
     dialog.m_nStart = static_cast<std::uint32_t>(std::max(nStart, 0));
     dialog.m_nEnd = static_cast<std::uint32_t>(std::max(nEnd, 0));
     if (dialog.exec() != QDialog::Accepted)

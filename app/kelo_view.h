@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/print_info.h"
+#include "app/template_dialog.h"
+#include "app/view_host.h"
 #include "core/kelo_core.h"
 #include "widgets/dialog_builder.h"
 #include "widgets/gdi_font.h"
@@ -20,7 +22,6 @@ class CRecordingFile;
 class QLabel;
 class CLogListModel;
 class CLogListView;
-#include "app/main_frame.h"
 class QPrinter;
 class Surface;
 
@@ -29,7 +30,7 @@ class Surface;
 class CKeloView : public QScrollArea, public CCmdTarget, public CKeloScreen {
     Q_OBJECT
 public:
-    CKeloView(CKeloDoc* doc, CMainFrame* frame, QWidget* parent = nullptr);
+    CKeloView(CKeloDoc* doc, CViewHost* host, QWidget* parent = nullptr);
     ~CKeloView() override;
 
     // The window's creation: state, settings, panes, form, fonts, the 50 ms tick. False when
@@ -109,6 +110,10 @@ public:
     // The page loop of a prepared job onto printer: pages m_nFromPage to m_nToPage. False when
     // the printer cannot be opened.
     bool PrintPages(QPrinter& printer, CPrintInfo& info);
+    // The printer that Print, Print Preview and Print Setup share; none: one of the view's own.
+    void SetPrinter(QPrinter* printer) { m_printer = printer; }
+    // The colours of the dialogs the view runs.
+    void SetDialogColours(const DialogColours& colours) { m_dialogColours = colours; }
     // Lines that a job begun now reports on: what its page count is made from.
     int PrintedLineCount() const;
 
@@ -148,7 +153,10 @@ private:
 
     CKeloCore m_core;
     CKeloDoc* m_pDocument;
-    QPointer<CMainFrame> m_frame;
+    // The window the view lives in, while it lives.
+    CViewHost* Host() const { return m_hostObject ? m_host : nullptr; }
+    CViewHost* m_host;
+    QPointer<QObject> m_hostObject;
     QWidget* m_form = nullptr;
     DialogControls m_controls;
     CGraphArea* m_graph = nullptr;
@@ -167,6 +175,9 @@ private:
     QLabel* m_limitCount = nullptr;
     LimitState m_limitShown = LimitState::None;
     CFormZoom* m_zoom = nullptr;
+    QPrinter* m_printer = nullptr;
+    DialogColours m_dialogColours;
+    std::unique_ptr<QPrinter> m_ownPrinter;
 
     GdiFont m_fontValue;
     GdiFont m_fontLarge;

@@ -1,7 +1,6 @@
 // Print and Print Preview of the measurement view: the page loop and the printing hooks.
 #include "app/kelo_view.h"
 
-#include "app/kelo_app.h"
 #include "platform/message_box.h"
 #include "printing/print_pages.h"
 #include "widgets/surface.h"
@@ -19,10 +18,11 @@
 #include <cstring>
 
 QPrinter& CKeloView::JobPrinter() {
-    if (CKeloApp* app = CKeloApp::Instance())
-        return *app->Printer();
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
+    if (m_printer)
+        return *m_printer;
+    if (!m_ownPrinter)
+        m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_ownPrinter;
 }
 
 int CKeloView::PrintedLineCount() const {

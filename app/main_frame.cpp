@@ -603,6 +603,19 @@ void CMainFrame::FitFrameToOuterSize() {
     CentreOnScreen(this);
 }
 
+void CMainFrame::OnViewGone() {
+    // Later, once the view is gone from the MDI area.
+    QMetaObject::invokeMethod(
+        this,
+        [frame = QPointer<CMainFrame>(this)] {
+            if (frame) {
+                frame->OnChildrenChanged();
+                frame->close();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 bool CMainFrame::SaveAllModified(CKeloView* first) {
     std::vector<QPointer<CKeloView>> views;
     if (first)

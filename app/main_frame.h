@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/help_window.h"
+#include "app/view_host.h"
 class CKeloApp;
 class CKeloView;
 class CPublishHub;
@@ -25,7 +26,7 @@ class QToolBar;
 
 // The main window: toolbar, five-pane status bar, the measurement windows as MDI children,
 // the menus, the accelerators, command routing and the update pass.
-class CMainFrame : public QMainWindow, public CCmdTarget {
+class CMainFrame : public QMainWindow, public CCmdTarget, public CViewHost {
     Q_OBJECT
 public:
     // Where a command goes, in turn: the active view, its document, its child frame, the
@@ -40,13 +41,13 @@ public:
     QMdiArea* MdiArea() const { return m_mdiArea; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QStatusBar* StatusBar() const { return m_wndStatusBar; }
-    CKeloView* ActiveView() const;
+    CKeloView* ActiveView() const override;
     std::vector<CKeloView*> Views() const;
 
     // The shared way to write status panes 59143..59146; false for an unknown indicator.
-    bool SetStatusPaneText(int indicatorId, std::string_view text);
+    bool SetStatusPaneText(int indicatorId, std::string_view text) override;
     QString StatusPaneText(int indicatorId) const;
-    void SetStatusPaneTip(int indicatorId, const QString& tip);
+    void SetStatusPaneTip(int indicatorId, const QString& tip) override;
     QString PromptText() const;
     QLabel* PublishPane() const { return m_publishPane; }
 
@@ -60,7 +61,7 @@ public:
     // The routed update rule of id; disabled when nothing on the route handles it.
     CCmdUI QueryCommand(int id) const;
     // Sets enabled and checked on every menu item and toolbar button from its rule.
-    void RunUpdatePass();
+    void RunUpdatePass() override;
 
     // Help: the guide beside the program, at its index or on its page about help.
     void OnHelpIndex();
@@ -74,11 +75,12 @@ public:
     void OnChildrenChanged();
 
     // Where every measurement window's samples are published; none before LoadFrame.
-    CPublishHub* Publishing() const { return m_publish.get(); }
+    CPublishHub* Publishing() const override { return m_publish.get(); }
 
     // Closing any measurement window ends the program: each window, first the one named, asks
     // about its unsaved log. False when the user kept one, and then no window is to close.
-    bool SaveAllModified(CKeloView* first = nullptr);
+    bool SaveAllModified(CKeloView* first = nullptr) override;
+    void OnViewGone() override;
 
 signals:
     // A routed command passed its rule and was carried out.

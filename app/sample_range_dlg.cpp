@@ -8,9 +8,9 @@
 
 #include <QLineEdit>
 
-CSampleRangeDlg::CSampleRangeDlg(QWidget* parent) : QDialog(parent) {
+CSampleRangeDlg::CSampleRangeDlg(QWidget* parent, const DialogColours& colours) : QDialog(parent) {
     const DialogTemplate& t = SampleRangeDialogTemplate();
-    m_controls = BuildTemplateDialog(this, t);
+    m_controls = BuildTemplateDialog(this, t, colours);
     PlaceOnOwner(this, t);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/template_dialog.h"
 #include "widgets/dialog_builder.h"
 
 #include <QDialog>
@@ -12,7 +13,7 @@
 class CSampleRangeDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CSampleRangeDlg(QWidget* parent = nullptr);
+    explicit CSampleRangeDlg(QWidget* parent = nullptr, const DialogColours& colours = {});
 
     QWidget* Item(int id) const { return m_controls.Item(id); }
 

@@ -1,19 +1,28 @@
 #include "app/template_dialog.h"
 
-#include "app/kelo_app.h"
 #include "resources/ids.h"
 
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 
+void ApplyDialogColours(QWidget* dialog, const DialogColours& colours) {
+    if (!dialog || !colours.background.isValid())
+        return;
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, colours.background);
+    palette.setColor(QPalette::WindowText, colours.text);
+    dialog->setPalette(palette);
+    dialog->setAutoFillBackground(true);
+}
+
 DialogControls BuildTemplateDialog(QDialog* dialog, const DialogTemplate& t,
-                                   const ControlFactory& custom) {
+                                   const DialogColours& colours, const ControlFactory& custom) {
     DialogControls controls = BuildDialog(t, dialog, custom);
     ApplyDialogFrame(dialog, t);
-    if (CKeloApp* app = CKeloApp::Instance())
-        app->ApplyDialogColours(dialog);
+    ApplyDialogColours(dialog, colours);
     dialog->setModal(true);
     if (auto* ok = controls.ItemAs<QPushButton>(IDOK))
         QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);

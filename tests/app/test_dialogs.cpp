@@ -180,7 +180,7 @@ TEST_F(Dialogs, PausedRunCanChooseAPortRunningCannot) {
 
 TEST_F(Dialogs, DialogsAreBlueWithYellowText) {
     Start();
-    CCommPortDlg port(Frame());
+    CCommPortDlg port(Frame(), m_app->DialogColoursInUse());
     port.show();
     const QImage face = port.grab().toImage();
     EXPECT_EQ(face.pixelColor(2, 2), QColor(0, 0, 255));
@@ -197,7 +197,7 @@ TEST_F(Dialogs, DialogsAreBlueWithYellowText) {
     EXPECT_NE(ok->palette().color(QPalette::Button), QColor(0, 0, 255));
     EXPECT_FALSE(port.windowFlags() & Qt::WindowCloseButtonHint);
 
-    CAboutDlg about(Frame());
+    CAboutDlg about(Frame(), m_app->DialogColoursInUse());
     about.show();
     EXPECT_EQ(about.grab().toImage().pixelColor(2, 2), QColor(0, 0, 255));
 }

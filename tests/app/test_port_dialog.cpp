@@ -236,7 +236,7 @@ TEST_F(PortDialog, AFileThatCannotBeRewrittenIsToldOnceForTheCommand) {
 
 TEST_F(PortDialog, EveryControlLiesInsideTheDialogAndNoneOverlapsAnother) {
     Start("[COMM]\nDevice1=" + m_link + "\n");
-    CCommPortDlg dialog(Frame());
+    CCommPortDlg dialog(Frame(), m_app->DialogColoursInUse());
     dialog.m_nSelPort = 0;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
