@@ -37,7 +37,7 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& files) {
     QApplication::setWindowIcon(AppIcon());
     LoadStdProfileSettings(4);
 
-    auto frame = std::make_unique<CMainFrame>(this);
+    auto frame = std::make_unique<CMainFrame>(this, &m_recentFiles);
     if (!frame->LoadFrame())
         return false;
     m_pMainWnd = std::move(frame);

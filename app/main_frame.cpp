@@ -2,7 +2,6 @@
 
 #include "app/child_frame.h"
 #include "app/help_window.h"
-#include "app/kelo_app.h"
 #include "app/kelo_doc.h"
 #include "app/kelo_view.h"
 #include "app/publish_hub.h"
@@ -78,7 +77,8 @@ QString ButtonName(int id) {
 
 } // namespace
 
-CMainFrame::CMainFrame(CKeloApp* app) : m_app(app) {}
+CMainFrame::CMainFrame(CCmdTarget* app, const QList<QByteArray>* recentFiles)
+    : m_app(app), m_recentFiles(recentFiles) {}
 
 CMainFrame::~CMainFrame() {
     // The measurement windows go while this is still a main frame: their views reach it.
@@ -335,10 +335,10 @@ void CMainFrame::UpdateRecentFileItems(QMenu* menu) {
             a->deleteLater();
         }
     }
-    if (!first || !m_app)
+    if (!first || !m_recentFiles)
         return;
     QStringList files;
-    for (const QByteArray& name : m_app->m_recentFiles)
+    for (const QByteArray& name : *m_recentFiles)
         files.append(QFile::decodeName(name)); // shown only; the bytes stay as they are
     if (files.isEmpty()) {
         first->setText(QStringLiteral("Recent File"));

@@ -2,6 +2,8 @@
 
 #include "platform/command_target.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -13,7 +15,6 @@
 
 #include "app/help_window.h"
 #include "app/view_host.h"
-class CKeloApp;
 class CKeloView;
 class CPublishHub;
 class QLabel;
@@ -32,7 +33,9 @@ public:
     // Where a command goes, in turn: the active view, its document, its child frame, the
     // application, this window.
     std::vector<CCmdTarget*> RouteTargets() const;
-    explicit CMainFrame(CKeloApp* app);
+    // app: the last stop of the command route; recentFiles: the MRU list the File menu shows.
+    // Both outlive the frame.
+    CMainFrame(CCmdTarget* app, const QList<QByteArray>* recentFiles);
     ~CMainFrame() override;
 
     // Creates the window from resource 2; false when any part of it could not be made.
@@ -112,7 +115,8 @@ private:
     void UpdatePublishing();
     QLabel* Pane(int indicatorId) const;
 
-    CKeloApp* m_app;
+    CCmdTarget* m_app;
+    const QList<QByteArray>* m_recentFiles;
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QMdiArea* m_mdiArea = nullptr;
