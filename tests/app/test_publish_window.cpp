@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QStatusBar>
 #include <QTest>
@@ -146,14 +147,17 @@ TEST_F(PublishWindow, ThePaneAndThePromptTellOfTheBrokerAwayAndBack) {
     ASSERT_TRUE(WaitWithEvents([&] { return pane->text().startsWith("MQTT trying"); }, 10s))
         << pane->text().toStdString();
     LogSamples(3);
-    const std::string away =
-        "mqtt: the broker " + place + " has been away for 2 s; 3 readings wait in the queue";
-    ASSERT_TRUE(WaitWithEvents(
-        [&] { return Frame()->PromptText().toStdString().find(away) != std::string::npos; }, 10s))
-        << Frame()->PromptText().toStdString();
-    EXPECT_TRUE(Frame()->PromptText().startsWith(QString::fromStdString(away)))
-        << "fresh news comes first, where a narrow window still shows it";
-    EXPECT_EQ(Frame()->PromptText().count(QString::fromStdString(away)), 1);
+    // Told once it has been away for the set time: the seconds it says are those it had been
+    // away when the status bar's second came, 2 or, on a busy machine, more.
+    const QRegularExpression awayNews(
+        "^" + QRegularExpression::escape(QString::fromStdString("mqtt: the broker " + place)) +
+        " has been away for ([0-9]+) s; 3 readings wait in the queue");
+    ASSERT_TRUE(WaitWithEvents([&] { return Frame()->PromptText().contains(awayNews); }, 10s))
+        << Frame()->PromptText().toStdString() << " (fresh news comes first)";
+    const QRegularExpressionMatch told = awayNews.match(Frame()->PromptText());
+    EXPECT_GE(told.captured(1).toInt(), 2);
+    const std::string away = told.captured(0).toStdString();
+    EXPECT_EQ(Frame()->PromptText().count(told.captured(0)), 1);
     EXPECT_EQ(pane->text(), "MQTT trying, 3 waiting");
     EXPECT_EQ(pane->toolTip().toStdString(),
               "MQTT: trying to reach the broker " + place + "; 3 readings wait in the queue");

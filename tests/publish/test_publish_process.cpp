@@ -189,12 +189,16 @@ TEST_F(PublishingLogger, ABrokerAwayIsSaidOnceInTheWindowsWords) {
     ASSERT_TRUE(log.waitForFinished(30000));
     const QString err = QString::fromUtf8(log.readAllStandardError());
     EXPECT_EQ(log.exitCode(), 0) << err.toStdString();
+    // The seconds said are those it had been away when the loop looked: 1, or more on a busy
+    // machine.
     const QString said =
-        QString("kelo-log: mqtt: no answer from the broker 127.0.0.1:%1 for 1 s; ").arg(port);
+        QString("kelo-log: mqtt: no answer from the broker 127.0.0.1:%1 for ").arg(port);
     EXPECT_EQ(err.count(said), 1) << err.toStdString();
     const QRegularExpression line(QRegularExpression::escape(said) +
-                                  R"(\d+ readings? wait in the queue\n)");
-    EXPECT_TRUE(line.match(err).hasMatch()) << err.toStdString();
+                                  R"(([0-9]+) s; \d+ readings? wait in the queue\n)");
+    const QRegularExpressionMatch told = line.match(err);
+    ASSERT_TRUE(told.hasMatch()) << err.toStdString();
+    EXPECT_GE(told.captured(1).toInt(), 1);
 
     QProcess bad;
     bad.start(KELO_LOG_EXE, {"--device", m_path, "--away", "0"});

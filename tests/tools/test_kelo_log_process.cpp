@@ -195,13 +195,28 @@ TEST_F(KeloLogProcess, FromRefusesAFileWithNoLogLine) {
     EXPECT_EQ(csv.count('\n'), 1) << csv.toStdString();
 }
 
+// A full disk is said in the words Save uses, live and from a file alike.
 TEST_F(KeloLogProcess, OutputThatCannotBeWrittenStopsWithStatusFour) {
-    QProcess log;
-    log.setStandardOutputFile("/dev/full"); // every write fails as on a full disk
-    log.start(KELO_LOG_EXE, {"--device", m_path, "--ticks", "1"});
-    ASSERT_TRUE(log.waitForFinished(10000)) << "a logger that cannot write must not run on";
-    EXPECT_EQ(log.exitCode(), 4);
-    EXPECT_TRUE(log.readAllStandardError().contains("cannot write"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString kvd = dir.filePath("run.kvd");
+    {
+        QFile file(kvd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(" 10:00:00       1.500  Vdc").leftJustified(67, ' ') + "\n");
+    }
+    const QStringList runs[] = {{"--device", m_path, "--ticks", "1"}, {"--from", kvd, "--csv"}};
+    for (const QStringList& args : runs) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess log;
+        log.setStandardOutputFile("/dev/full"); // every write fails as on a full disk
+        log.start(KELO_LOG_EXE, args);
+        ASSERT_TRUE(log.waitForFinished(10000)) << "a logger that cannot write must not run on";
+        EXPECT_EQ(log.exitCode(), 4);
+        const QByteArray err = log.readAllStandardError();
+        EXPECT_TRUE(err.contains("cannot write")) << err.toStdString();
+        EXPECT_TRUE(err.contains("The disk is full.")) << err.toStdString();
+    }
 }
 
 TEST_F(KeloLogProcess, DeviceOpensWhateverTheSettingsSayOfComPorts) {

@@ -3,6 +3,7 @@
 #include "acquisition/reading_log.h"
 #include "core/kelo_core.h"
 #include "datafiles/csv_rows.h"
+#include "platform/error_text.h"
 
 #include <cerrno>
 
@@ -51,7 +52,9 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
         m_bPipeClosed = errno == EPIPE;
         if (m_bPipeClosed)
             return;
-        std::fputs("kelo-log: cannot write the log to its output; stopping\n", m_messages);
+        const int why = errno;
+        std::fprintf(m_messages, "kelo-log: cannot write the log to its output: %s Stopping.\n",
+                     FileErrorText(why).c_str());
         std::fflush(m_messages);
         return;
     }

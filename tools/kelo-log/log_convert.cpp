@@ -2,6 +2,7 @@
 
 #include "acquisition/log_line.h"
 #include "datafiles/data_files.h"
+#include "platform/error_text.h"
 #include "platform/tool_input.h"
 
 #include <cerrno>
@@ -70,7 +71,9 @@ int ConvertLogFile(const std::string& path, std::FILE* out, std::FILE* messages,
         // A reader that has had enough (head) closed the pipe: the end it asked for.
         if (errno == EPIPE)
             return 0;
-        std::fputs("kelo-log: cannot write the CSV to its output\n", messages);
+        const int why = errno;
+        std::fprintf(messages, "kelo-log: cannot write the CSV to its output: %s\n",
+                     FileErrorText(why).c_str());
         return 4;
     }
     return 0;
