@@ -194,7 +194,11 @@ bool MosquittoServer::Start(int port) {
         return false;
     m_port = port != 0 ? port : FreeLoopbackPort();
     const QString conf = m_dir.filePath("mosquitto.conf");
-    QByteArray text = "listener " + QByteArray::number(m_port) + " 127.0.0.1\n";
+    // The TLS tests reach the broker by the name its certificate holds, "localhost", which
+    // resolves to ::1 before 127.0.0.1 on most systems; the broker listens on each of them, as
+    // one set up for that name would.
+    QByteArray text = "listener " + QByteArray::number(m_port) +
+                      (m_cert.empty() ? " 127.0.0.1\n" : " localhost\n");
     // Started by root, mosquitto would become the user "mosquitto", who cannot read or write
     // this private folder.
     if (::geteuid() == 0)
