@@ -102,6 +102,8 @@ void CInfluxWorker::OnRefused(const CHttpLink::Answer& answer) {
     const std::size_t n = m_batch.size();
     w.m_nDropped += n;
     m_batch.clear();
+    // It answered: it is there, and what waits behind these points is worth waiting for.
+    m_bAway = false;
     w.Say("influx: " + w.m_options.target.place + " refused " + std::to_string(n) +
           " points (HTTP " + std::to_string(answer.status) + "): " + Said(answer.body));
 }
