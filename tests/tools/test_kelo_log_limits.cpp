@@ -1,6 +1,7 @@
 // kelo-log's limits: --low, --high and --exit-on-limit, as a test rig's script runs them against
 // kelo-meter playing a script that crosses the band.
 #include "log_options.h"
+#include "tests/tools/parse_log_args.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,15 +17,6 @@
 using namespace kelolog;
 
 namespace {
-
-LogParse Parse(std::vector<std::string> args, LogOptions& o, std::string& error) {
-    args.insert(args.begin(), "kelo-log");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return ParseLogOptions(static_cast<int>(args.size()), argv.data(), o, error);
-}
 
 TEST(KeloLogLimitOptions, PrefixedNumbersAndTheirRefusals) {
     LogOptions o;

@@ -1,5 +1,6 @@
 #include "headless_log.h"
 #include "log_options.h"
+#include "tests/tools/parse_log_args.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 using namespace kelolog;
 
 namespace {
-
-LogParse Parse(std::vector<std::string> args, LogOptions& o, std::string& error) {
-    args.insert(args.begin(), "kelo-log");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return ParseLogOptions(static_cast<int>(args.size()), argv.data(), o, error);
-}
 
 TEST(KeloLogOptions, IntervalsGiveTheProgramsTickCounts) {
     const std::pair<const char*, int> cases[] = {{"250ms", 4}, {"500ms", 8}, {"1s", 16},

@@ -3,6 +3,7 @@
 // exports read back; damaged files and files that are no run.
 #include "datafiles/csv_rows.h"
 #include "tests/viewer/run_files.h"
+#include "tests/viewer/viewer_fixture.h"
 #include "viewer/axis_ticks.h"
 #include "viewer/run_plot.h"
 #include "viewer/viewer_window.h"
@@ -26,19 +27,8 @@ namespace {
 using namespace viewer;
 using namespace viewer_test;
 
-class ViewerUse : public testing::Test {
+class ViewerUse : public ViewerWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_window = new CViewerWindow({});
-        m_window->resize(1000, 640);
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
-    }
-    void TearDown() override { delete m_window; }
-
-    QString PathOf(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    std::string Local(const char* name) const { return PathOf(name).toStdString(); }
     void Write(const char* name, const std::string& bytes, bool append = false) const {
         std::ofstream out(Local(name),
                           std::ios::binary | (append ? std::ios::app : std::ios::trunc));
@@ -56,14 +46,10 @@ protected:
         Write("five.csv", csv);
         Open("five.csv");
     }
-    CRunPlot* Plot() const { return m_window->Plot(); }
     ViewRange& Range() const { return m_window->Range(); }
     QPoint At(double t) const {
         return QPoint(Plot()->XOfTime(t), Plot()->PlotRect().center().y());
     }
-
-    QTemporaryDir m_dir;
-    CViewerWindow* m_window = nullptr;
     const double m_start = Midnight() + 10 * 3600;
 };
 

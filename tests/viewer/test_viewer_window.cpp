@@ -1,6 +1,7 @@
 // The viewer's window on real files under the offscreen platform: what it draws, pixel by
 // pixel, the legend, cursors and statistics, the moves of the view, live follow and exports.
 #include "tests/viewer/run_files.h"
+#include "tests/viewer/viewer_fixture.h"
 #include "viewer/axis_ticks.h"
 #include "viewer/run_plot.h"
 #include "viewer/viewer_window.h"
@@ -46,30 +47,15 @@ std::vector<ColumnInk> InkOf(const QImage& image, const QRect& lane, std::size_t
     return ink;
 }
 
-class Viewer : public testing::Test {
+class Viewer : public ViewerWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_window = new CViewerWindow({});
-        m_window->resize(1000, 640);
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
-    }
-    void TearDown() override { delete m_window; }
-
-    QString PathOf(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    std::string Local(const char* name) const { return PathOf(name).toStdString(); }
     void Open(const char* name) {
         QString refusal;
         ASSERT_TRUE(m_window->Load(PathOf(name), refusal)) << refusal.toStdString();
         QCoreApplication::processEvents();
     }
-    CRunPlot* Plot() const { return m_window->Plot(); }
     QImage Picture() const { return Plot()->grab().toImage(); }
     QRect Lane(std::size_t i = 0) const { return Plot()->Lanes(Plot()->size()).at(i).second; }
-
-    QTemporaryDir m_dir;
-    CViewerWindow* m_window = nullptr;
 };
 
 TEST_F(Viewer, ASpikeOfOneSampleInAMillionIsDrawnInItsColumnAtFullZoomOut) {
