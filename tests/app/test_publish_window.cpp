@@ -36,6 +36,27 @@ namespace {
 
 class PublishWindow : public AppTest {
 protected:
+    // Answers Setup > Publish with fill(dialog, n) on each time n its dialog comes up and OK;
+    // the first OK is to be refused, so the dialog comes once more. m_shown counts the times.
+    void AnswerPublishDialogTwice(std::function<void(QDialog*, int)> fill) {
+        m_shown = 0;
+        m_fill = [this, fill](QWidget* modal) {
+            auto* dlg = qobject_cast<QDialog*>(modal);
+            if (!dlg) {
+                modal->close();
+                return;
+            }
+            fill(dlg, ++m_shown);
+            if (m_shown == 1)
+                OnModal(m_fill);
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        };
+        OnModal(m_fill);
+    }
+    int m_shown = 0;
+    std::function<void(QWidget*)> m_fill;
+
     void TearDown() override {
         AppTest::TearDown();
         m_meter.reset();
@@ -239,14 +260,7 @@ TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {
     EXPECT_EQ(Frame()->Publishing()->Mqtt(), nullptr);
 
     // A broker address that cannot be used is said, and the dialog comes again.
-    int shown = 0;
-    std::function<void(QWidget*)> fill = [&](QWidget* modal) {
-        auto* dlg = qobject_cast<QDialog*>(modal);
-        if (!dlg) {
-            modal->close();
-            return;
-        }
-        ++shown;
+    AnswerPublishDialogTwice([](QDialog* dlg, int shown) {
         EXPECT_EQ(Edit(dlg, "password")->echoMode(), QLineEdit::Password);
         EXPECT_EQ(Edit(dlg, "token")->echoMode(), QLineEdit::Password);
         Edit(dlg, "broker")
@@ -255,14 +269,9 @@ TEST_F(PublishWindow, TheDialogKeepsItsSettingsAndTheirSecretPrivately) {
         Edit(dlg, "user")->setText("bench");
         Edit(dlg, "password")->setText("s3cret pw");
         Edit(dlg, "influx")->setText("http://127.0.0.1:1/?db=lab");
-        if (shown == 1)
-            OnModal(fill);
-        QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
-    };
-    OnModal(fill);
+    });
     ASSERT_TRUE(Frame()->Route(ID_SETUP_PUBLISH));
-    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(m_shown, 2);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("user or password"), std::string::npos) << m_messages[0];
     const std::string ini = SettingsText();
@@ -350,28 +359,16 @@ TEST_F(PublishWindow, TheTagsAndTheHomeAssistantTickGoOutWithTheReadings) {
     TestSubscriber sub(broker.Port(), "win/reading");
     TestSubscriber announced(broker.Port(), "homeassistant/#");
     Start(Ini("Broker=mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "\nTopic=win\n"));
-    int shown = 0;
-    std::function<void(QWidget*)> fill = [&](QWidget* modal) {
-        auto* dlg = qobject_cast<QDialog*>(modal);
-        if (!dlg) {
-            modal->close();
-            return;
-        }
-        ++shown;
+    AnswerPublishDialogTwice([](QDialog* dlg, int shown) {
         if (shown == 1) {
             EXPECT_EQ(Edit(dlg, "tags")->text().toStdString(), "bench=" + HostName());
             EXPECT_FALSE(dlg->findChild<QCheckBox*>("haDiscovery")->isChecked());
         }
         Edit(dlg, "tags")->setText(shown == 1 ? "bench" : "bench=left, room=3");
         dlg->findChild<QCheckBox*>("haDiscovery")->setChecked(true);
-        if (shown == 1)
-            OnModal(fill);
-        QTest::mouseClick(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
-    };
-    OnModal(fill);
+    });
     ASSERT_TRUE(Frame()->Route(ID_SETUP_PUBLISH));
-    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(m_shown, 2);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("Tags: a tag is KEY=VALUE"), std::string::npos) << m_messages[0];
     const std::string ini = SettingsText();
