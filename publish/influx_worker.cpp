@@ -1,6 +1,7 @@
 #include "publish/influx_worker.h"
 
 #include "publish/influx_writer.h"
+#include "publish/reading_text.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -53,7 +54,8 @@ void CInfluxWorker::Flush() {
         w.m_bBusy = true;
     }
     QByteArray body;
-    for (const std::string& point : m_batch) {
+    for (const QueuedReading& reading : m_batch) {
+        const std::string point = ReadingPoint(reading.Sample(), reading.device, w.m_options.tags);
         body.append(point.data(), static_cast<qsizetype>(point.size()));
         body.append('\n');
     }

@@ -3,6 +3,7 @@
 // The InfluxDB writer's side on its own thread: the timer, the requests and their answers.
 
 #include "publish/http_link.h"
+#include "publish/publisher.h"
 
 #include <QObject>
 
@@ -33,7 +34,7 @@ private:
     CHttpLink* m_link = nullptr;
     QTimer* m_timer = nullptr;
     QTimer* m_retry = nullptr;
-    std::vector<std::string> m_batch;
+    std::vector<QueuedReading> m_batch;
     int m_nRetryMs = 0;
     bool m_bAway = false;
     bool m_bEverWritten = false;

@@ -1,7 +1,6 @@
 #include "publish/influx_writer.h"
 
 #include "publish/influx_worker.h"
-#include "publish/reading_text.h"
 
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
@@ -28,12 +27,12 @@ CInfluxWriter::~CInfluxWriter() {
 }
 
 void CInfluxWriter::Offer(const LoggedSample& sample, std::string_view device) {
-    std::string point = ReadingPoint(sample, device, m_options.tags);
+    QueuedReading reading(sample, device, m_nOffered + 1);
     bool ask = false;
     {
         std::lock_guard lock(m_mutex);
         const std::uint64_t before = m_queue.Dropped();
-        m_queue.Push(std::move(point));
+        m_queue.Push(std::move(reading));
         m_nDropped += m_queue.Dropped() - before;
         if (m_queue.Size() >= m_options.batchPoints && !m_bFlushAsked && !m_bBusy) {
             m_bFlushAsked = true;

@@ -50,7 +50,7 @@ private:
     InfluxOptions m_options;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    BoundedQueue<std::string> m_queue;
+    BoundedQueue<QueuedReading> m_queue;
     bool m_bFlushAsked = false; // a flush is on its way to the worker
     bool m_bStopping = false;
     bool m_bBusy = false; // a request is out

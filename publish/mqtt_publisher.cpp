@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <netdb.h>
@@ -141,20 +140,20 @@ void CMqttPublisher::Wake() {
 
 void CMqttPublisher::Offer(const LoggedSample& sample, std::string_view device) {
     const std::uint64_t seq = ++m_nSeq;
-    std::string json = ReadingJson(sample, device, seq, m_options.tags);
+    QueuedReading reading(sample, device, seq);
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_options.haDiscovery)
             AnnounceIfNew(sample, device, seq);
         const std::uint64_t before = m_queue.Dropped();
-        m_queue.Push(std::move(json));
+        m_queue.Push(std::move(reading));
         m_nDropped += m_queue.Dropped() - before;
         ++m_nOffered;
-        // Between batches the reading waits for the loop's own wake at the batch's time.
-        // The loop wakes by itself at the end of a batch; only an idle loop needs a wake.
+        // The reading goes with the next batch: a loop that wakes by itself for it needs no
+        // wake; one that sleeps past it (idle, or after a lone reading) is woken.
         const Clock::time_point now = Clock::now();
-        wake = m_bConnected && !m_bWakeSent && now >= m_nextFlush && m_loopWakesAt > now + kSlack;
+        wake = m_bConnected && !m_bWakeSent && m_loopWakesAt > std::max(now, m_nextFlush) + kSlack;
         m_bWakeSent = m_bWakeSent || wake;
     }
     if (wake)
@@ -398,8 +397,9 @@ void CMqttPublisher::Wait(mosquitto* mosq, int timeoutMs) {
 
 int CMqttPublisher::TimeoutMs(Clock::time_point now) const {
     Clock::time_point wake = now + std::chrono::seconds(1);
-    // After a batch the loop looks once more at its end, for what came meanwhile.
-    if (!m_queue.Empty() || now < m_nextFlush)
+    // After a batch of several the loop looks once more at its end, for what came meanwhile;
+    // after a lone reading it waits for the next to wake it, and reads the acknowledgement then.
+    if (!m_queue.Empty() || (now < m_nextFlush && m_bBatching))
         wake = std::min(wake, m_nextFlush);
     // The newest goes to <prefix>/last with a batch; alone only when no batch follows.
     if (m_bLastPending)
@@ -434,33 +434,65 @@ bool CMqttPublisher::FlushDue(Clock::time_point now) const {
 // Hands the waiting readings to the library (and the newest to <prefix>/last when its time
 // has come), then writes them out.
 void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
-    std::vector<std::string> items;
+    std::vector<QueuedReading> items;
     std::vector<std::vector<HaAnnouncement>> announce;
-    std::string last;
+    std::optional<QueuedReading> last;
     {
         std::lock_guard lock(m_mutex);
         if (!FlushDue(now))
             return;
         if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
             items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
-        for (const std::string& item : items)
-            announce.push_back(TakeAnnouncements(item));
+        for (const QueuedReading& item : items)
+            announce.push_back(TakeAnnouncements(item.seq));
         if (!items.empty()) {
-            m_lastPayload = items.back();
+            m_lastReading = items.back();
             m_bLastPending = true;
+            m_bBatching = items.size() > 1;
             m_nextFlush = now + kBatch;
         }
         if (m_bLastPending && (now >= m_nextLast || m_bStopping)) {
-            last = m_lastPayload;
+            last = m_lastReading;
             m_bLastPending = false;
             m_nextLast = now + kLastEvery;
         }
     }
+    std::vector<std::string> texts;
+    texts.reserve(items.size());
+    for (const QueuedReading& item : items)
+        texts.push_back(ReadingJson(item.Sample(), item.device, item.seq, m_options.tags));
+    const std::size_t sent = Publish(mosq, texts, announce);
+    if (last && sent == items.size()) {
+        const std::string text =
+            !items.empty() && last->seq == items.back().seq
+                ? texts.back()
+                : ReadingJson(last->Sample(), last->device, last->seq, m_options.tags);
+        mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(), static_cast<int>(text.size()),
+                          text.data(), 1, true);
+    }
+    if (sent < items.size()) {
+        // The connection went during the batch: the rest waits for the next one.
+        std::vector<QueuedReading> rest(std::make_move_iterator(items.begin() + sent),
+                                        std::make_move_iterator(items.end()));
+        std::lock_guard lock(m_mutex);
+        const std::uint64_t before = m_queue.Dropped();
+        m_queue.PutBack(std::move(rest));
+        m_nDropped += m_queue.Dropped() - before;
+        m_bLastPending = true;
+    }
+    if (!items.empty() || last)
+        WriteCorked(mosq);
+}
+
+// The readings of a batch, each after the announcements due before it; how many the library
+// took.
+std::size_t CMqttPublisher::Publish(mosquitto* mosq, const std::vector<std::string>& texts,
+                                    const std::vector<std::vector<HaAnnouncement>>& announce) {
     std::vector<int> mids;
     int failed = MOSQ_ERR_SUCCESS;
     std::optional<HaAnnouncement> unsent;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string& item = items[i];
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& item = texts[i];
         // Before the reading that needs it; retained, so Home Assistant finds it when it starts.
         for (const HaAnnouncement& a : announce[i])
             if (mosquitto_publish(mosq, nullptr, a.topic.c_str(), static_cast<int>(a.config.size()),
@@ -473,29 +505,16 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
             break;
         mids.push_back(mid);
     }
-    if (!last.empty() && failed == MOSQ_ERR_SUCCESS)
-        mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(), static_cast<int>(last.size()),
-                          last.data(), 1, true);
     {
         std::lock_guard lock(m_mutex);
         // The acknowledgements are read on this thread, so none has come yet.
         m_inFlight.insert(mids.begin(), mids.end());
         if (unsent) // for the next reading, so that the broker keeps the present unit
             m_haPending.insert(m_haPending.begin(), {0, std::move(*unsent)});
-        if (mids.size() < items.size()) {
-            // The connection went during the batch: the rest waits for the next one.
-            std::vector<std::string> rest(std::make_move_iterator(items.begin() + mids.size()),
-                                          std::make_move_iterator(items.end()));
-            const std::uint64_t before = m_queue.Dropped();
-            m_queue.PutBack(std::move(rest));
-            m_nDropped += m_queue.Dropped() - before;
-            m_bLastPending = true;
-        }
     }
     if (failed != MOSQ_ERR_SUCCESS && failed != MOSQ_ERR_NO_CONN)
         Report("mqtt: a reading could not be handed to the library: " + ErrorText(failed, errno));
-    if (!items.empty() || !last.empty())
-        WriteCorked(mosq);
+    return mids.size();
 }
 
 void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device,
@@ -512,16 +531,8 @@ void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view 
     m_haPending.emplace_back(seq, HaDiscovery(m_options.target.prefix, device, m_options.tags, si));
 }
 
-std::vector<HaAnnouncement> CMqttPublisher::TakeAnnouncements(std::string_view readingJson) {
+std::vector<HaAnnouncement> CMqttPublisher::TakeAnnouncements(std::uint64_t seq) {
     std::vector<HaAnnouncement> out;
-    if (m_haPending.empty())
-        return out;
-    // The reading's seq, as ReadingJson writes it.
-    std::uint64_t seq = 0;
-    constexpr std::string_view kKey = "\"seq\":";
-    if (const std::size_t at = readingJson.find(kKey); at != std::string_view::npos)
-        std::from_chars(readingJson.data() + at + kKey.size(),
-                        readingJson.data() + readingJson.size(), seq);
     while (!m_haPending.empty() && m_haPending.front().first <= seq) {
         out.push_back(std::move(m_haPending.front().second));
         m_haPending.erase(m_haPending.begin());

@@ -73,6 +73,8 @@ private:
     void Loop(mosquitto* mosq);
     bool Finished(mosquitto* mosq, Clock::time_point now);
     void Flush(mosquitto* mosq, Clock::time_point now);
+    std::size_t Publish(mosquitto* mosq, const std::vector<std::string>& texts,
+                        const std::vector<std::vector<HaAnnouncement>>& announce);
     void Wait(mosquitto* mosq, int timeoutMs);
     void Wake();
     bool FlushDue(Clock::time_point now) const;
@@ -88,7 +90,7 @@ private:
     // before the reading of that seq goes out.
     void AnnounceIfNew(const LoggedSample& sample, std::string_view device, std::uint64_t seq);
     // With the mutex held: the announcements due before this reading, oldest first.
-    std::vector<HaAnnouncement> TakeAnnouncements(std::string_view readingJson);
+    std::vector<HaAnnouncement> TakeAnnouncements(std::uint64_t seq);
     static constexpr std::size_t kMaxPendingAnnouncements = 64;
 
     MqttOptions m_options;
@@ -97,15 +99,16 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    BoundedQueue<std::string> m_queue;
+    BoundedQueue<QueuedReading> m_queue;
     std::set<int> m_inFlight; // mids of readings not yet acknowledged
     std::atomic<std::uint64_t> m_nSeq{0};
     bool m_bStopping = false;
     bool m_bWakeSent = false; // the loop has been woken and has not looked yet
     bool m_bEverConnected = false;
-    bool m_bLost = false;      // said that the broker went; "is back" follows
-    std::string m_lastPayload; // the newest reading, for <prefix>/last
+    bool m_bLost = false;                       // said that the broker went; "is back" follows
+    std::optional<QueuedReading> m_lastReading; // the newest, for <prefix>/last
     bool m_bLastPending = false;
+    bool m_bBatching = false; // the last batch held several readings
     Clock::time_point m_nextFlush{};
     Clock::time_point m_nextLast{};
     Clock::time_point m_loopWakesAt{}; // when the loop's wait ends by itself

@@ -6,11 +6,29 @@
 #include "acquisition/logged_sample.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+// A sample kept in a publisher's queue with its device and number. Its text is made when its
+// batch goes out, on the sender's thread, all of a batch together: the tick only copies it.
+struct QueuedReading {
+    QueuedReading(const LoggedSample& sample, std::string_view device, std::uint64_t seq)
+        : line(sample.line), valueAsReceived(sample.valueAsReceived), limit(sample.limit),
+          device(device), time(sample.time), seq(seq), bOverRange(sample.bOverRange) {}
+    LoggedSample Sample() const { return {line, valueAsReceived, bOverRange, limit, time}; }
+
+    std::string line;
+    std::string valueAsReceived;
+    std::string limit;
+    std::string device;
+    std::chrono::system_clock::time_point time;
+    std::uint64_t seq = 0; // the publisher's count of offered samples
+    bool bOverRange = false;
+};
 
 // Said from any thread; never carries a secret.
 using PublishMessageFn = std::function<void(const std::string&)>;
