@@ -403,7 +403,7 @@ int CMqttPublisher::TimeoutMs(Clock::time_point now) const {
         wake = std::min(wake, m_nextFlush);
     // The newest goes to <prefix>/last with a batch; alone only when no batch follows.
     if (m_bLastPending)
-        wake = std::min(wake, std::max(m_nextLast, m_nextFlush));
+        wake = std::min(wake, m_lastAloneAt);
     if (m_bStopping)
         wake = std::min(wake, now + std::chrono::milliseconds(kConnectingPollMs));
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
@@ -427,8 +427,7 @@ bool CMqttPublisher::FlushDue(Clock::time_point now) const {
         return false;
     const bool room = m_inFlight.size() < kWindow && !m_queue.Empty();
     const bool batch = now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow;
-    return (room && batch) ||
-           (m_bLastPending && ((now >= m_nextLast && now >= m_nextFlush) || m_bStopping));
+    return (room && batch) || (m_bLastPending && (now >= m_lastAloneAt || m_bStopping));
 }
 
 // Hands the waiting readings to the library (and the newest to <prefix>/last when its time
@@ -450,6 +449,10 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
             m_bLastPending = true;
             m_bBatching = items.size() > 1;
             m_nextFlush = now + kBatch;
+            // A lone reading too soon for <prefix>/last waits for the next, which takes its
+            // place there; alone it goes only when none has come a second after it.
+            m_lastAloneAt =
+                std::max(m_nextLast, m_bBatching ? m_nextFlush : now + kLastEvery + kSlack);
         }
         if (m_bLastPending && (now >= m_nextLast || m_bStopping)) {
             last = m_lastReading;
@@ -479,6 +482,7 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
         m_queue.PutBack(std::move(rest));
         m_nDropped += m_queue.Dropped() - before;
         m_bLastPending = true;
+        m_lastAloneAt = std::max(m_nextLast, m_nextFlush);
     }
     if (!items.empty() || last)
         WriteCorked(mosq);

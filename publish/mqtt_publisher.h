@@ -111,6 +111,7 @@ private:
     bool m_bBatching = false; // the last batch held several readings
     Clock::time_point m_nextFlush{};
     Clock::time_point m_nextLast{};
+    Clock::time_point m_lastAloneAt{}; // when a pending <prefix>/last goes by itself
     Clock::time_point m_loopWakesAt{}; // when the loop's wait ends by itself
     Clock::time_point m_drainUntil{};
     Clock::time_point m_stopStarted{};
