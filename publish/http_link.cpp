@@ -104,8 +104,11 @@ void CHttpLink::Close() {
 }
 
 void CHttpLink::Send() {
-    if (m_done && m_socket)
-        m_socket->write(m_request);
+    if (!m_done || !m_socket)
+        return;
+    m_socket->write(m_request);
+    // Out now: left to the socket, it would wait one more turn of the loop for room.
+    m_socket->flush();
 }
 
 void CHttpLink::OnReadable() {
