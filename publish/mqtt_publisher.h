@@ -5,10 +5,11 @@
 // <prefix>/status, "offline" being the broker's will for a logger that dies.
 //
 // One thread of ours drives the library's network calls: it connects, reconnects with a
-// growing delay, hands the readings over in batches (a few unacknowledged at a time) and reads
-// the acknowledgements. A reading that comes when no batch is due wakes it once; readings that
-// come faster wait for the batch's time, so the thread wakes a few times a second however fast
-// they come. A broker that is away fills our bounded queue and nothing else.
+// growing delay, makes the readings' JSON and hands them over in batches (a few unacknowledged
+// at a time) and reads the acknowledgements. A reading that comes when no batch is due wakes it
+// once, and its acknowledgement is read when the next comes; readings that come faster wait for
+// the batch's time, so the thread wakes a few times a second however fast they come. A broker
+// that is away fills our bounded queue and nothing else.
 
 #include "publish/bounded_queue.h"
 #include "publish/link_failure.h"
