@@ -196,6 +196,49 @@ TEST(KeloLogOptions, EachRefusalIsSaidInFull) {
     }
 }
 
+// Every option of a live run, refused beside --from; those of the output go with it.
+TEST(KeloLogOptions, FromRefusesEveryOptionOfALiveRun) {
+    const std::vector<std::vector<std::string>> live = {
+        {"--device", "/x"},
+        {"--port", "1"},
+        {"--interval", "1s"},
+        {"--ticks", "2"},
+        {"--samples", "3"},
+        {"--seconds", "4"},
+        {"--record"},
+        {"--mqtt", "mqtt://b/x"},
+        {"--mqtt-user", "u"},
+        {"--mqtt-password-file", "/p"},
+        {"--mqtt-cafile", "/ca"},
+        {"--influx", "http://d/?db=x"},
+        {"--influx-token-file", "/t"},
+        {"--influx-user", "u"},
+        {"--influx-password-file", "/p"},
+        {"--queue", "5"},
+        {"--low", "1"},
+        {"--high", "2"},
+        {"--exit-on-limit"},
+        {"--tag", "a=b"},
+        {"--ha-discovery"},
+        {"--away", "6"},
+    };
+    for (const auto& option : live) {
+        std::vector<std::string> args = {"--from", "run.kvd", "--csv"};
+        args.insert(args.end(), option.begin(), option.end());
+        LogOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(args, o, error), LogParse::Error) << option[0];
+        EXPECT_EQ(error, "--from reads a file; it takes no option of a live run") << option[0];
+    }
+    LogOptions o;
+    std::string error;
+    EXPECT_EQ(
+        Parse({"--from", "run.kvd", "-c", "--spreadsheet", "-o", "run.csv", "--date", "2026-12-22"},
+              o, error),
+        LogParse::Run)
+        << error;
+}
+
 // The words with each "--name=value" as it is, and with it split into "--name" "value".
 std::vector<std::vector<std::string>> Spellings(const std::vector<std::string>& joined) {
     std::vector<std::string> apart;
