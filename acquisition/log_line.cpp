@@ -1,5 +1,7 @@
 #include "acquisition/log_line.h"
 
+#include "platform/iso_time.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,7 +41,7 @@ std::string ClockText(const std::tm& t) {
 
 std::string LocalClockText(std::time_t time) {
     std::tm t{};
-    if (!localtime_r(&time, &t))
+    if (!LocalTimeOf(time, t))
         return "00:00:00";
     return ClockText(t);
 }

@@ -15,6 +15,28 @@ void Digits(std::string& out, long value, int width) {
 
 } // namespace
 
+bool LocalTimeOf(std::time_t seconds, std::tm& out) {
+    // The zone as tzset() last set it: a new TZ is a new zone even within the same second.
+    struct Kept {
+        std::time_t seconds = 0;
+        const char* names[2] = {nullptr, nullptr};
+        long west = 0;
+        std::tm local{};
+        bool valid = false;
+    };
+    thread_local Kept kept;
+    if (!kept.valid || kept.seconds != seconds || kept.names[0] != tzname[0] ||
+        kept.names[1] != tzname[1] || kept.west != timezone) {
+        kept.valid = localtime_r(&seconds, &kept.local) != nullptr;
+        kept.seconds = seconds;
+        kept.names[0] = tzname[0];
+        kept.names[1] = tzname[1];
+        kept.west = timezone;
+    }
+    out = kept.local;
+    return kept.valid;
+}
+
 std::string IsoLocalTimeMs(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     // Floor, not truncation: a time before 1970 keeps its second and a positive millisecond.
@@ -22,7 +44,7 @@ std::string IsoLocalTimeMs(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = system_clock::to_time_t(floor<std::chrono::seconds>(ms));
     const long milli = static_cast<long>((ms - floor<std::chrono::seconds>(ms)).count());
     std::tm t{};
-    localtime_r(&seconds, &t);
+    LocalTimeOf(seconds, t);
     std::string out;
     out.reserve(29);
     const long year = t.tm_year + 1900L;

@@ -39,4 +39,31 @@ TEST(IsoLocalTimeMs, MillisecondsAndTheOffsetOfTheZone) {
     tzset();
 }
 
+// The kept second answers as localtime_r does: asked again, after another second, and after
+// the zone changed within the same second.
+TEST(LocalTimeOf, AgreesWithTheSystemAcrossSecondsAndZones) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    const std::time_t seconds[] = {1767225600, 1767225600, -1, 1767225601, 1767225600};
+    for (const char* tz : {"UTC0", "XYZ-02:30", "ABC5", "CET-1CEST,M3.5.0,M10.5.0/3", "UTC0"}) {
+        setenv("TZ", tz, 1);
+        tzset();
+        for (std::time_t t : seconds) {
+            std::tm want{};
+            ASSERT_NE(localtime_r(&t, &want), nullptr);
+            std::tm got{};
+            ASSERT_TRUE(LocalTimeOf(t, got)) << tz << " " << t;
+            EXPECT_EQ(std::mktime(&got), t) << tz << " " << t;
+            EXPECT_EQ(got.tm_hour, want.tm_hour) << tz << " " << t;
+            EXPECT_EQ(got.tm_min, want.tm_min) << tz << " " << t;
+            EXPECT_EQ(got.tm_gmtoff, want.tm_gmtoff) << tz << " " << t;
+        }
+    }
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 } // namespace
