@@ -32,21 +32,21 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
         ++m_nInLog;
     if (m_bOutputFailed)
         return;
-    std::string record;
+    std::string row;
     if (m_bCsv) {
         if (!m_bHeaderWritten) {
-            record = datafiles::CsvHeader(m_csvStyle);
+            row = datafiles::CsvHeader(m_csvStyle);
             m_bHeaderWritten = true;
         }
-        record += datafiles::CsvRow(datafiles::CsvTimeText(sample.time, m_csvStyle), sample.line,
-                                    sample.valueAsReceived, sample.bOverRange, sample.limit);
-    } else {
-        // A LogFile record: the line and a line feed.
-        record.assign(sample.line);
-        record += '\n';
+        row += datafiles::CsvRow(datafiles::CsvTimeText(sample.time, m_csvStyle), sample.line,
+                                 sample.valueAsReceived, sample.bOverRange, sample.limit);
     }
-    if (std::fwrite(record.data(), 1, record.size(), m_out) != record.size() ||
-        std::fflush(m_out) != 0) {
+    // A LogFile record is the line and a line feed, put together in the stream's buffer.
+    const bool written = m_bCsv ? std::fwrite(row.data(), 1, row.size(), m_out) == row.size()
+                                : std::fwrite(sample.line.data(), 1, sample.line.size(), m_out) ==
+                                          sample.line.size() &&
+                                      std::fputc('\n', m_out) != EOF;
+    if (!written || std::fflush(m_out) != 0) {
         m_bOutputFailed = true;
         // The reader closed the pipe (head): it has what it asked for, and the end is quiet.
         m_bPipeClosed = errno == EPIPE;
