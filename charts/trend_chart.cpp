@@ -79,10 +79,6 @@ float FullScaleOf(std::string_view valueText) {
     return 4000.0f;
 }
 
-TextPrimitive Label(int x, int y, std::string text) {
-    return ChartText(x, y, std::move(text));
-}
-
 // A value outside the scale becomes its new end. An infinity does not: it would squeeze every
 // other sample onto one line; it sticks to the top or bottom instead.
 void Widen(Scale& s, float v) {
@@ -123,16 +119,16 @@ Scale SelectScale(std::string_view line) {
         const float full = FullScaleOf(fields.valueText);
         const bool wide = full == 4000.0f;
         s.fMax = full;
-        s.labels.push_back(Label(wide ? 12 : 7, 2, FullScaleLabel(full)));
+        s.labels.push_back(ChartText(wide ? 12 : 7, 2, FullScaleLabel(full)));
         if (s.kind == ScaleKind::Unipolar) {
             s.fMin = 0.0f;
             s.nBaseline = 135;
-            s.labels.push_back(Label(35, 125, "0"));
+            s.labels.push_back(ChartText(35, 125, "0"));
         } else {
             s.fMin = -full;
             s.nBaseline = 71;
-            s.labels.push_back(Label(wide ? 7 : 2, 125, "-" + FullScaleLabel(full)));
-            s.labels.push_back(Label(35, 62, "0"));
+            s.labels.push_back(ChartText(wide ? 7 : 2, 125, "-" + FullScaleLabel(full)));
+            s.labels.push_back(ChartText(35, 62, "0"));
         }
         break;
     }
@@ -140,28 +136,28 @@ Scale SelectScale(std::string_view line) {
         s.fMax = 4.0f;
         s.fMin = -4.0f;
         s.nBaseline = 71;
-        s.labels = {Label(7, 2, FullScaleLabel(4.0f)), Label(35, 62, "0"),
-                    Label(2, 125, "-" + FullScaleLabel(4.0f))};
+        s.labels = {ChartText(7, 2, FullScaleLabel(4.0f)), ChartText(35, 62, "0"),
+                    ChartText(2, 125, "-" + FullScaleLabel(4.0f))};
         s.unit = {'V', 'd', 'c', ' '};
         break;
     case ScaleKind::Amp20Unipolar:
         s.fMax = 20.0f;
         s.fMin = 0.0f;
         s.nBaseline = 135;
-        s.labels = {Label(7, 2, FullScaleLabel(20.0f)), Label(35, 125, "0")};
+        s.labels = {ChartText(7, 2, FullScaleLabel(20.0f)), ChartText(35, 125, "0")};
         break;
     case ScaleKind::Amp20Bipolar:
         s.fMax = 20.0f;
         s.fMin = -20.0f;
         s.nBaseline = 71;
-        s.labels = {Label(7, 2, FullScaleLabel(20.0f)), Label(35, 62, "0"),
-                    Label(2, 125, "-" + FullScaleLabel(20.0f))};
+        s.labels = {ChartText(7, 2, FullScaleLabel(20.0f)), ChartText(35, 62, "0"),
+                    ChartText(2, 125, "-" + FullScaleLabel(20.0f))};
         break;
     case ScaleKind::Logic:
         s.fMax = 5.0f;
         s.fMin = 0.0f;
         s.nBaseline = 71;
-        s.labels = {Label(30, 32, "Hi"), Label(20, 62, "Mid"), Label(28, 95, "Lo")};
+        s.labels = {ChartText(30, 32, "Hi"), ChartText(20, 62, "Mid"), ChartText(28, 95, "Lo")};
         s.unit = {' ', ' ', ' ', ' '};
         break;
     }
@@ -252,10 +248,6 @@ PixelPrimitive Pixel(int x, int y, Rgb colour) {
     return PixelPrimitive{x, y, colour};
 }
 
-TextPrimitive Text(int x, int y, std::string text, std::optional<KeloFont> font = {}) {
-    return ChartText(x, y, std::move(text), false, font);
-}
-
 // Labels of the sample axis stand centred under their tick, as far as the area's right edge
 // lets them; a digit of the default font is some 8 pixels wide.
 constexpr int kHalfDigit = 4;
@@ -272,10 +264,11 @@ void DrawFrameAndAxes(DrawList& out, const SampleRange& range) {
         if (x != kAxisX)
             out.push_back(Line(x, 132, x, 138));
         const int width = static_cast<int>(tick.label.size());
-        out.push_back(Text(std::min(x - kHalfDigit * width, kGraphWidth - 1 - kDigitRoom * width),
-                           138, tick.label));
+        out.push_back(
+            ChartText(std::min(x - kHalfDigit * width, kGraphWidth - 1 - kDigitRoom * width), 138,
+                      tick.label));
     }
-    out.push_back(Text(185, 152, axis.caption));
+    out.push_back(ChartText(185, 152, axis.caption));
 }
 
 // The sample value of every charted line, first to n - 1, into values: the diode's voltage
@@ -351,9 +344,9 @@ TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, const SampleRange
     std::copy(title.begin(), title.end(), chart.szAxisTitle.begin());
     chart.szAxisTitle[title.size()] = '\0';
     if (title.compare(0, 3, "LOG") == 0)
-        out.push_back(Text(8, 102, " LOGIC", KeloFont::Axis));
+        out.push_back(ChartText(8, 102, " LOGIC", false, KeloFont::Axis));
     else
-        out.push_back(Text(12, 102, title, KeloFont::Axis));
+        out.push_back(ChartText(12, 102, title, false, KeloFont::Axis));
     AddPlot(out, plot, s, range, first, n, values);
     chart.scale = std::move(s);
     return chart;

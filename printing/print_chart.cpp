@@ -18,6 +18,7 @@ namespace {
 
 constexpr Rgb kBaselineGrey{127, 127, 127};
 
+// Texts on paper fill their cells with white, as the printed page always had them.
 TextPrimitive Text(int x, int y, std::string text) {
     return chart::ChartText(x, y, std::move(text), true);
 }
