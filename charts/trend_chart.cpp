@@ -79,17 +79,6 @@ float FullScaleOf(std::string_view valueText) {
     return 4000.0f;
 }
 
-// A value outside the scale becomes its new end. An infinity does not: it would squeeze every
-// other sample onto one line; it sticks to the top or bottom instead.
-void Widen(Scale& s, float v) {
-    if (!std::isfinite(v))
-        return;
-    if (v > s.fMax)
-        s.fMax = v;
-    else if (v < s.fMin)
-        s.fMin = v;
-}
-
 } // namespace
 
 char CharAt(std::string_view line, std::size_t pos) {
@@ -162,6 +151,15 @@ Scale SelectScale(std::string_view line) {
         break;
     }
     return s;
+}
+
+void Widen(float& top, float& bottom, float v) {
+    if (!std::isfinite(v))
+        return;
+    if (v > top)
+        top = v;
+    else if (v < bottom)
+        bottom = v;
 }
 
 int SampleCount(std::size_t lineCount, int rangeEnd) {
@@ -280,7 +278,7 @@ void ReadChartValues(const CReadingLog& log, int first, int n, Scale& s,
         const LogLineFields fields = ReadLogLine(log.Line(i));
         values[i] = SampleValue(diode ? fields.auxValue : fields.valueText, 0);
         if (diode || s.kind == ScaleKind::Logic)
-            Widen(s, values[i]);
+            Widen(s.fMax, s.fMin, values[i]);
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -73,13 +72,8 @@ void PassValues(const CReadingLog& log, const LogPass& pass, chart::ScaleKind ki
             values[at] = v <= 0.8f ? -1.0f : v < 2.0f ? 0.0f : 1.0f;
             continue;
         }
-        const float v = chart::SampleValue(fields.auxValue, 0);
-        values[at] = v;
-        // An infinity would flatten every other sample onto the baseline.
-        if (std::isfinite(v)) {
-            p.fTop = std::max(p.fTop, v);
-            p.fBottom = std::min(p.fBottom, v);
-        }
+        values[at] = chart::SampleValue(fields.auxValue, 0);
+        chart::Widen(p.fTop, p.fBottom, values[at]);
     }
 }
 
