@@ -70,7 +70,7 @@ TEST(MeterGolden, HelpTextIsTheKeptOne) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     ExpectGolden("kelo_meter_help.txt", run.out);
-    EXPECT_EQ(usageText(), run.out);
+    EXPECT_EQ(UsageText(), run.out);
 }
 
 // Every refusal of the command line and of the input files, with its exit status.
@@ -243,13 +243,13 @@ TEST(MeterGolden, EveryFunctionsFramesAreTheKeptOnes) {
         argv.push_back(nullptr);
         Options o;
         std::string error;
-        ASSERT_EQ(parseOptions(static_cast<int>(words.size()), argv.data(), o, error),
+        ASSERT_EQ(ParseOptions(static_cast<int>(words.size()), argv.data(), o, error),
                   ParseResult::Run)
             << error;
         for (char f = 'A'; f <= 'T'; ++f) {
-            ReadingSource source(setupFor(o, f), o.seed + static_cast<std::uint64_t>(f));
+            ReadingSource source(SetupFor(o, f), o.seed + static_cast<std::uint64_t>(f));
             for (int k = 0; k < 12; ++k)
-                frames += source.frameAt(0.7 * k);
+                frames += source.FrameAt(0.7 * k);
         }
     }
     ExpectGolden("frames_by_function.bin", frames);
@@ -299,7 +299,7 @@ TEST(MeterGolden, ScriptRefusalsKeepTheirWords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        const ParsedScript parsed = parseScript(c.script);
+        const ParsedScript parsed = ParseScript(c.script);
         ASSERT_TRUE(parsed.error);
         EXPECT_EQ(parsed.error->line, c.line);
         EXPECT_EQ(parsed.error->message, c.message);

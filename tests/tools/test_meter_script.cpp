@@ -20,10 +20,10 @@ TEST(MeterScript, PlaysEveryKindOfLine) {
                          "   junk 12\n"
                          "sleep 250\n"
                          "dump\n";
-    ParsedScript parsed = parseScript(script);
+    ParsedScript parsed = ParseScript(script);
     ASSERT_FALSE(parsed.error) << parsed.error->message;
-    const std::string b = composeFrame('B', false, " 1.234", ' ', "VDC");
-    const std::string a = composeFrame('A', true, "230.1", ' ', "VAC", "50.00", " Hz ");
+    const std::string b = ComposeFrame('B', false, " 1.234", ' ', "VDC");
+    const std::string a = ComposeFrame('A', true, "230.1", ' ', "VAC", "50.00", " Hz ");
     const std::string t = std::string("\x02") + "B  1,234 VDC" + std::string(12, ' ') + "\r";
     const std::vector<ScriptStep> expected = {
         {Kind::Frame, b, 1, 0, 2},
@@ -66,7 +66,7 @@ TEST(MeterScript, BadLinesAreReportedWithTheirNumber) {
         {"", 0, "sends nothing"},
     };
     for (const Case& c : cases) {
-        ParsedScript parsed = parseScript(c.script);
+        ParsedScript parsed = ParseScript(c.script);
         ASSERT_TRUE(parsed.error) << c.script;
         EXPECT_EQ(parsed.error->line, c.line) << c.script;
         EXPECT_NE(parsed.error->message.find(c.words), std::string::npos)
@@ -77,9 +77,9 @@ TEST(MeterScript, BadLinesAreReportedWithTheirNumber) {
 
 TEST(MeterScript, Escapes) {
     std::string out, error;
-    ASSERT_TRUE(unescape("a\\x02\\r\\n\\t\\s\\\\\\\"", out, error));
+    ASSERT_TRUE(Unescape("a\\x02\\r\\n\\t\\s\\\\\\\"", out, error));
     EXPECT_EQ(out, std::string("a\x02\r\n\t \\\""));
-    EXPECT_FALSE(unescape("end\\", out, error));
+    EXPECT_FALSE(Unescape("end\\", out, error));
 }
 
 } // namespace

@@ -27,10 +27,10 @@ constexpr auto kDumpGap = std::chrono::milliseconds(200);
 volatile std::sig_atomic_t g_quit = 0;
 volatile std::sig_atomic_t g_dumpRequests = 0;
 
-void onQuit(int) {
+void OnQuit(int) {
     g_quit = 1;
 }
-void onDump(int) {
+void OnDump(int) {
     g_dumpRequests = g_dumpRequests + 1;
 }
 
@@ -38,9 +38,9 @@ void onDump(int) {
 class Console {
 public:
     Console() {
-        terminal_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0;
-        if (terminal_) {
-            termios tio = saved_;
+        m_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        if (m_terminal) {
+            termios tio = m_saved;
             tio.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
             tio.c_cc[VMIN] = 0;
             tio.c_cc[VTIME] = 0;
@@ -48,13 +48,13 @@ public:
         }
     }
     ~Console() {
-        if (terminal_)
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        if (m_terminal)
+            tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
     }
 
     // Reads what is waiting; returns 'd', 'q' or 0.
-    char poll() {
-        if (closed_)
+    char Poll() {
+        if (m_closed)
             return 0;
         pollfd p{STDIN_FILENO, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
@@ -62,13 +62,13 @@ public:
         char buf[256];
         ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
         if (n <= 0) {
-            closed_ = n == 0 || errno != EAGAIN;
+            m_closed = n == 0 || errno != EAGAIN;
             return 0;
         }
         char command = 0;
         for (ssize_t i = 0; i < n; ++i) {
             char c = buf[i];
-            if (terminal_) {
+            if (m_terminal) {
                 if (c == 'd' || c == 'D')
                     command = 'd';
                 else if (c == 'q' || c == 'Q')
@@ -76,110 +76,111 @@ public:
                 continue;
             }
             if (c != '\n') {
-                if (line_.size() < 64)
-                    line_ += c;
+                if (m_line.size() < 64)
+                    m_line += c;
                 continue;
             }
-            if (line_ == "d" || line_ == "dump")
+            if (m_line == "d" || m_line == "dump")
                 command = 'd';
-            else if (line_ == "q" || line_ == "quit")
+            else if (m_line == "q" || m_line == "quit")
                 command = 'q';
-            line_.clear();
+            m_line.clear();
         }
         return command;
     }
 
 private:
-    bool terminal_ = false;
-    bool closed_ = false;
-    termios saved_{};
-    std::string line_;
+    bool m_terminal = false;
+    bool m_closed = false;
+    termios m_saved{};
+    std::string m_line;
 };
 
 // Where the frames come from: the live function schedule or a script.
 class Player {
 public:
     Player(const Options& o, std::vector<ScriptStep> script, std::string dump)
-        : o_(o), script_(std::move(script)), dump_(std::move(dump)), rng_(o.seed) {
-        for (const auto& entry : o_.schedule)
-            sources_.emplace_back(setupFor(o_, entry.function), o_.seed + sources_.size());
+        : m_options(o), m_script(std::move(script)), m_dump(std::move(dump)), m_rng(o.seed) {
+        for (const auto& entry : m_options.schedule)
+            m_sources.emplace_back(SetupFor(m_options, entry.function),
+                                   m_options.seed + m_sources.size());
     }
 
     // The next bytes to put on the line, or nothing when the run is over. `t` is the time since
     // the start in seconds; `wait` is set when the line must stay quiet until `t + wait`.
-    bool next(double t, std::string& out, double& wait) {
+    bool Next(double t, std::string& out, double& wait) {
         wait = 0;
-        if (!script_.empty())
-            return nextScripted(out, wait);
-        if (o_.count > 0 && frames_ >= o_.count)
+        if (!m_script.empty())
+            return NextScripted(out, wait);
+        if (m_options.count > 0 && m_frames >= m_options.count)
             return false;
-        ReadingSource& source = sources_[scheduleIndex(o_.schedule, t)];
-        std::string frame = source.frameAt(t);
+        ReadingSource& source = m_sources[ScheduleIndex(m_options.schedule, t)];
+        std::string frame = source.FrameAt(t);
         std::uniform_real_distribution<double> chance(0.0, 1.0);
-        if (o_.garbage > 0 && chance(rng_) < o_.garbage)
-            out += junkBytes(rng_, 1 + rng_() % 30);
-        if (o_.malformed > 0 && chance(rng_) < o_.malformed)
-            frame = damageFrame(frame, static_cast<Damage>(rng_() % 3), rng_);
+        if (m_options.garbage > 0 && chance(m_rng) < m_options.garbage)
+            out += JunkBytes(m_rng, 1 + m_rng() % 30);
+        if (m_options.malformed > 0 && chance(m_rng) < m_options.malformed)
+            frame = DamageFrame(frame, static_cast<Damage>(m_rng() % 3), m_rng);
         out += frame;
-        ++frames_;
-        wait = rateGap(out.size());
+        ++m_frames;
+        wait = RateGap(out.size());
         return true;
     }
 
-    long frames() const { return frames_; }
+    long Frames() const { return m_frames; }
 
 private:
     // The quiet time after `bytes` that makes frames start 1/rate apart.
-    double rateGap(std::size_t bytes) const {
-        if (o_.rate <= 0)
+    double RateGap(std::size_t bytes) const {
+        if (m_options.rate <= 0)
             return 0;
-        return std::max(0.0, 1.0 / o_.rate - static_cast<double>(bytes) / kBytesPerSecond);
+        return std::max(0.0, 1.0 / m_options.rate - static_cast<double>(bytes) / kBytesPerSecond);
     }
 
-    bool nextScripted(std::string& out, double& wait) {
+    bool NextScripted(std::string& out, double& wait) {
         while (true) {
-            if (step_ == script_.size()) {
-                if (!o_.loop)
+            if (m_step == m_script.size()) {
+                if (!m_options.loop)
                     return false;
-                step_ = 0;
+                m_step = 0;
             }
-            const ScriptStep& s = script_[step_];
+            const ScriptStep& s = m_script[m_step];
             switch (s.kind) {
             case ScriptStep::Kind::Frame:
                 out += s.bytes;
-                ++frames_;
-                if (++repeat_ >= s.count)
-                    ++step_, repeat_ = 0;
-                wait = rateGap(out.size());
+                ++m_frames;
+                if (++m_repeat >= s.count)
+                    ++m_step, m_repeat = 0;
+                wait = RateGap(out.size());
                 return true;
             case ScriptStep::Kind::Bytes:
                 out += s.bytes;
-                ++step_;
+                ++m_step;
                 return true;
             case ScriptStep::Kind::Junk:
-                out += junkBytes(rng_, static_cast<std::size_t>(s.count));
-                ++step_;
+                out += JunkBytes(m_rng, static_cast<std::size_t>(s.count));
+                ++m_step;
                 return true;
             case ScriptStep::Kind::Sleep:
                 wait = static_cast<double>(s.ms) / 1000.0;
-                ++step_;
+                ++m_step;
                 return true;
             case ScriptStep::Kind::Dump:
-                out += dump_;
-                ++step_;
+                out += m_dump;
+                ++m_step;
                 return true;
             }
         }
     }
 
-    const Options& o_;
-    std::vector<ScriptStep> script_;
-    std::string dump_;
-    std::vector<ReadingSource> sources_;
-    Rng rng_;
-    long frames_ = 0;
-    std::size_t step_ = 0;
-    long repeat_ = 0;
+    const Options& m_options;
+    std::vector<ScriptStep> m_script;
+    std::string m_dump;
+    std::vector<ReadingSource> m_sources;
+    Rng m_rng;
+    long m_frames = 0;
+    std::size_t m_step = 0;
+    long m_repeat = 0;
 };
 
 } // namespace
@@ -187,9 +188,9 @@ private:
 int main(int argc, char** argv) {
     Options o;
     std::string error;
-    switch (parseOptions(argc, argv, o, error)) {
+    switch (ParseOptions(argc, argv, o, error)) {
     case ParseResult::Help:
-        std::fputs(usageText().c_str(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     case ParseResult::Version:
         std::fputs(VersionText("kelo-meter").c_str(), stdout);
@@ -205,11 +206,11 @@ int main(int argc, char** argv) {
     std::vector<ScriptStep> script;
     if (!o.scriptFile.empty()) {
         std::string text;
-        if (!readWholeFile(o.scriptFile, text, error)) {
+        if (!ReadWholeFile(o.scriptFile, text, error)) {
             std::fprintf(stderr, "kelo-meter: %s\n", error.c_str());
             return 2;
         }
-        ParsedScript parsed = parseScript(text);
+        ParsedScript parsed = ParseScript(text);
         if (parsed.error) {
             std::fprintf(stderr, "kelo-meter: %s:%d: %s\n", o.scriptFile.c_str(),
                          parsed.error->line, parsed.error->message.c_str());
@@ -223,32 +224,32 @@ int main(int argc, char** argv) {
     }
     std::string dump;
     try {
-        dump = dumpFrame(o);
+        dump = DumpFrame(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelo-meter: %s\n", e.what());
         return 2;
     }
 
     LineWriter line;
-    bool opened = o.device.empty() ? line.openPty(o.link, error) : line.openDevice(o.device, error);
+    bool opened = o.device.empty() ? line.OpenPty(o.link, error) : line.OpenDevice(o.device, error);
     if (!opened) {
         std::fprintf(stderr, "kelo-meter: %s\n", error.c_str());
         return 1;
     }
-    std::signal(SIGINT, onQuit);
-    std::signal(SIGTERM, onQuit);
-    std::signal(SIGHUP, onQuit);
-    std::signal(SIGUSR1, onDump);
+    std::signal(SIGINT, OnQuit);
+    std::signal(SIGTERM, OnQuit);
+    std::signal(SIGHUP, OnQuit);
+    std::signal(SIGUSR1, OnDump);
     std::signal(SIGPIPE, SIG_IGN);
 
     // The path alone on the first line, so scripts can read it.
-    std::printf("%s\n", line.path().c_str());
+    std::printf("%s\n", line.Path().c_str());
     std::fflush(stdout);
     if (!o.quiet)
         std::fprintf(stderr,
                      "kelo-meter: sending on %s%s%s (pid %d; 'd' or SIGUSR1 sends a dump, 'q' or "
                      "Ctrl+C quits)\n",
-                     line.path().c_str(), o.link.empty() ? "" : " as ", o.link.c_str(),
+                     line.Path().c_str(), o.link.empty() ? "" : " as ", o.link.c_str(),
                      static_cast<int>(getpid()));
 
     Console console;
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
         double t = elapsed(now);
         if (o.seconds > 0 && t >= o.seconds)
             break;
-        switch (console.poll()) {
+        switch (console.Poll()) {
         case 'd':
             g_dumpRequests = g_dumpRequests + 1;
             break;
@@ -283,43 +284,43 @@ int main(int argc, char** argv) {
         }
         // The meter falls quiet around a dump, so a receiver finds it at the front of its
         // buffer rather than behind a backlog of frames.
-        if (g_dumpRequests > 0 && !dumpArmed && line.pendingBytes() == 0) {
+        if (g_dumpRequests > 0 && !dumpArmed && line.PendingBytes() == 0) {
             dumpArmed = true;
             quietUntil = std::max(quietUntil, now + kDumpGap);
         }
-        if (dumpArmed && now >= quietUntil && line.pendingBytes() == 0) {
+        if (dumpArmed && now >= quietUntil && line.PendingBytes() == 0) {
             dumpArmed = false;
             g_dumpRequests = g_dumpRequests - 1;
-            line.queue(dump);
-            quietUntil = line.drainTime(now) + kDumpGap;
+            line.Queue(dump);
+            quietUntil = line.DrainTime(now) + kDumpGap;
             if (!o.quiet)
                 std::fprintf(stderr, "kelo-meter: dump frame sent\n");
         }
         // Keep one frame queued behind the one on the line so the stream has no gaps.
-        while (!finished && g_dumpRequests == 0 && line.pendingBytes() < kFrameLength &&
+        while (!finished && g_dumpRequests == 0 && line.PendingBytes() < kFrameLength &&
                now >= quietUntil) {
             std::string bytes;
             double wait = 0;
-            if (!player.next(elapsed(now), bytes, wait)) {
+            if (!player.Next(elapsed(now), bytes, wait)) {
                 finished = true;
                 break;
             }
-            line.queue(bytes);
+            line.Queue(bytes);
             if (wait > 0) {
-                quietUntil = std::max(now, line.drainTime(now)) +
+                quietUntil = std::max(now, line.DrainTime(now)) +
                              std::chrono::duration_cast<LineWriter::Clock::duration>(
                                  std::chrono::duration<double>(wait));
                 break;
             }
         }
-        line.pump(now);
-        if (finished && line.pendingBytes() == 0 && g_dumpRequests == 0 && dumpAfterDone &&
+        line.Pump(now);
+        if (finished && line.PendingBytes() == 0 && g_dumpRequests == 0 && dumpAfterDone &&
             now >= quietUntil)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!o.quiet)
         std::fprintf(stderr, "kelo-meter: %s\n",
-                     runSummary(player.frames(), line.bytesSent(), line.bytesDropped()).c_str());
+                     RunSummary(player.Frames(), line.BytesSent(), line.BytesDropped()).c_str());
     return 0;
 }

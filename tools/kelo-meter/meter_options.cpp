@@ -16,13 +16,13 @@ namespace kelosim {
 
 namespace {
 
-bool parseNumber(const char* text, double low, double high, double& out) {
+bool ParseNumber(const char* text, double low, double high, double& out) {
     std::string_view s(text);
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
 }
 
-bool parseWhole(const char* text, long low, long high, long& out) {
+bool ParseWhole(const char* text, long low, long high, long& out) {
     std::string_view s(text);
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
@@ -102,7 +102,7 @@ constexpr std::pair<char, int> kShortToLong[] = {
     {'r', kRate},   {'q', kQuiet},    {'V', kVersion}, {'h', kHelp},
 };
 
-int longOf(int c) {
+int LongOf(int c) {
     for (const auto& [letter, id] : kShortToLong)
         if (c == letter)
             return id;
@@ -111,7 +111,7 @@ int longOf(int c) {
 
 } // namespace
 
-std::size_t scheduleIndex(const std::vector<ScheduleEntry>& schedule, double t) {
+std::size_t ScheduleIndex(const std::vector<ScheduleEntry>& schedule, double t) {
     double cycle = 0;
     for (const auto& entry : schedule)
         cycle += entry.seconds;
@@ -127,7 +127,7 @@ std::size_t scheduleIndex(const std::vector<ScheduleEntry>& schedule, double t) 
     return schedule.size() - 1;
 }
 
-bool parseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error) {
+bool ParseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error) {
     std::vector<ScheduleEntry> entries;
     std::stringstream in(text);
     std::string item;
@@ -139,7 +139,7 @@ bool parseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std
         }
         e.function = item[0];
         if (item.size() > 1) {
-            if (item[1] != ':' || !parseNumber(item.c_str() + 2, 0.05, 1e6, e.seconds)) {
+            if (item[1] != ':' || !ParseNumber(item.c_str() + 2, 0.05, 1e6, e.seconds)) {
                 error = "schedule entry '" + item + "' must be LETTER:SECONDS (0.05 and up)";
                 return false;
             }
@@ -157,8 +157,8 @@ bool parseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std
     return true;
 }
 
-ReadingSetup setupFor(const Options& o, char function) {
-    ReadingSetup s = defaultSetup(function);
+ReadingSetup SetupFor(const Options& o, char function) {
+    ReadingSetup s = DefaultSetup(function);
     if (o.ac)
         s.ac = *o.ac;
     if (o.unit)
@@ -184,7 +184,7 @@ ReadingSetup setupFor(const Options& o, char function) {
                     return a.decimals < b.decimals;
                 });
             const double fullScale =
-                3999.0 / std::pow(10.0, top.decimals) * prefixFactor(top.prefix);
+                3999.0 / std::pow(10.0, top.decimals) * PrefixFactor(top.prefix);
             if (s.signal.center != 0) {
                 const double k = 0.4 * fullScale / std::fabs(s.signal.center);
                 s.signal.center *= k;
@@ -205,7 +205,7 @@ ReadingSetup setupFor(const Options& o, char function) {
     return s;
 }
 
-ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
+ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     // 0, not 1: glibc then also forgets where it was inside a cluster of short options, which
     // would point into the arguments of an earlier call.
     optind = 0;
@@ -220,7 +220,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
     while ((c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
         if (c == '?' || c == ':')
             return bad(GetoptRefusal(c, argc, argv));
-        c = longOf(c);
+        c = LongOf(c);
         double d = 0;
         long n = 0;
         const char* arg = optarg;
@@ -244,7 +244,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             o.schedule = {{arg[0], 0}};
             break;
         case kSchedule:
-            if (!parseSchedule(arg, o.schedule, error))
+            if (!ParseSchedule(arg, o.schedule, error))
                 return ParseResult::Error;
             break;
         case kValue:
@@ -290,7 +290,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         case kAmplitude:
         case kPeriod:
         case kNoise:
-            if (!parseNumber(arg, c == kCenter ? -1e12 : 0, 1e12, d))
+            if (!ParseNumber(arg, c == kCenter ? -1e12 : 0, 1e12, d))
                 return bad(std::string("--") + kLongOptions[c - kPty].name + " takes a number" +
                            (c == kCenter ? "" : " of 0 or more"));
             (c == kCenter      ? center
@@ -299,19 +299,19 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                                : noise) = d;
             break;
         case kRate:
-            if (!parseNumber(arg, 0.01, 1000, d))
+            if (!ParseNumber(arg, 0.01, 1000, d))
                 return bad("--rate takes frames a second, 0.01 to 1000");
             o.rate = d;
             break;
         case kGarbage:
         case kMalformed:
-            if (!parseNumber(arg, 0, 1, d))
+            if (!ParseNumber(arg, 0, 1, d))
                 return bad(std::string("--") + kLongOptions[c - kPty].name +
                            " takes a chance from 0 to 1");
             (c == kGarbage ? o.garbage : o.malformed) = d;
             break;
         case kDumpAfter:
-            if (!parseNumber(arg, 0, 1e7, d))
+            if (!ParseNumber(arg, 0, 1e7, d))
                 return bad("--dump-after takes seconds, 0 or more");
             o.dumpAfter = d;
             break;
@@ -325,17 +325,17 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             o.loop = true;
             break;
         case kSeconds:
-            if (!parseNumber(arg, 0.001, 1e9, d))
+            if (!ParseNumber(arg, 0.001, 1e9, d))
                 return bad("--seconds takes a positive number");
             o.seconds = d;
             break;
         case kCount:
-            if (!parseWhole(arg, 1, 1L << 40, n))
+            if (!ParseWhole(arg, 1, 1L << 40, n))
                 return bad("--count takes a positive whole number");
             o.count = n;
             break;
         case kSeed:
-            if (!parseWhole(arg, 0, (1L << 62), n))
+            if (!ParseWhole(arg, 0, (1L << 62), n))
                 return bad("--seed takes a whole number, 0 or more");
             o.seed = static_cast<std::uint64_t>(n);
             break;
@@ -356,7 +356,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         return bad("--pty and --device exclude each other");
     if (shape || center || amplitude || period || noise) {
         // What is not given keeps the first function's own signal.
-        SignalParams signal = defaultSetup(o.schedule.front().function).signal;
+        SignalParams signal = DefaultSetup(o.schedule.front().function).signal;
         signal.shape = shape.value_or(signal.shape);
         signal.center = center.value_or(signal.center);
         signal.amplitude = amplitude.value_or(signal.amplitude);
@@ -367,7 +367,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
     // Every schedule entry must make frames the meter could send.
     for (const ScheduleEntry& e : o.schedule) {
         try {
-            ReadingSource(setupFor(o, e.function), o.seed).frameAt(0);
+            ReadingSource(SetupFor(o, e.function), o.seed).FrameAt(0);
         } catch (const std::exception& ex) {
             error = std::string("function ") + e.function + ": " + ex.what();
             return ParseResult::Error;
@@ -376,28 +376,28 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
     return ParseResult::Run;
 }
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
     return ReadToolInput(path, out, error);
 }
 
-std::string runSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
+std::string RunSummary(long frames, std::size_t BytesSent, std::size_t bytesUnread) {
     auto count = [](auto n, const char* one) {
         return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
     };
-    std::string text = "sent " + count(frames, "frame") + " (" + count(bytesSent, "byte") + ")";
+    std::string text = "sent " + count(frames, "frame") + " (" + count(BytesSent, "byte") + ")";
     if (bytesUnread > 0)
         text += "; " + count(bytesUnread, "byte") +
                 " of them passed while nothing was reading the line, as on a real cable";
     return text;
 }
 
-std::string dumpFrame(const Options& o) {
+std::string DumpFrame(const Options& o) {
     if (o.dumpFile.empty()) {
-        auto image = defaultDumpImage();
-        return composeDumpFrame(image);
+        auto image = DefaultDumpImage();
+        return ComposeDumpFrame(image);
     }
     std::string bytes, error;
-    if (!readWholeFile(o.dumpFile, bytes, error))
+    if (!ReadWholeFile(o.dumpFile, bytes, error))
         throw std::runtime_error(error);
     if (bytes.size() == kDumpFrameLength && bytes[0] == kStx && bytes[1] == kDumpLetter)
         return bytes;
@@ -405,14 +405,14 @@ std::string dumpFrame(const Options& o) {
         throw std::runtime_error(o.dumpFile + " has " + std::to_string(bytes.size()) +
                                  " bytes; a dump image has 1022 (or 1024 starting STX 'Z')");
     std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
-    return composeDumpFrame(image);
+    return ComposeDumpFrame(image);
 }
 
 } // namespace kelosim
 
 namespace kelosim {
 
-std::string usageText() {
+std::string UsageText() {
     std::string text = R"(Usage: kelo-meter [OPTION]...
 Plays the meter at the other end of the serial cable: sends 26-character frames at the pace of
 a 9600 baud 8N1 line, as the meter sends the content of its display.
@@ -459,7 +459,7 @@ Timing and ending:
 could not be opened, 2 bad options or script.
 
 )";
-    text += scriptFormatHelp();
+    text += ScriptFormatHelp();
     return text;
 }
 

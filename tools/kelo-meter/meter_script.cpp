@@ -11,19 +11,19 @@ namespace {
 
 constexpr std::size_t kFrameBody = kFrameLength - 2;
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
+    while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
 }
 
-int hexDigit(char c) {
+int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -34,8 +34,8 @@ int hexDigit(char c) {
 }
 
 // A whole-token decimal count within [low, high].
-bool parseCount(std::string_view text, long low, long high, long& out) {
-    text = trim(text);
+bool ParseCount(std::string_view text, long low, long high, long& out) {
+    text = Trim(text);
     if (text.empty())
         return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -48,10 +48,10 @@ struct Token {
 };
 
 // Blank-separated tokens; "..." groups blanks into one token. Escapes work in both.
-bool tokenize(std::string_view s, std::vector<Token>& tokens, std::string& error) {
+bool Tokenize(std::string_view s, std::vector<Token>& tokens, std::string& error) {
     std::size_t i = 0;
     while (true) {
-        while (i < s.size() && isBlank(s[i]))
+        while (i < s.size() && IsBlank(s[i]))
             ++i;
         if (i == s.size())
             return true;
@@ -68,28 +68,28 @@ bool tokenize(std::string_view s, std::vector<Token>& tokens, std::string& error
             raw = s.substr(i + 1, j - i - 1);
             token.quoted = true;
             i = j + 1;
-            if (i < s.size() && !isBlank(s[i])) {
+            if (i < s.size() && !IsBlank(s[i])) {
                 error = "a blank must follow a closing quote";
                 return false;
             }
         } else {
             std::size_t j = i;
-            while (j < s.size() && !isBlank(s[j]))
+            while (j < s.size() && !IsBlank(s[j]))
                 ++j;
             raw = s.substr(i, j - i);
             i = j;
         }
-        if (!unescape(raw, token.text, error))
+        if (!Unescape(raw, token.text, error))
             return false;
         tokens.push_back(std::move(token));
     }
 }
 
-bool isPrefix(char c) {
+bool IsPrefix(char c) {
     return std::string_view(" KMmnu").find(c) != std::string_view::npos;
 }
 
-bool checkUnit(const std::string& unit, const char* what, std::string& error) {
+bool CheckUnit(const std::string& unit, const char* what, std::string& error) {
     if (unit.size() != 4) {
         error = std::string(what) + " '" + unit +
                 "' must be 4 characters, prefix first, e.g. \" VDC\" or \"mVAC\"";
@@ -99,9 +99,9 @@ bool checkUnit(const std::string& unit, const char* what, std::string& error) {
 }
 
 // frame L VALUE UNIT [AUXVALUE AUXUNIT] [ac] [auxac]
-bool parseFrameLine(std::string_view args, std::string& frame, std::string& error) {
+bool ParseFrameLine(std::string_view args, std::string& frame, std::string& error) {
     std::vector<Token> tokens;
-    if (!tokenize(args, tokens, error))
+    if (!Tokenize(args, tokens, error))
         return false;
     std::vector<std::string> fields;
     bool ac = false, auxAc = false;
@@ -129,9 +129,9 @@ bool parseFrameLine(std::string_view args, std::string& frame, std::string& erro
         error = "function letter must be one of A to T, not '" + fields[0] + "'";
         return false;
     }
-    if (!checkUnit(fields[2], "unit", error))
+    if (!CheckUnit(fields[2], "unit", error))
         return false;
-    if (!isPrefix(fields[2][0])) {
+    if (!IsPrefix(fields[2][0])) {
         error = "unit prefix must be K, M, m, n, u or blank, not '" + fields[2].substr(0, 1) + "'";
         return false;
     }
@@ -139,11 +139,11 @@ bool parseFrameLine(std::string_view args, std::string& frame, std::string& erro
     if (fields.size() == 5) {
         auxValue = fields[3];
         auxUnit = fields[4];
-        if (!checkUnit(auxUnit, "auxiliary unit", error))
+        if (!CheckUnit(auxUnit, "auxiliary unit", error))
             return false;
     }
     try {
-        frame = composeFrame(fields[0][0], ac, fields[1], fields[2][0], fields[2].substr(1),
+        frame = ComposeFrame(fields[0][0], ac, fields[1], fields[2][0], fields[2].substr(1),
                              auxValue, auxUnit, auxAc);
     } catch (const std::invalid_argument& e) {
         error = e.what();
@@ -154,7 +154,7 @@ bool parseFrameLine(std::string_view args, std::string& frame, std::string& erro
 
 } // namespace
 
-bool unescape(std::string_view text, std::string& out, std::string& error) {
+bool Unescape(std::string_view text, std::string& out, std::string& error) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -169,8 +169,8 @@ bool unescape(std::string_view text, std::string& out, std::string& error) {
         char e = text[++i];
         switch (e) {
         case 'x': {
-            int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-            int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+            int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+            int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
             if (hi < 0 || lo < 0) {
                 error = "\\x needs two hex digits";
                 return false;
@@ -203,7 +203,7 @@ bool unescape(std::string_view text, std::string& out, std::string& error) {
     return true;
 }
 
-ParsedScript parseScript(std::string_view text) {
+ParsedScript ParseScript(std::string_view text) {
     ParsedScript result;
     auto fail = [&result](int line, std::string message) {
         result.steps.clear();
@@ -223,13 +223,13 @@ ParsedScript parseScript(std::string_view text) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        while (!line.empty() && isBlank(line.front()))
+        while (!line.empty() && IsBlank(line.front()))
             line.remove_prefix(1);
         if (line.empty() || line.front() == '#')
             continue;
 
         std::size_t split = 0;
-        while (split < line.size() && !isBlank(line[split]))
+        while (split < line.size() && !IsBlank(line[split]))
             ++split;
         std::string_view command = line.substr(0, split);
         // The body of text and garbage starts right after the one separating blank.
@@ -239,11 +239,11 @@ ParsedScript parseScript(std::string_view text) {
         step.line = lineNo;
         std::string error;
         if (command == "frame") {
-            if (!parseFrameLine(body, step.bytes, error))
+            if (!ParseFrameLine(body, step.bytes, error))
                 return fail(lineNo, error);
         } else if (command == "text") {
             std::string chars;
-            if (!unescape(body, chars, error))
+            if (!Unescape(body, chars, error))
                 return fail(lineNo, error);
             if (chars.empty())
                 return fail(lineNo, "text needs the frame's characters after STX");
@@ -255,27 +255,27 @@ ParsedScript parseScript(std::string_view text) {
             step.bytes = kStx + chars + kFrameEnd;
         } else if (command == "garbage") {
             step.kind = ScriptStep::Kind::Bytes;
-            if (!unescape(body, step.bytes, error))
+            if (!Unescape(body, step.bytes, error))
                 return fail(lineNo, error);
             if (step.bytes.empty())
                 return fail(lineNo, "garbage needs the bytes to send");
         } else if (command == "junk") {
             step.kind = ScriptStep::Kind::Junk;
-            if (!parseCount(body, 1, 100000, step.count))
+            if (!ParseCount(body, 1, 100000, step.count))
                 return fail(lineNo, "junk needs a byte count from 1 to 100000");
         } else if (command == "repeat") {
             if (!lastFrame)
                 return fail(lineNo, "repeat needs a frame or text line before it");
             step.bytes = result.steps[*lastFrame].bytes;
-            if (!parseCount(body, 1, 1000000, step.count))
+            if (!ParseCount(body, 1, 1000000, step.count))
                 return fail(lineNo, "repeat needs a count from 1 to 1000000");
         } else if (command == "sleep") {
             step.kind = ScriptStep::Kind::Sleep;
-            if (!parseCount(body, 0, 3600000, step.ms))
+            if (!ParseCount(body, 0, 3600000, step.ms))
                 return fail(lineNo, "sleep needs milliseconds from 0 to 3600000");
         } else if (command == "dump") {
             step.kind = ScriptStep::Kind::Dump;
-            if (!trim(body).empty())
+            if (!Trim(body).empty())
                 return fail(lineNo, "dump takes nothing after it");
         } else {
             return fail(lineNo, "unknown command '" + std::string(command) +
@@ -293,7 +293,7 @@ ParsedScript parseScript(std::string_view text) {
     return result;
 }
 
-std::string_view scriptFormatHelp() {
+std::string_view ScriptFormatHelp() {
     return R"(Script file (--script FILE): one command a line, played in order; blank lines and
 lines starting with # are ignored. A bad line stops kelo-meter with its line number
 (exit status 2) before anything is sent.

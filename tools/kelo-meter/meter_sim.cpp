@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kPow10[] = {1.0, 10.0, 100.0, 1000.0};
 
-bool isPrintable(std::string_view text) {
+bool IsPrintable(std::string_view text) {
     for (char c : text) {
         if (c < 0x20 || c > 0x7e)
             return false;
@@ -20,19 +20,19 @@ bool isPrintable(std::string_view text) {
     return true;
 }
 
-std::string padRight(std::string_view text, std::size_t width) {
+std::string PadRight(std::string_view text, std::size_t width) {
     std::string out(text);
     out.resize(width, ' ');
     return out;
 }
 
-void checkDecimals(int decimals) {
+void CheckDecimals(int decimals) {
     if (decimals < 0 || decimals > 3)
         throw std::invalid_argument("decimal position must be 0 to 3");
 }
 
 // The number a value text stands for; blanks give 0.
-double valueOf(std::string_view text) {
+double ValueOf(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     if (!text.empty() && text.front() == '+')
@@ -44,7 +44,7 @@ double valueOf(std::string_view text) {
 
 } // namespace
 
-bool isValueText(std::string_view text) {
+bool IsValueText(std::string_view text) {
     if (text.size() != 6)
         return false;
     std::size_t i = 0;
@@ -68,20 +68,20 @@ bool isValueText(std::string_view text) {
     return digits > 0 && points <= 1;
 }
 
-std::string padValue(std::string_view text) {
+std::string PadValue(std::string_view text) {
     if (text.size() >= 6)
         return std::string(text);
     return std::string(6 - text.size(), ' ') + std::string(text);
 }
 
-std::string composeFrame(char function, bool ac, std::string_view value, char prefix,
+std::string ComposeFrame(char function, bool ac, std::string_view value, char prefix,
                          std::string_view unit3, std::string_view auxValue,
                          std::string_view auxUnit4, bool auxAc, char last) {
     if (function < 'A' || function > 'T')
         throw std::invalid_argument(std::string("function letter must be A to T, not '") +
                                     function + "'");
-    std::string main = padValue(value);
-    if (!isValueText(main))
+    std::string main = PadValue(value);
+    if (!IsValueText(main))
         throw std::invalid_argument("value '" + std::string(value) +
                                     "' is not a meter value (blanks, sign, digits, one point; "
                                     "at most 6 characters)");
@@ -89,14 +89,14 @@ std::string composeFrame(char function, bool ac, std::string_view value, char pr
         prefix != 'u')
         throw std::invalid_argument(std::string("prefix must be K, M, m, n, u or blank, not '") +
                                     prefix + "'");
-    if (unit3.size() > 3 || !isPrintable(unit3))
+    if (unit3.size() > 3 || !IsPrintable(unit3))
         throw std::invalid_argument("unit '" + std::string(unit3) +
                                     "' must be at most 3 printable characters");
-    std::string aux = padValue(auxValue);
-    if (!isValueText(aux))
+    std::string aux = PadValue(auxValue);
+    if (!IsValueText(aux))
         throw std::invalid_argument("auxiliary value '" + std::string(auxValue) +
                                     "' is not a meter value");
-    if (auxUnit4.size() > 4 || !isPrintable(auxUnit4))
+    if (auxUnit4.size() > 4 || !IsPrintable(auxUnit4))
         throw std::invalid_argument("auxiliary unit '" + std::string(auxUnit4) +
                                     "' must be at most 4 printable characters");
 
@@ -107,21 +107,21 @@ std::string composeFrame(char function, bool ac, std::string_view value, char pr
     frame += ac ? 'A' : ' ';
     frame += main;
     frame += prefix;
-    frame += padRight(unit3, 3);
+    frame += PadRight(unit3, 3);
     frame += ' ';
     frame += auxAc ? 'A' : ' ';
     frame += aux;
-    frame += padRight(auxUnit4, 4);
+    frame += PadRight(auxUnit4, 4);
     frame += last;
     return frame;
 }
 
-std::string composeFrame(const FrameFields& f) {
-    return composeFrame(f.function, f.ac, f.value, f.prefix, f.unit, f.auxValue, f.auxUnit, f.auxAc,
+std::string ComposeFrame(const FrameFields& f) {
+    return ComposeFrame(f.function, f.ac, f.value, f.prefix, f.unit, f.auxValue, f.auxUnit, f.auxAc,
                         f.last);
 }
 
-std::string composeDumpFrame(std::span<const std::uint8_t> image) {
+std::string ComposeDumpFrame(std::span<const std::uint8_t> image) {
     if (image.size() != kDumpImageLength)
         throw std::invalid_argument("a dump image has " + std::to_string(kDumpImageLength) +
                                     " bytes, not " + std::to_string(image.size()));
@@ -133,8 +133,8 @@ std::string composeDumpFrame(std::span<const std::uint8_t> image) {
     return frame;
 }
 
-std::string formatDigits(double value, int decimals, long countLimit) {
-    checkDecimals(decimals);
+std::string FormatDigits(double value, int decimals, long countLimit) {
+    CheckDecimals(decimals);
     double scaled = value * kPow10[decimals];
     long counts;
     if (std::isnan(scaled) || scaled >= static_cast<double>(countLimit))
@@ -157,22 +157,22 @@ std::string formatDigits(double value, int decimals, long countLimit) {
         text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
     if (negative)
         text.insert(0, "-");
-    return padValue(text);
+    return PadValue(text);
 }
 
-std::string formatValue(double value, int decimals) {
-    return formatDigits(value, decimals, kMainCountLimit);
+std::string FormatValue(double value, int decimals) {
+    return FormatDigits(value, decimals, kMainCountLimit);
 }
 
-bool isOverRange(double value, int decimals) {
-    checkDecimals(decimals);
+bool IsOverRange(double value, int decimals) {
+    CheckDecimals(decimals);
     double scaled = std::fabs(value * kPow10[decimals]);
     if (std::isnan(scaled) || scaled >= static_cast<double>(kMainCountLimit))
         return true;
     return std::lround(scaled) >= kMainCountLimit;
 }
 
-double prefixFactor(char prefix) {
+double PrefixFactor(char prefix) {
     switch (prefix) {
     case 'K':
         return 1e3;
@@ -189,7 +189,7 @@ double prefixFactor(char prefix) {
     }
 }
 
-bool parseRange(std::string_view text, Range& out) {
+bool ParseRange(std::string_view text, Range& out) {
     char prefix = ' ';
     if (!text.empty() && std::string_view("KMmnu").find(text.back()) != std::string_view::npos) {
         prefix = text.back();
@@ -205,77 +205,77 @@ bool parseRange(std::string_view text, Range& out) {
     return false;
 }
 
-std::string rangeName(const Range& range) {
+std::string RangeName(const Range& range) {
     std::string name = "4" + std::string(static_cast<std::size_t>(3 - range.decimals), '0');
     if (range.prefix != ' ')
         name += range.prefix;
     return name;
 }
 
-long rangeCounts(double value, const Range& range) {
-    double scaled = std::fabs(value / prefixFactor(range.prefix) * kPow10[range.decimals]);
+long RangeCounts(double value, const Range& range) {
+    double scaled = std::fabs(value / PrefixFactor(range.prefix) * kPow10[range.decimals]);
     if (std::isnan(scaled) || scaled > 1e15)
         return LONG_MAX;
     return std::lround(scaled);
 }
 
 Ranger::Ranger(std::vector<Range> ladder, long countLimit)
-    : ladder_(std::move(ladder)), countLimit_(countLimit) {
-    if (ladder_.empty())
-        ladder_.push_back(Range{});
+    : m_ladder(std::move(ladder)), m_countLimit(countLimit) {
+    if (m_ladder.empty())
+        m_ladder.push_back(Range{});
 }
 
-const Range& Ranger::pick(double value) {
-    const std::size_t n = ladder_.size();
-    if (!started_) {
-        started_ = true;
-        current_ = n - 1;
+const Range& Ranger::Pick(double value) {
+    const std::size_t n = m_ladder.size();
+    if (!m_started) {
+        m_started = true;
+        m_current = n - 1;
         for (std::size_t i = 0; i < n; ++i) {
-            if (rangeCounts(value, ladder_[i]) < countLimit_) {
-                current_ = i;
+            if (RangeCounts(value, m_ladder[i]) < m_countLimit) {
+                m_current = i;
                 break;
             }
         }
-        return ladder_[current_];
+        return m_ladder[m_current];
     }
-    while (current_ + 1 < n && rangeCounts(value, ladder_[current_]) >= countLimit_)
-        ++current_;
+    while (m_current + 1 < n && RangeCounts(value, m_ladder[m_current]) >= m_countLimit)
+        ++m_current;
     // Back down only with a 10 % margin, as the meter does.
-    while (current_ > 0 && rangeCounts(value, ladder_[current_ - 1]) < countLimit_ * 9 / 10)
-        --current_;
-    return ladder_[current_];
+    while (m_current > 0 && RangeCounts(value, m_ladder[m_current - 1]) < m_countLimit * 9 / 10)
+        --m_current;
+    return m_ladder[m_current];
 }
 
 Signal::Signal(const SignalParams& params, std::uint64_t seed)
-    : p_(params), rng_(seed), walk_(params.center) {}
+    : m_params(params), m_rng(seed), m_walk(params.center) {}
 
-double Signal::at(double t) {
-    double dt = t > lastT_ ? t - lastT_ : 0.0;
-    lastT_ = t;
-    double base = p_.center;
-    switch (p_.shape) {
+double Signal::At(double t) {
+    double dt = t > m_lastT ? t - m_lastT : 0.0;
+    m_lastT = t;
+    double base = m_params.center;
+    switch (m_params.shape) {
     case SignalShape::Sine:
-        if (p_.period > 0)
-            base += p_.amplitude * std::sin(2.0 * std::numbers::pi * t / p_.period);
+        if (m_params.period > 0)
+            base += m_params.amplitude * std::sin(2.0 * std::numbers::pi * t / m_params.period);
         break;
     case SignalShape::Walk:
         // Drifts back to the centre with time constant `period`; stays about `amplitude` off.
-        if (dt > 0 && p_.period > 0) {
-            double keep = std::exp(-dt / p_.period);
-            walk_ = p_.center + (walk_ - p_.center) * keep +
-                    p_.amplitude * std::sqrt(1.0 - keep * keep) * gauss_(rng_);
+        if (dt > 0 && m_params.period > 0) {
+            double keep = std::exp(-dt / m_params.period);
+            m_walk = m_params.center + (m_walk - m_params.center) * keep +
+                     m_params.amplitude * std::sqrt(1.0 - keep * keep) * m_gauss(m_rng);
         }
-        base = walk_;
+        base = m_walk;
         break;
     case SignalShape::Constant:
         break;
     }
-    if (p_.noise > 0)
-        base += p_.noise * gauss_(rng_);
+    if (m_params.noise > 0)
+        base += m_params.noise * m_gauss(m_rng);
     return base;
 }
 
-std::string_view functionName(char function) {
+std::string_view FunctionName(char function) {
     static constexpr std::string_view kNames[] = {
         "ACV",         "DCV",      "mV AC",    "mV DC",     "OHM",    "nS",       "diode",
         "capacitance", "mA/uA AC", "mA/uA DC", "20A AC",    "20A DC", "logic",    "signal out",
@@ -285,7 +285,7 @@ std::string_view functionName(char function) {
     return kNames[function - 'A'];
 }
 
-ReadingSetup defaultSetup(char function) {
+ReadingSetup DefaultSetup(char function) {
     const std::vector<Range> volts = {{' ', 3}, {' ', 2}, {' ', 1}, {' ', 0}};
     const std::vector<Range> millivolts = {{'m', 1}};
     const std::vector<Range> ohms = {{' ', 1}, {'K', 3}, {'K', 2}, {'K', 1}, {'M', 3}, {'M', 2}};
@@ -421,53 +421,53 @@ ReadingSetup defaultSetup(char function) {
 }
 
 ReadingSource::ReadingSource(ReadingSetup setup, std::uint64_t seed)
-    : setup_(std::move(setup)), signal_(setup_.signal, seed), ranger_(setup_.ranges),
-      auxRanger_(setup_.auxRanges, kAuxCountLimit), rng_(seed ^ 0x9e3779b97f4a7c15ULL) {}
+    : m_setup(std::move(setup)), m_signal(m_setup.signal, seed), m_ranger(m_setup.ranges),
+      m_auxRanger(m_setup.auxRanges, kAuxCountLimit), m_rng(seed ^ 0x9e3779b97f4a7c15ULL) {}
 
-FrameFields ReadingSource::fieldsAt(double t) {
+FrameFields ReadingSource::FieldsAt(double t) {
     FrameFields f;
-    f.function = setup_.function;
-    f.ac = setup_.ac;
-    f.unit = setup_.unit;
-    f.auxAc = setup_.auxAc;
+    f.function = m_setup.function;
+    f.ac = m_setup.ac;
+    f.unit = m_setup.unit;
+    f.auxAc = m_setup.auxAc;
 
     double reading;
-    if (setup_.fixedValue) {
-        f.value = setup_.value;
-        f.prefix = setup_.prefix;
-        reading = valueOf(setup_.value) * prefixFactor(setup_.prefix);
+    if (m_setup.fixedValue) {
+        f.value = m_setup.value;
+        f.prefix = m_setup.prefix;
+        reading = ValueOf(m_setup.value) * PrefixFactor(m_setup.prefix);
     } else {
-        reading = signal_.at(t);
-        const Range& r = ranger_.pick(reading);
+        reading = m_signal.At(t);
+        const Range& r = m_ranger.Pick(reading);
         f.prefix = r.prefix;
-        f.value = formatValue(reading / prefixFactor(r.prefix), r.decimals);
+        f.value = FormatValue(reading / PrefixFactor(r.prefix), r.decimals);
     }
 
-    if (setup_.fixedAux) {
-        f.auxValue = setup_.auxValue;
-        f.auxUnit = setup_.auxUnit;
+    if (m_setup.fixedAux) {
+        f.auxValue = m_setup.auxValue;
+        f.auxUnit = m_setup.auxUnit;
         return f;
     }
     double aux = 0;
-    switch (setup_.aux) {
+    switch (m_setup.aux) {
     case AuxKind::None:
         return f;
     case AuxKind::Frequency:
-        aux = setup_.auxCenter + (setup_.auxNoise > 0 ? setup_.auxNoise * gauss_(rng_) : 0.0);
+        aux = m_setup.auxCenter + (m_setup.auxNoise > 0 ? m_setup.auxNoise * m_gauss(m_rng) : 0.0);
         break;
     case AuxKind::Derived:
-        aux = setup_.auxScale * reading + setup_.auxOffset;
+        aux = m_setup.auxScale * reading + m_setup.auxOffset;
         break;
     }
-    const Range& r = auxRanger_.pick(aux);
-    f.auxValue = formatDigits(aux / prefixFactor(r.prefix), r.decimals, kAuxCountLimit);
-    f.auxUnit = setup_.auxUnit;
-    if (setup_.auxUnitPrefixed && !f.auxUnit.empty())
+    const Range& r = m_auxRanger.Pick(aux);
+    f.auxValue = FormatDigits(aux / PrefixFactor(r.prefix), r.decimals, kAuxCountLimit);
+    f.auxUnit = m_setup.auxUnit;
+    if (m_setup.auxUnitPrefixed && !f.auxUnit.empty())
         f.auxUnit[0] = r.prefix;
     return f;
 }
 
-std::string junkBytes(Rng& rng, std::size_t count) {
+std::string JunkBytes(Rng& rng, std::size_t count) {
     std::uniform_int_distribution<int> byte(0, 254);
     std::string out;
     out.reserve(count);
@@ -480,7 +480,7 @@ std::string junkBytes(Rng& rng, std::size_t count) {
     return out;
 }
 
-std::string damageFrame(std::string_view frame, Damage damage, Rng& rng) {
+std::string DamageFrame(std::string_view frame, Damage damage, Rng& rng) {
     if (frame.size() < kFrameLength)
         throw std::invalid_argument("not a whole frame");
     std::string out(frame);
@@ -508,7 +508,7 @@ std::string damageFrame(std::string_view frame, Damage damage, Rng& rng) {
     return out;
 }
 
-std::array<std::uint8_t, kDumpImageLength> defaultDumpImage() {
+std::array<std::uint8_t, kDumpImageLength> DefaultDumpImage() {
     std::array<std::uint8_t, kDumpImageLength> image{};
     static constexpr char kMessage[] = "KELO";
     static constexpr std::uint8_t kJohnson[] = {0b000, 0b001, 0b011, 0b111, 0b110, 0b100};
