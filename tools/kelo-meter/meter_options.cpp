@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <getopt.h>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,86 +29,305 @@ bool ParseWhole(const char* text, long low, long high, long& out) {
     return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
 }
 
-enum OptionId {
-    kPty = 1000,
-    kDevice,
-    kFunction,
-    kSchedule,
-    kValue,
-    kPrefix,
-    kUnit,
-    kAc,
-    kDc,
-    kAux,
-    kAuxUnit,
-    kAuxAc,
-    kSignal,
-    kCenter,
-    kAmplitude,
-    kPeriod,
-    kNoise,
-    kRate,
-    kGarbage,
-    kMalformed,
-    kDumpAfter,
-    kDumpFile,
-    kScript,
-    kLoop,
-    kSeconds,
-    kCount,
-    kSeed,
-    kQuiet,
-    kHelp,
-    kVersion,
+// The options read so far, and the parts of the signal that are laid over the first function's
+// own once the whole line is read.
+struct Parsing {
+    Options& o;
+    std::string& error;
+    std::optional<SignalShape> shape;
+    std::optional<double> center, amplitude, period, noise;
+
+    ParseResult Refuse(std::string what) {
+        error = std::move(what);
+        return ParseResult::Error;
+    }
 };
 
-const option kLongOptions[] = {
-    {"pty", required_argument, nullptr, kPty},
-    {"device", required_argument, nullptr, kDevice},
-    {"function", required_argument, nullptr, kFunction},
-    {"schedule", required_argument, nullptr, kSchedule},
-    {"value", required_argument, nullptr, kValue},
-    {"prefix", required_argument, nullptr, kPrefix},
-    {"unit", required_argument, nullptr, kUnit},
-    {"ac", no_argument, nullptr, kAc},
-    {"dc", no_argument, nullptr, kDc},
-    {"aux", required_argument, nullptr, kAux},
-    {"aux-unit", required_argument, nullptr, kAuxUnit},
-    {"aux-ac", no_argument, nullptr, kAuxAc},
-    {"signal", required_argument, nullptr, kSignal},
-    {"center", required_argument, nullptr, kCenter},
-    {"amplitude", required_argument, nullptr, kAmplitude},
-    {"period", required_argument, nullptr, kPeriod},
-    {"noise", required_argument, nullptr, kNoise},
-    {"rate", required_argument, nullptr, kRate},
-    {"garbage", required_argument, nullptr, kGarbage},
-    {"malformed", required_argument, nullptr, kMalformed},
-    {"dump-after", required_argument, nullptr, kDumpAfter},
-    {"dump-file", required_argument, nullptr, kDumpFile},
-    {"script", required_argument, nullptr, kScript},
-    {"loop", no_argument, nullptr, kLoop},
-    {"seconds", required_argument, nullptr, kSeconds},
-    {"count", required_argument, nullptr, kCount},
-    {"seed", required_argument, nullptr, kSeed},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-};
+constexpr ParseResult kGoOn = ParseResult::Run;
 
-// The short options of the common long ones, as kelo-log has them where both have one.
-constexpr char kShortOptions[] = ":hVd:f:n:s:r:q";
-constexpr std::pair<char, int> kShortToLong[] = {
-    {'d', kDevice}, {'f', kFunction}, {'n', kCount},   {'s', kSeconds},
-    {'r', kRate},   {'q', kQuiet},    {'V', kVersion}, {'h', kHelp},
-};
-
-int LongOf(int c) {
-    for (const auto& [letter, id] : kShortToLong)
-        if (c == letter)
-            return id;
-    return c;
+template <typename Out>
+ParseResult Number(Parsing& p, const char* arg, double low, double high, const char* refusal,
+                   Out& out) {
+    double d = 0;
+    if (!ParseNumber(arg, low, high, d))
+        return p.Refuse(refusal);
+    out = d;
+    return kGoOn;
 }
+
+template <typename Out>
+ParseResult Whole(Parsing& p, const char* arg, long low, long high, const char* refusal, Out& out) {
+    long n = 0;
+    if (!ParseWhole(arg, low, high, n))
+        return p.Refuse(refusal);
+    out = static_cast<Out>(n);
+    return kGoOn;
+}
+
+template <typename Field, typename Value> ParseResult Set(Field& field, const Value& value) {
+    field = value;
+    return kGoOn;
+}
+
+ParseResult Prefix(Parsing& p, std::string_view text) {
+    if (text.size() > 1 ||
+        (text.size() == 1 && std::string_view("KMmnu").find(text[0]) == std::string_view::npos))
+        return p.Refuse("--prefix takes K, M, m, n, u or an empty text");
+    p.o.prefix = text.empty() ? ' ' : text[0];
+    return kGoOn;
+}
+
+ParseResult Shape(Parsing& p, std::string_view name) {
+    if (name == "sine")
+        p.shape = SignalShape::Sine;
+    else if (name == "walk")
+        p.shape = SignalShape::Walk;
+    else if (name == "constant")
+        p.shape = SignalShape::Constant;
+    else
+        return p.Refuse("--signal takes sine, walk or constant");
+    return kGoOn;
+}
+
+// Reads the value of its option (null for an option without one) into the options.
+using Handler = ParseResult (*)(const char* arg, Parsing& p);
+
+struct OptionRow {
+    const char* name;
+    char letter; // the short option, as kelo-log has it where both have one; 0 for none
+    bool takesValue;
+    Handler handle;
+};
+
+// In the order getopt_long is given them.
+const OptionRow kOptionRows[] = {
+    // An empty name would quietly mean a pseudo-terminal without a link, or a new one.
+    {"pty", 0, true,
+     [](const char* arg, Parsing& p) {
+         if (!*arg)
+             return p.Refuse("--pty takes the name of the link to make (without --pty the "
+                             "pseudo-terminal gets none)");
+         p.o.link = arg;
+         return kGoOn;
+     }},
+    {"device", 'd', true,
+     [](const char* arg, Parsing& p) {
+         if (!*arg)
+             return p.Refuse("--device takes the path of a serial device (without --device a "
+                             "new pseudo-terminal is made)");
+         p.o.device = arg;
+         return kGoOn;
+     }},
+    {"function", 'f', true,
+     [](const char* arg, Parsing& p) {
+         if (std::string_view(arg).size() != 1 || arg[0] < 'A' || arg[0] > 'T')
+             return p.Refuse("--function takes one letter A..T");
+         p.o.schedule = {{arg[0], 0}};
+         return kGoOn;
+     }},
+    {"schedule", 0, true,
+     [](const char* arg, Parsing& p) {
+         return ParseSchedule(arg, p.o.schedule, p.error) ? kGoOn : ParseResult::Error;
+     }},
+    {"value", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.value, arg); }},
+    {"prefix", 0, true, [](const char* arg, Parsing& p) { return Prefix(p, arg); }},
+    {"unit", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.unit, arg); }},
+    {"ac", 0, false, [](const char*, Parsing& p) { return Set(p.o.ac, true); }},
+    {"dc", 0, false, [](const char*, Parsing& p) { return Set(p.o.ac, false); }},
+    {"aux", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.auxValue, arg); }},
+    {"aux-unit", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.auxUnit, arg); }},
+    {"aux-ac", 0, false, [](const char*, Parsing& p) { return Set(p.o.auxAc, true); }},
+    {"signal", 0, true, [](const char* arg, Parsing& p) { return Shape(p, arg); }},
+    {"center", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, -1e12, 1e12, "--center takes a number", p.center);
+     }},
+    {"amplitude", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e12, "--amplitude takes a number of 0 or more", p.amplitude);
+     }},
+    {"period", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e12, "--period takes a number of 0 or more", p.period);
+     }},
+    {"noise", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e12, "--noise takes a number of 0 or more", p.noise);
+     }},
+    {"rate", 'r', true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0.01, 1000, "--rate takes frames a second, 0.01 to 1000", p.o.rate);
+     }},
+    {"garbage", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1, "--garbage takes a chance from 0 to 1", p.o.garbage);
+     }},
+    {"malformed", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1, "--malformed takes a chance from 0 to 1", p.o.malformed);
+     }},
+    {"dump-after", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e7, "--dump-after takes seconds, 0 or more", p.o.dumpAfter);
+     }},
+    {"dump-file", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.dumpFile, arg); }},
+    {"script", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.scriptFile, arg); }},
+    {"loop", 0, false, [](const char*, Parsing& p) { return Set(p.o.loop, true); }},
+    {"seconds", 's', true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0.001, 1e9, "--seconds takes a positive number", p.o.seconds);
+     }},
+    {"count", 'n', true,
+     [](const char* arg, Parsing& p) {
+         return Whole(p, arg, 1, 1L << 40, "--count takes a positive whole number", p.o.count);
+     }},
+    {"seed", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Whole(p, arg, 0, 1L << 62, "--seed takes a whole number, 0 or more", p.o.seed);
+     }},
+    {"quiet", 'q', false, [](const char*, Parsing& p) { return Set(p.o.quiet, true); }},
+    {"help", 'h', false, [](const char*, Parsing&) { return ParseResult::Help; }},
+    {"version", 'V', false, [](const char*, Parsing&) { return ParseResult::Version; }},
+};
+
+// getopt_long's value of a long option: its row's index past the characters of short options.
+constexpr int kFirstLongId = 1000;
+
+const option* LongOptions() {
+    static const std::vector<option> options = [] {
+        std::vector<option> list;
+        int id = kFirstLongId;
+        for (const OptionRow& row : kOptionRows)
+            list.push_back(
+                {row.name, row.takesValue ? required_argument : no_argument, nullptr, id++});
+        list.push_back({nullptr, 0, nullptr, 0});
+        return list;
+    }();
+    return options.data();
+}
+
+// ':' first: a missing value is told apart from an unknown option.
+const char* ShortOptions() {
+    static const std::string letters = [] {
+        std::string text = ":";
+        for (const OptionRow& row : kOptionRows)
+            if (row.letter != 0)
+                text += std::string(1, row.letter) + (row.takesValue ? ":" : "");
+        return text;
+    }();
+    return letters.c_str();
+}
+
+const OptionRow* RowOf(int c) {
+    const int index = c - kFirstLongId;
+    if (index >= 0 && index < static_cast<int>(std::size(kOptionRows)))
+        return &kOptionRows[index];
+    for (const OptionRow& row : kOptionRows)
+        if (row.letter != 0 && row.letter == c)
+            return &row;
+    return nullptr;
+}
+
+// What is not given keeps the first function's own signal.
+void LaySignal(Parsing& p) {
+    if (!p.shape && !p.center && !p.amplitude && !p.period && !p.noise)
+        return;
+    SignalParams signal = DefaultSetup(p.o.schedule.front().function).signal;
+    signal.shape = p.shape.value_or(signal.shape);
+    signal.center = p.center.value_or(signal.center);
+    signal.amplitude = p.amplitude.value_or(signal.amplitude);
+    signal.period = p.period.value_or(signal.period);
+    signal.noise = p.noise.value_or(signal.noise);
+    p.o.signal = signal;
+}
+
+// What only the whole line shows.
+ParseResult CheckWholeLine(int argc, char** argv, Parsing& p) {
+    if (optind < argc)
+        return p.Refuse("unexpected argument " + EchoText(argv[optind]));
+    if (!p.o.link.empty() && !p.o.device.empty())
+        return p.Refuse("--pty and --device exclude each other");
+    LaySignal(p);
+    // Every schedule entry must make frames the meter could send.
+    for (const ScheduleEntry& e : p.o.schedule) {
+        try {
+            ReadingSource(SetupFor(p.o, e.function), p.o.seed).FrameAt(0);
+        } catch (const std::exception& ex) {
+            return p.Refuse(std::string("function ") + e.function + ": " + ex.what());
+        }
+    }
+    return ParseResult::Run;
+}
+
+// A prefix alone pins the range to it.
+void PinRange(ReadingSetup& s, char prefix, bool signalGiven) {
+    std::vector<Range> ranges;
+    for (const Range& r : s.ranges)
+        if (r.prefix == prefix)
+            ranges.push_back(r);
+    if (ranges.empty())
+        ranges.push_back(Range{prefix, 3});
+    s.ranges = ranges;
+    if (signalGiven || s.signal.center == 0)
+        return;
+    // The function's own signal would sit outside the pinned range and read as over range
+    // throughout; it is moved to some 40 % of the highest range's full scale.
+    const Range& top =
+        *std::min_element(ranges.begin(), ranges.end(),
+                          [](const Range& a, const Range& b) { return a.decimals < b.decimals; });
+    const double fullScale = 3999.0 / std::pow(10.0, top.decimals) * PrefixFactor(top.prefix);
+    const double k = 0.4 * fullScale / std::fabs(s.signal.center);
+    s.signal.center *= k;
+    s.signal.amplitude *= k;
+    s.signal.noise *= k;
+}
+
+constexpr char kUsage[] = R"(Usage: kelo-meter [OPTION]...
+Plays the meter at the other end of the serial cable: sends 26-character frames at the pace of
+a 9600 baud 8N1 line, as the meter sends the content of its display.
+
+Where the bytes go (default: a new pseudo-terminal; its path is printed on the first line):
+  --pty LINK          also make LINK a symlink to the new pseudo-terminal (removed at exit)
+  -d, --device PATH   send into an existing serial device (e.g. a USB adapter looped to the
+                      PC's port) instead
+What the meter shows:
+  -f, --function L    function letter A..T (default B, DCV); each has a realistic signal
+  --schedule LIST     switch functions in turn, e.g. "B:5,A:5,E:10" (letter:seconds, cycled);
+                      an untimed last entry, as in "B:5,E", stays on for good
+  --value TEXT        fixed main value text, up to 6 characters (e.g. " 1.234", "-12.34")
+  --prefix C          unit prefix K, M, m, n or u (empty: none); with no --value it fixes the
+                      range to that prefix
+  --unit UNIT         main unit, up to 3 characters (e.g. VDC, VAC, OHM)
+  --ac, --dc          light or clear the main AC indicator
+  --aux TEXT          fixed auxiliary value text (up to 6 characters)
+  --aux-unit UNIT     auxiliary unit, up to 4 characters, prefix first (e.g. " Hz ", "kHz ")
+  --aux-ac            light the auxiliary AC indicator
+  --signal SHAPE      sine, walk or constant (default: the function's own)
+  --center X, --amplitude X, --period S, --noise X
+                      shape of the signal in base units (volts, ohms...) and seconds
+Line trouble:
+  --garbage P         chance (0..1) of junk bytes before each frame
+  --malformed P       chance (0..1) that a frame is damaged (bad character, cut off, or an
+                      unknown function letter)
+Dump (one frame: STX, 'Z', a 1022-byte memory image):
+  --dump-after S      send a dump S seconds after the start
+  --dump-file FILE    the image to send: 1022 bytes, or 1024 starting with STX 'Z'
+                      (default: a built-in logic capture)
+  A dump is also sent on SIGUSR1, on the key 'd' (terminal) or a line "dump" on stdin.
+Timing and ending:
+  -r, --rate N        N frames a second (default: back to back, about 37 a second)
+  -s, --seconds S     stop after S seconds
+  -n, --count N       stop after N frames
+  --script FILE       play a file of scripted frames instead (format below; - for stdin)
+  --loop              play the script again and again
+  --seed N            seed of the signal and trouble generators (default 1)
+  -q, --quiet         no progress messages on stderr
+  -h, --help          this text
+  -V, --version       the version of the program
+'q' (terminal), a line "quit", Ctrl+C or SIGTERM stop it. Exit status: 0 done, 1 the line
+could not be opened, 2 bad options or script.
+
+)";
 
 } // namespace
 
@@ -168,30 +388,7 @@ ReadingSetup SetupFor(const Options& o, char function) {
         s.value = *o.value;
         s.prefix = o.prefix.value_or(' ');
     } else if (o.prefix) {
-        // A prefix alone pins the range to it.
-        std::vector<Range> ranges;
-        for (const Range& r : s.ranges)
-            if (r.prefix == *o.prefix)
-                ranges.push_back(r);
-        if (ranges.empty())
-            ranges.push_back(Range{*o.prefix, 3});
-        s.ranges = ranges;
-        if (!o.signal) {
-            // The function's own signal would sit outside the pinned range and read as over
-            // range throughout; it is moved to some 40 % of the highest range's full scale.
-            const Range& top =
-                *std::min_element(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
-                    return a.decimals < b.decimals;
-                });
-            const double fullScale =
-                3999.0 / std::pow(10.0, top.decimals) * PrefixFactor(top.prefix);
-            if (s.signal.center != 0) {
-                const double k = 0.4 * fullScale / std::fabs(s.signal.center);
-                s.signal.center *= k;
-                s.signal.amplitude *= k;
-                s.signal.noise *= k;
-            }
-        }
+        PinRange(s, *o.prefix, o.signal.has_value());
     }
     if (o.signal)
         s.signal = *o.signal;
@@ -210,170 +407,16 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& error) 
     // would point into the arguments of an earlier call.
     optind = 0;
     opterr = 0;
-    std::optional<SignalShape> shape;
-    std::optional<double> center, amplitude, period, noise;
-    auto bad = [&error](const std::string& what) {
-        error = what;
-        return ParseResult::Error;
-    };
+    Parsing p{o, error, {}, {}, {}, {}, {}};
     int c;
-    while ((c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
-        if (c == '?' || c == ':')
-            return bad(GetoptRefusal(c, argc, argv));
-        c = LongOf(c);
-        double d = 0;
-        long n = 0;
-        const char* arg = optarg;
-        switch (c) {
-        // An empty name would quietly mean a pseudo-terminal without a link, or a new one.
-        case kPty:
-            if (!*arg)
-                return bad("--pty takes the name of the link to make (without --pty the "
-                           "pseudo-terminal gets none)");
-            o.link = arg;
-            break;
-        case kDevice:
-            if (!*arg)
-                return bad("--device takes the path of a serial device (without --device a new "
-                           "pseudo-terminal is made)");
-            o.device = arg;
-            break;
-        case kFunction:
-            if (std::string_view(arg).size() != 1 || arg[0] < 'A' || arg[0] > 'T')
-                return bad("--function takes one letter A..T");
-            o.schedule = {{arg[0], 0}};
-            break;
-        case kSchedule:
-            if (!ParseSchedule(arg, o.schedule, error))
-                return ParseResult::Error;
-            break;
-        case kValue:
-            o.value = arg;
-            break;
-        case kPrefix: {
-            std::string_view p(arg);
-            if (p.size() > 1 ||
-                (p.size() == 1 && std::string_view("KMmnu").find(p[0]) == std::string_view::npos))
-                return bad("--prefix takes K, M, m, n, u or an empty text");
-            o.prefix = p.empty() ? ' ' : p[0];
-            break;
-        }
-        case kUnit:
-            o.unit = arg;
-            break;
-        case kAc:
-            o.ac = true;
-            break;
-        case kDc:
-            o.ac = false;
-            break;
-        case kAux:
-            o.auxValue = arg;
-            break;
-        case kAuxUnit:
-            o.auxUnit = arg;
-            break;
-        case kAuxAc:
-            o.auxAc = true;
-            break;
-        case kSignal:
-            if (std::string_view(arg) == "sine")
-                shape = SignalShape::Sine;
-            else if (std::string_view(arg) == "walk")
-                shape = SignalShape::Walk;
-            else if (std::string_view(arg) == "constant")
-                shape = SignalShape::Constant;
-            else
-                return bad("--signal takes sine, walk or constant");
-            break;
-        case kCenter:
-        case kAmplitude:
-        case kPeriod:
-        case kNoise:
-            if (!ParseNumber(arg, c == kCenter ? -1e12 : 0, 1e12, d))
-                return bad(std::string("--") + kLongOptions[c - kPty].name + " takes a number" +
-                           (c == kCenter ? "" : " of 0 or more"));
-            (c == kCenter      ? center
-             : c == kAmplitude ? amplitude
-             : c == kPeriod    ? period
-                               : noise) = d;
-            break;
-        case kRate:
-            if (!ParseNumber(arg, 0.01, 1000, d))
-                return bad("--rate takes frames a second, 0.01 to 1000");
-            o.rate = d;
-            break;
-        case kGarbage:
-        case kMalformed:
-            if (!ParseNumber(arg, 0, 1, d))
-                return bad(std::string("--") + kLongOptions[c - kPty].name +
-                           " takes a chance from 0 to 1");
-            (c == kGarbage ? o.garbage : o.malformed) = d;
-            break;
-        case kDumpAfter:
-            if (!ParseNumber(arg, 0, 1e7, d))
-                return bad("--dump-after takes seconds, 0 or more");
-            o.dumpAfter = d;
-            break;
-        case kDumpFile:
-            o.dumpFile = arg;
-            break;
-        case kScript:
-            o.scriptFile = arg;
-            break;
-        case kLoop:
-            o.loop = true;
-            break;
-        case kSeconds:
-            if (!ParseNumber(arg, 0.001, 1e9, d))
-                return bad("--seconds takes a positive number");
-            o.seconds = d;
-            break;
-        case kCount:
-            if (!ParseWhole(arg, 1, 1L << 40, n))
-                return bad("--count takes a positive whole number");
-            o.count = n;
-            break;
-        case kSeed:
-            if (!ParseWhole(arg, 0, (1L << 62), n))
-                return bad("--seed takes a whole number, 0 or more");
-            o.seed = static_cast<std::uint64_t>(n);
-            break;
-        case kQuiet:
-            o.quiet = true;
-            break;
-        case kHelp:
-            return ParseResult::Help;
-        case kVersion:
-            return ParseResult::Version;
-        default:
-            return bad(GetoptRefusal('?', argc, argv));
-        }
+    while ((c = getopt_long(argc, argv, ShortOptions(), LongOptions(), nullptr)) != -1) {
+        const OptionRow* row = c == '?' || c == ':' ? nullptr : RowOf(c);
+        if (!row)
+            return p.Refuse(GetoptRefusal(c == ':' ? ':' : '?', argc, argv));
+        if (const ParseResult r = row->handle(optarg, p); r != kGoOn)
+            return r;
     }
-    if (optind < argc)
-        return bad("unexpected argument " + EchoText(argv[optind]));
-    if (!o.link.empty() && !o.device.empty())
-        return bad("--pty and --device exclude each other");
-    if (shape || center || amplitude || period || noise) {
-        // What is not given keeps the first function's own signal.
-        SignalParams signal = DefaultSetup(o.schedule.front().function).signal;
-        signal.shape = shape.value_or(signal.shape);
-        signal.center = center.value_or(signal.center);
-        signal.amplitude = amplitude.value_or(signal.amplitude);
-        signal.period = period.value_or(signal.period);
-        signal.noise = noise.value_or(signal.noise);
-        o.signal = signal;
-    }
-    // Every schedule entry must make frames the meter could send.
-    for (const ScheduleEntry& e : o.schedule) {
-        try {
-            ReadingSource(SetupFor(o, e.function), o.seed).FrameAt(0);
-        } catch (const std::exception& ex) {
-            error = std::string("function ") + e.function + ": " + ex.what();
-            return ParseResult::Error;
-        }
-    }
-    return ParseResult::Run;
+    return CheckWholeLine(argc, argv, p);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
@@ -408,59 +451,8 @@ std::string DumpFrame(const Options& o) {
     return ComposeDumpFrame(image);
 }
 
-} // namespace kelosim
-
-namespace kelosim {
-
 std::string UsageText() {
-    std::string text = R"(Usage: kelo-meter [OPTION]...
-Plays the meter at the other end of the serial cable: sends 26-character frames at the pace of
-a 9600 baud 8N1 line, as the meter sends the content of its display.
-
-Where the bytes go (default: a new pseudo-terminal; its path is printed on the first line):
-  --pty LINK          also make LINK a symlink to the new pseudo-terminal (removed at exit)
-  -d, --device PATH   send into an existing serial device (e.g. a USB adapter looped to the
-                      PC's port) instead
-What the meter shows:
-  -f, --function L    function letter A..T (default B, DCV); each has a realistic signal
-  --schedule LIST     switch functions in turn, e.g. "B:5,A:5,E:10" (letter:seconds, cycled);
-                      an untimed last entry, as in "B:5,E", stays on for good
-  --value TEXT        fixed main value text, up to 6 characters (e.g. " 1.234", "-12.34")
-  --prefix C          unit prefix K, M, m, n or u (empty: none); with no --value it fixes the
-                      range to that prefix
-  --unit UNIT         main unit, up to 3 characters (e.g. VDC, VAC, OHM)
-  --ac, --dc          light or clear the main AC indicator
-  --aux TEXT          fixed auxiliary value text (up to 6 characters)
-  --aux-unit UNIT     auxiliary unit, up to 4 characters, prefix first (e.g. " Hz ", "kHz ")
-  --aux-ac            light the auxiliary AC indicator
-  --signal SHAPE      sine, walk or constant (default: the function's own)
-  --center X, --amplitude X, --period S, --noise X
-                      shape of the signal in base units (volts, ohms...) and seconds
-Line trouble:
-  --garbage P         chance (0..1) of junk bytes before each frame
-  --malformed P       chance (0..1) that a frame is damaged (bad character, cut off, or an
-                      unknown function letter)
-Dump (one frame: STX, 'Z', a 1022-byte memory image):
-  --dump-after S      send a dump S seconds after the start
-  --dump-file FILE    the image to send: 1022 bytes, or 1024 starting with STX 'Z'
-                      (default: a built-in logic capture)
-  A dump is also sent on SIGUSR1, on the key 'd' (terminal) or a line "dump" on stdin.
-Timing and ending:
-  -r, --rate N        N frames a second (default: back to back, about 37 a second)
-  -s, --seconds S     stop after S seconds
-  -n, --count N       stop after N frames
-  --script FILE       play a file of scripted frames instead (format below; - for stdin)
-  --loop              play the script again and again
-  --seed N            seed of the signal and trouble generators (default 1)
-  -q, --quiet         no progress messages on stderr
-  -h, --help          this text
-  -V, --version       the version of the program
-'q' (terminal), a line "quit", Ctrl+C or SIGTERM stop it. Exit status: 0 done, 1 the line
-could not be opened, 2 bad options or script.
-
-)";
-    text += ScriptFormatHelp();
-    return text;
+    return kUsage + std::string(ScriptFormatHelp());
 }
 
 } // namespace kelosim
