@@ -90,6 +90,18 @@ TEST(MeterFrames, EveryFunctionsDefaultReadingDecodes) {
     EXPECT_THROW(DefaultSetup('U'), std::invalid_argument);
 }
 
+TEST(MeterFrames, FunctionsAreNamedByTheirLetter) {
+    const struct {
+        char function;
+        std::string_view name;
+    } cases[] = {
+        {'A', "ACV"},       {'B', "DCV"}, {'E', "OHM"}, {'G', "diode"}, {'N', "signal out"},
+        {'T', "self test"}, {'U', ""},    {'@', ""},    {'Z', ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FunctionName(c.function), c.name) << c.function;
+}
+
 TEST(MeterFrames, DamagedFramesAreRejectedOrUnlisted) {
     Rng rng(3);
     std::string good = ComposeFrame('B', false, " 1.234", ' ', "VDC");

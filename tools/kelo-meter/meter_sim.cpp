@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
 
@@ -275,148 +276,136 @@ double Signal::At(double t) {
     return base;
 }
 
-std::string_view FunctionName(char function) {
-    static constexpr std::string_view kNames[] = {
-        "ACV",         "DCV",      "mV AC",    "mV DC",     "OHM",    "nS",       "diode",
-        "capacitance", "mA/uA AC", "mA/uA DC", "20A AC",    "20A DC", "logic",    "signal out",
-        "temperature", "humidity", "pressure", "A current", "setup",  "self test"};
+namespace {
+
+// The meter's ranges of each kind of quantity, lowest first.
+constexpr Range kVolts[] = {{' ', 3}, {' ', 2}, {' ', 1}, {' ', 0}};
+constexpr Range kMillivolts[] = {{'m', 1}};
+constexpr Range kOhms[] = {{' ', 1}, {'K', 3}, {'K', 2}, {'K', 1}, {'M', 3}, {'M', 2}};
+constexpr Range kNanosiemens[] = {{'n', 2}};
+constexpr Range kFarads[] = {{'n', 3}, {'n', 2}, {'n', 1}, {'u', 3}, {'u', 2}, {'u', 1}, {'u', 0}};
+constexpr Range kMilliamps[] = {{'u', 1}, {'u', 0}, {'m', 2}, {'m', 1}};
+constexpr Range kAmps[] = {{' ', 3}, {' ', 2}};
+constexpr Range kHertz[] = {{' ', 3}, {' ', 2}, {' ', 1}, {'K', 3}, {'K', 2}, {'K', 1}, {'M', 3}};
+constexpr Range kFrequencyOut[] = {{' ', 1}, {'K', 3}, {'K', 2}};
+constexpr Range kOneVolt[] = {{' ', 3}};
+constexpr Range kTenVolts[] = {{' ', 2}};
+constexpr Range kDegrees[] = {{' ', 1}, {' ', 0}};
+constexpr Range kPercent[] = {{' ', 1}};
+constexpr Range kKilopascals[] = {{'K', 1}};
+constexpr Range kWhole[] = {{' ', 0}};
+
+constexpr SignalParams Sine(double center, double amplitude, double period, double noise) {
+    return {SignalShape::Sine, center, amplitude, period, noise};
+}
+constexpr SignalParams Constant(double center) {
+    return {SignalShape::Constant, center, 0, 10, 0};
+}
+
+// What the auxiliary display of a function shows; the fields of ReadingSetup of that name.
+struct AuxRow {
+    AuxKind kind = AuxKind::None;
+    double center = 0;
+    double noise = 0;
+    double scale = 1;
+    double offset = 0;
+    std::span<const Range> ranges;
+    std::string_view unit;
+    bool unitPrefixed = false;
+};
+
+// Its own quantity, a frequency, with the range's prefix in the unit's first character.
+constexpr AuxRow Frequency(double center, double noise) {
+    return {AuxKind::Frequency, center, noise, 1, 0, kHertz, " Hz ", true};
+}
+constexpr AuxRow Derived(double scale, double offset, std::span<const Range> ranges,
+                         std::string_view unit) {
+    return {AuxKind::Derived, 0, 0, scale, offset, ranges, unit, false};
+}
+
+struct FunctionRow {
+    char function;
+    std::string_view name;
+    bool ac;
+    std::string_view unit;
+    std::span<const Range> ranges;
+    SignalParams signal;
+    AuxRow aux;
+};
+
+constexpr FunctionRow kFunctionRows[] = {
+    {'A', "ACV", true, "VAC", kVolts, Sine(230.0, 1.5, 20, 0.2), Frequency(50.0, 0.005)},
+    {'B', "DCV", false, "VDC", kVolts, Sine(1.5, 0.01, 60, 0.0008), {}},
+    {'C', "mV AC", true, "VAC", kMillivolts, Sine(0.120, 0.004, 10, 0.0003),
+     Frequency(1000.0, 0.4)},
+    {'D', "mV DC", false, "VDC", kMillivolts, Sine(0.025, 0.002, 30, 0.0001), {}},
+    {'E', "OHM", false, "OHM", kOhms, Sine(4700.0, 15, 40, 0.8), {}},
+    {'F', "nS", false, "S  ", kNanosiemens, Sine(12e-9, 0.3e-9, 30, 0.02e-9), {}},
+    // The receiver shows the diode's state from the aux voltage; the main display repeats it.
+    {'G', "diode", false, "   ", kOneVolt, Sine(0.62, 0.005, 30, 0.001),
+     Derived(1.0, 0.0, kOneVolt, "Vdc ")},
+    {'H', "capacitance", false, "F  ", kFarads, Sine(100e-9, 0.4e-9, 60, 0.05e-9), {}},
+    {'I', "mA/uA AC", true, "AAC", kMilliamps, Sine(12.3e-3, 0.2e-3, 15, 0.01e-3),
+     Frequency(50.0, 0.005)},
+    {'J', "mA/uA DC", false, "ADC", kMilliamps, Sine(12.5e-3, 0.5e-3, 30, 0.005e-3), {}},
+    {'K', "20A AC", true, "AAC", kAmps, Sine(5.3, 0.2, 20, 0.01), Frequency(50.0, 0.005)},
+    {'L', "20A DC", false, "ADC", kAmps, Sine(2.4, 0.05, 30, 0.003), {}},
+    // Swings through low, middle and high logic levels.
+    {'M', "logic", false, "VDC", kTenVolts, Sine(2.5, 2.45, 8, 0.02), {}},
+    {'N', "signal out", false, "Hz ", kFrequencyOut, Constant(1000.0), {}},
+    {'O', "temperature", false, "C  ", kDegrees, Sine(23.4, 0.6, 120, 0.05),
+     Derived(1.8, 32.0, kDegrees, " F  ")},
+    {'P', "humidity", false, "%RH", kPercent, Sine(45.0, 3.0, 120, 0.1), {}},
+    // kPa on the main display, hPa beside it.
+    {'Q', "pressure", false, "Pa ", kKilopascals, Sine(101325.0, 150.0, 600, 5.0),
+     Derived(0.01, 0.0, kWhole, "hPa ")},
+    {'R', "A current", false, "ADC", kAmps, Sine(1.25, 0.02, 30, 0.002), {}},
+    {'S', "setup", false, "   ", kWhole, Constant(60.0), {}},
+    // Every segment lit.
+    {'T', "self test", false, "   ", kOneVolt, Constant(8.888), {}},
+};
+
+constexpr bool RowsRunFromAToT() {
+    char letter = 'A';
+    for (const FunctionRow& row : kFunctionRows)
+        if (row.function != letter++)
+            return false;
+    return letter == 'T' + 1;
+}
+static_assert(RowsRunFromAToT(), "one row a function letter, in order");
+
+const FunctionRow* FunctionRowOf(char function) {
     if (function < 'A' || function > 'T')
-        return {};
-    return kNames[function - 'A'];
+        return nullptr;
+    return &kFunctionRows[function - 'A'];
+}
+
+} // namespace
+
+std::string_view FunctionName(char function) {
+    const FunctionRow* row = FunctionRowOf(function);
+    return row ? row->name : std::string_view();
 }
 
 ReadingSetup DefaultSetup(char function) {
-    const std::vector<Range> volts = {{' ', 3}, {' ', 2}, {' ', 1}, {' ', 0}};
-    const std::vector<Range> millivolts = {{'m', 1}};
-    const std::vector<Range> ohms = {{' ', 1}, {'K', 3}, {'K', 2}, {'K', 1}, {'M', 3}, {'M', 2}};
-    const std::vector<Range> farads = {{'n', 3}, {'n', 2}, {'n', 1}, {'u', 3},
-                                       {'u', 2}, {'u', 1}, {'u', 0}};
-    const std::vector<Range> milliamps = {{'u', 1}, {'u', 0}, {'m', 2}, {'m', 1}};
-    const std::vector<Range> amps = {{' ', 3}, {' ', 2}};
-    const std::vector<Range> hertz = {{' ', 3}, {' ', 2}, {' ', 1}, {'K', 3},
-                                      {'K', 2}, {'K', 1}, {'M', 3}};
-
-    ReadingSetup s;
-    s.function = function;
-    auto sine = [&s](double center, double amplitude, double period, double noise) {
-        s.signal = SignalParams{SignalShape::Sine, center, amplitude, period, noise};
-    };
-    auto constant = [&s](double center) {
-        s.signal = SignalParams{SignalShape::Constant, center, 0, 10, 0};
-    };
-    auto frequencyAux = [&s, &hertz](double center, double noise) {
-        s.aux = AuxKind::Frequency;
-        s.auxCenter = center;
-        s.auxNoise = noise;
-        s.auxRanges = hertz;
-        s.auxUnit = " Hz ";
-        s.auxUnitPrefixed = true;
-    };
-    auto derivedAux = [&s](double scale, double offset, std::vector<Range> ranges,
-                           std::string unit) {
-        s.aux = AuxKind::Derived;
-        s.auxScale = scale;
-        s.auxOffset = offset;
-        s.auxRanges = std::move(ranges);
-        s.auxUnit = std::move(unit);
-    };
-
-    switch (function) {
-    case 'A':
-        s.ac = true, s.unit = "VAC", s.ranges = volts;
-        sine(230.0, 1.5, 20, 0.2);
-        frequencyAux(50.0, 0.005);
-        break;
-    case 'B':
-        s.unit = "VDC", s.ranges = volts;
-        sine(1.5, 0.01, 60, 0.0008);
-        break;
-    case 'C':
-        s.ac = true, s.unit = "VAC", s.ranges = millivolts;
-        sine(0.120, 0.004, 10, 0.0003);
-        frequencyAux(1000.0, 0.4);
-        break;
-    case 'D':
-        s.unit = "VDC", s.ranges = millivolts;
-        sine(0.025, 0.002, 30, 0.0001);
-        break;
-    case 'E':
-        s.unit = "OHM", s.ranges = ohms;
-        sine(4700.0, 15, 40, 0.8);
-        break;
-    case 'F':
-        s.unit = "S  ", s.ranges = {{'n', 2}};
-        sine(12e-9, 0.3e-9, 30, 0.02e-9);
-        break;
-    case 'G':
-        // The receiver shows the diode's state from the aux voltage; the main display repeats it.
-        s.unit = "   ", s.ranges = {{' ', 3}};
-        sine(0.62, 0.005, 30, 0.001);
-        derivedAux(1.0, 0.0, {{' ', 3}}, "Vdc ");
-        break;
-    case 'H':
-        s.unit = "F  ", s.ranges = farads;
-        sine(100e-9, 0.4e-9, 60, 0.05e-9);
-        break;
-    case 'I':
-        s.ac = true, s.unit = "AAC", s.ranges = milliamps;
-        sine(12.3e-3, 0.2e-3, 15, 0.01e-3);
-        frequencyAux(50.0, 0.005);
-        break;
-    case 'J':
-        s.unit = "ADC", s.ranges = milliamps;
-        sine(12.5e-3, 0.5e-3, 30, 0.005e-3);
-        break;
-    case 'K':
-        s.ac = true, s.unit = "AAC", s.ranges = amps;
-        sine(5.3, 0.2, 20, 0.01);
-        frequencyAux(50.0, 0.005);
-        break;
-    case 'L':
-        s.unit = "ADC", s.ranges = amps;
-        sine(2.4, 0.05, 30, 0.003);
-        break;
-    case 'M':
-        // Swings through low, middle and high logic levels.
-        s.unit = "VDC", s.ranges = {{' ', 2}};
-        sine(2.5, 2.45, 8, 0.02);
-        break;
-    case 'N':
-        s.unit = "Hz ", s.ranges = {{' ', 1}, {'K', 3}, {'K', 2}};
-        constant(1000.0);
-        break;
-    case 'O':
-        s.unit = "C  ", s.ranges = {{' ', 1}, {' ', 0}};
-        sine(23.4, 0.6, 120, 0.05);
-        derivedAux(1.8, 32.0, {{' ', 1}, {' ', 0}}, " F  ");
-        break;
-    case 'P':
-        s.unit = "%RH", s.ranges = {{' ', 1}};
-        sine(45.0, 3.0, 120, 0.1);
-        break;
-    case 'Q':
-        // kPa on the main display, hPa beside it.
-        s.unit = "Pa ", s.ranges = {{'K', 1}};
-        sine(101325.0, 150.0, 600, 5.0);
-        derivedAux(0.01, 0.0, {{' ', 0}}, "hPa ");
-        break;
-    case 'R':
-        s.unit = "ADC", s.ranges = amps;
-        sine(1.25, 0.02, 30, 0.002);
-        break;
-    case 'S':
-        s.unit = "   ", s.ranges = {{' ', 0}};
-        constant(60.0);
-        break;
-    case 'T':
-        // Every segment lit.
-        s.unit = "   ", s.ranges = {{' ', 3}};
-        constant(8.888);
-        break;
-    default:
+    const FunctionRow* row = FunctionRowOf(function);
+    if (!row)
         throw std::invalid_argument(std::string("function letter must be A to T, not '") +
                                     function + "'");
-    }
+    ReadingSetup s;
+    s.function = function;
+    s.ac = row->ac;
+    s.unit = row->unit;
+    s.ranges.assign(row->ranges.begin(), row->ranges.end());
+    s.signal = row->signal;
+    s.aux = row->aux.kind;
+    s.auxCenter = row->aux.center;
+    s.auxNoise = row->aux.noise;
+    s.auxScale = row->aux.scale;
+    s.auxOffset = row->aux.offset;
+    s.auxRanges.assign(row->aux.ranges.begin(), row->aux.ranges.end());
+    s.auxUnit = row->aux.unit;
+    s.auxUnitPrefixed = row->aux.unitPrefixed;
     return s;
 }
 
@@ -508,66 +497,87 @@ std::string DamageFrame(std::string_view frame, Damage damage, Rng& rng) {
     return out;
 }
 
+namespace {
+
+// Galois LFSR, taps 8, 6, 5, 4: a full 255-step cycle.
+class Lfsr {
+public:
+    unsigned Next() {
+        const bool out = m_state & 1;
+        m_state >>= 1;
+        if (out)
+            m_state ^= 0xb8;
+        return m_state;
+    }
+
+private:
+    std::uint8_t m_state = 0xa5;
+};
+
+// The byte of sample c (0..127) of one kind of trace block.
+using TraceBlock = unsigned (*)(unsigned c, Lfsr& lfsr);
+
+// "KELO" sent as 8N1 serial, 3 samples a bit, with chip select and bit clock.
+unsigned SerialBlock(unsigned c, Lfsr&) {
+    static constexpr char kMessage[] = "KELO";
+    bool tx = true, select = true, clock = false;
+    if (c >= 4) {
+        unsigned bit = (c - 4) / 3;
+        unsigned byteIndex = bit / 10;
+        if (byteIndex < 4) {
+            unsigned within = bit % 10;
+            auto ch = static_cast<unsigned char>(kMessage[byteIndex]);
+            tx = within == 0 ? false : within == 9 ? true : ((ch >> (within - 1)) & 1u);
+            select = false;
+            clock = bit & 1u;
+        }
+    }
+    return (tx ? 1u : 0u) | (select ? 2u : 0u) | (clock ? 4u : 0u) |
+           ((((127 - c) >> 2) & 0x1fu) << 3);
+}
+
+// One block of 128 samples each, in the order they stand in the image; the last fills the rest.
+constexpr TraceBlock kTraceBlocks[] = {
+    // binary counter: bit k is a clock of period 2^(k+1)
+    [](unsigned c, Lfsr&) { return c; },
+    // free-running clocks of periods 2, 4, 6, ... 16
+    [](unsigned c, Lfsr&) {
+        unsigned b = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            b |= ((c / (k + 1)) & 1u) << k;
+        return b;
+    },
+    SerialBlock,
+    // Gray code counter
+    [](unsigned c, Lfsr&) { return c ^ (c >> 1); },
+    // walking one
+    [](unsigned c, Lfsr&) { return 1u << ((c / 4) % 8); },
+    // PWM: trace k has duty (2k + 1) / 16
+    [](unsigned c, Lfsr&) {
+        unsigned b = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            b |= ((c % 16) < 2 * k + 1 ? 1u : 0u) << k;
+        return b;
+    },
+    // 3-bit Johnson counter under pseudo-random upper bits
+    [](unsigned c, Lfsr& lfsr) {
+        static constexpr std::uint8_t kJohnson[] = {0b000, 0b001, 0b011, 0b111, 0b110, 0b100};
+        return kJohnson[(c / 4) % 6] | (lfsr.Next() & 0xf8u);
+    },
+    // pseudo-random tail
+    [](unsigned, Lfsr& lfsr) { return lfsr.Next(); },
+};
+static_assert((kDumpImageLength + 127) / 128 == std::size(kTraceBlocks),
+              "the last block reaches the end of the image");
+
+} // namespace
+
 std::array<std::uint8_t, kDumpImageLength> DefaultDumpImage() {
     std::array<std::uint8_t, kDumpImageLength> image{};
-    static constexpr char kMessage[] = "KELO";
-    static constexpr std::uint8_t kJohnson[] = {0b000, 0b001, 0b011, 0b111, 0b110, 0b100};
-    std::uint8_t lfsr = 0xa5;
-    auto nextLfsr = [&lfsr] {
-        // Galois LFSR, taps 8, 6, 5, 4: a full 255-step cycle.
-        bool out = lfsr & 1;
-        lfsr >>= 1;
-        if (out)
-            lfsr ^= 0xb8;
-        return lfsr;
-    };
-
+    Lfsr lfsr;
     for (std::size_t i = 0; i < image.size(); ++i) {
-        const unsigned c = static_cast<unsigned>(i % 128);
-        unsigned b = 0;
-        switch (i / 128) {
-        case 0: // binary counter: bit k is a clock of period 2^(k+1)
-            b = c;
-            break;
-        case 1: // free-running clocks of periods 2, 4, 6, ... 16
-            for (unsigned k = 0; k < 8; ++k)
-                b |= ((c / (k + 1)) & 1u) << k;
-            break;
-        case 2: { // "KELO" sent as 8N1 serial, 3 samples a bit, with chip select and bit clock
-            bool tx = true, select = true, clock = false;
-            if (c >= 4) {
-                unsigned bit = (c - 4) / 3;
-                unsigned byteIndex = bit / 10;
-                if (byteIndex < 4) {
-                    unsigned within = bit % 10;
-                    auto ch = static_cast<unsigned char>(kMessage[byteIndex]);
-                    tx = within == 0 ? false : within == 9 ? true : ((ch >> (within - 1)) & 1u);
-                    select = false;
-                    clock = bit & 1u;
-                }
-            }
-            b = (tx ? 1u : 0u) | (select ? 2u : 0u) | (clock ? 4u : 0u) |
-                ((((127 - c) >> 2) & 0x1fu) << 3);
-            break;
-        }
-        case 3: // Gray code counter
-            b = c ^ (c >> 1);
-            break;
-        case 4: // walking one
-            b = 1u << ((c / 4) % 8);
-            break;
-        case 5: // PWM: trace k has duty (2k + 1) / 16
-            for (unsigned k = 0; k < 8; ++k)
-                b |= ((c % 16) < 2 * k + 1 ? 1u : 0u) << k;
-            break;
-        case 6: // 3-bit Johnson counter under pseudo-random upper bits
-            b = kJohnson[(c / 4) % 6] | (nextLfsr() & 0xf8u);
-            break;
-        default:
-            b = nextLfsr();
-            break;
-        }
-        image[i] = static_cast<std::uint8_t>(b);
+        const TraceBlock block = kTraceBlocks[i / 128];
+        image[i] = static_cast<std::uint8_t>(block(static_cast<unsigned>(i % 128), lfsr));
     }
     return image;
 }
