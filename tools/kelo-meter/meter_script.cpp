@@ -203,85 +203,133 @@ bool Unescape(std::string_view text, std::string& out, std::string& error) {
     return true;
 }
 
+namespace {
+
+// text CHARS: positions 1..24 of a frame, unchecked.
+bool ParseTextLine(std::string_view body, std::string& frame, std::string& error) {
+    std::string chars;
+    if (!Unescape(body, chars, error))
+        return false;
+    if (chars.empty()) {
+        error = "text needs the frame's characters after STX";
+        return false;
+    }
+    if (chars.size() > kFrameBody) {
+        error = "text has " + std::to_string(chars.size()) + " characters; a frame holds " +
+                std::to_string(kFrameBody) + " between STX and its end";
+        return false;
+    }
+    chars.resize(kFrameBody, ' ');
+    frame = kStx + chars + kFrameEnd;
+    return true;
+}
+
+// Fills the step from the text after the command; `lastFrame` is the latest frame step, if any.
+// False with the refusal in `error`.
+using CommandParser = bool (*)(std::string_view body, const ScriptStep* lastFrame, ScriptStep& step,
+                               std::string& error);
+
+// Sets the error and refuses.
+bool Refuse(std::string& error, const char* what) {
+    error = what;
+    return false;
+}
+
+const struct {
+    std::string_view name;
+    CommandParser parse;
+} kCommands[] = {
+    {"frame", [](std::string_view body, const ScriptStep*, ScriptStep& step,
+                 std::string& error) { return ParseFrameLine(body, step.bytes, error); }},
+    {"text", [](std::string_view body, const ScriptStep*, ScriptStep& step,
+                std::string& error) { return ParseTextLine(body, step.bytes, error); }},
+    {"garbage",
+     [](std::string_view body, const ScriptStep*, ScriptStep& step, std::string& error) {
+         step.kind = ScriptStep::Kind::Bytes;
+         if (!Unescape(body, step.bytes, error))
+             return false;
+         return !step.bytes.empty() || Refuse(error, "garbage needs the bytes to send");
+     }},
+    {"junk",
+     [](std::string_view body, const ScriptStep*, ScriptStep& step, std::string& error) {
+         step.kind = ScriptStep::Kind::Junk;
+         return ParseCount(body, 1, 100000, step.count) ||
+                Refuse(error, "junk needs a byte count from 1 to 100000");
+     }},
+    {"repeat",
+     [](std::string_view body, const ScriptStep* lastFrame, ScriptStep& step, std::string& error) {
+         if (!lastFrame)
+             return Refuse(error, "repeat needs a frame or text line before it");
+         step.bytes = lastFrame->bytes;
+         return ParseCount(body, 1, 1000000, step.count) ||
+                Refuse(error, "repeat needs a count from 1 to 1000000");
+     }},
+    {"sleep",
+     [](std::string_view body, const ScriptStep*, ScriptStep& step, std::string& error) {
+         step.kind = ScriptStep::Kind::Sleep;
+         return ParseCount(body, 0, 3600000, step.ms) ||
+                Refuse(error, "sleep needs milliseconds from 0 to 3600000");
+     }},
+    {"dump",
+     [](std::string_view body, const ScriptStep*, ScriptStep& step, std::string& error) {
+         step.kind = ScriptStep::Kind::Dump;
+         return Trim(body).empty() || Refuse(error, "dump takes nothing after it");
+     }},
+};
+
+// One line that holds a command (no blank before it, no line end).
+bool ParseScriptLine(std::string_view line, const ScriptStep* lastFrame, ScriptStep& step,
+                      std::string& error) {
+    std::size_t split = 0;
+    while (split < line.size() && !IsBlank(line[split]))
+        ++split;
+    const std::string_view command = line.substr(0, split);
+    // The body of text and garbage starts right after the one separating blank.
+    const std::string_view body = split < line.size() ? line.substr(split + 1) : std::string_view{};
+    for (const auto& c : kCommands)
+        if (c.name == command)
+            return c.parse(body, lastFrame, step, error);
+    error = "unknown command '" + std::string(command) +
+            "' (expected frame, text, garbage, junk, repeat, sleep or dump)";
+    return false;
+}
+
+// The next line from `pos` without its line end and leading blanks; false at the end.
+bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+    if (pos >= text.size())
+        return false;
+    const std::size_t eol = text.find('\n', pos);
+    line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+    pos = eol == std::string_view::npos ? text.size() : eol + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    while (!line.empty() && IsBlank(line.front()))
+        line.remove_prefix(1);
+    return true;
+}
+
+ParsedScript Refused(int line, std::string message) {
+    return ParsedScript{{}, ScriptError{line, std::move(message)}};
+}
+
+} // namespace
+
 ParsedScript ParseScript(std::string_view text) {
     ParsedScript result;
-    auto fail = [&result](int line, std::string message) {
-        result.steps.clear();
-        result.error = ScriptError{line, std::move(message)};
-        return result;
-    };
-
     std::optional<std::size_t> lastFrame; // index into result.steps
     bool sends = false;
     int lineNo = 0;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
-        pos = eol == std::string_view::npos ? text.size() : eol + 1;
+    std::string_view line;
+    while (NextLine(text, pos, line)) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        while (!line.empty() && IsBlank(line.front()))
-            line.remove_prefix(1);
         if (line.empty() || line.front() == '#')
             continue;
-
-        std::size_t split = 0;
-        while (split < line.size() && !IsBlank(line[split]))
-            ++split;
-        std::string_view command = line.substr(0, split);
-        // The body of text and garbage starts right after the one separating blank.
-        std::string_view body = split < line.size() ? line.substr(split + 1) : std::string_view{};
-
         ScriptStep step;
         step.line = lineNo;
         std::string error;
-        if (command == "frame") {
-            if (!ParseFrameLine(body, step.bytes, error))
-                return fail(lineNo, error);
-        } else if (command == "text") {
-            std::string chars;
-            if (!Unescape(body, chars, error))
-                return fail(lineNo, error);
-            if (chars.empty())
-                return fail(lineNo, "text needs the frame's characters after STX");
-            if (chars.size() > kFrameBody)
-                return fail(lineNo, "text has " + std::to_string(chars.size()) +
-                                        " characters; a frame holds " + std::to_string(kFrameBody) +
-                                        " between STX and its end");
-            chars.resize(kFrameBody, ' ');
-            step.bytes = kStx + chars + kFrameEnd;
-        } else if (command == "garbage") {
-            step.kind = ScriptStep::Kind::Bytes;
-            if (!Unescape(body, step.bytes, error))
-                return fail(lineNo, error);
-            if (step.bytes.empty())
-                return fail(lineNo, "garbage needs the bytes to send");
-        } else if (command == "junk") {
-            step.kind = ScriptStep::Kind::Junk;
-            if (!ParseCount(body, 1, 100000, step.count))
-                return fail(lineNo, "junk needs a byte count from 1 to 100000");
-        } else if (command == "repeat") {
-            if (!lastFrame)
-                return fail(lineNo, "repeat needs a frame or text line before it");
-            step.bytes = result.steps[*lastFrame].bytes;
-            if (!ParseCount(body, 1, 1000000, step.count))
-                return fail(lineNo, "repeat needs a count from 1 to 1000000");
-        } else if (command == "sleep") {
-            step.kind = ScriptStep::Kind::Sleep;
-            if (!ParseCount(body, 0, 3600000, step.ms))
-                return fail(lineNo, "sleep needs milliseconds from 0 to 3600000");
-        } else if (command == "dump") {
-            step.kind = ScriptStep::Kind::Dump;
-            if (!Trim(body).empty())
-                return fail(lineNo, "dump takes nothing after it");
-        } else {
-            return fail(lineNo, "unknown command '" + std::string(command) +
-                                    "' (expected frame, text, garbage, junk, repeat, sleep "
-                                    "or dump)");
-        }
+        if (!ParseScriptLine(line, lastFrame ? &result.steps[*lastFrame] : nullptr, step, error))
+            return Refused(lineNo, error);
         if (step.kind != ScriptStep::Kind::Sleep)
             sends = true;
         if (step.kind == ScriptStep::Kind::Frame)
@@ -289,7 +337,7 @@ ParsedScript ParseScript(std::string_view text) {
         result.steps.push_back(std::move(step));
     }
     if (!sends)
-        return fail(0, "the script sends nothing (no frame, text, garbage, junk or dump line)");
+        return Refused(0, "the script sends nothing (no frame, text, garbage, junk or dump line)");
     return result;
 }
 
