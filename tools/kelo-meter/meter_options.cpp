@@ -423,11 +423,11 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string& error
     return ReadToolInput(path, out, error);
 }
 
-std::string RunSummary(long frames, std::size_t BytesSent, std::size_t bytesUnread) {
+std::string RunSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
     auto count = [](auto n, const char* one) {
         return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
     };
-    std::string text = "sent " + count(frames, "frame") + " (" + count(BytesSent, "byte") + ")";
+    std::string text = "sent " + count(frames, "frame") + " (" + count(bytesSent, "byte") + ")";
     if (bytesUnread > 0)
         text += "; " + count(bytesUnread, "byte") +
                 " of them passed while nothing was reading the line, as on a real cable";

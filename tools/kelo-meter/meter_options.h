@@ -59,7 +59,7 @@ std::string UsageText();
 
 // The last line on stderr. Bytes sent while nothing read the line (no program had the port open,
 // or it left them unread) are gone, as on a real cable; that is not a fault of the simulator.
-std::string RunSummary(long frames, std::size_t BytesSent, std::size_t bytesUnread);
+std::string RunSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread);
 
 // The whole file, "-" standard input; false with "cannot read PATH: REASON".
 bool ReadWholeFile(const std::string& path, std::string& out, std::string& error);
