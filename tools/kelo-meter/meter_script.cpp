@@ -229,7 +229,6 @@ bool ParseTextLine(std::string_view body, std::string& frame, std::string& error
 using CommandParser = bool (*)(std::string_view body, const ScriptStep* lastFrame, ScriptStep& step,
                                std::string& error);
 
-// Sets the error and refuses.
 bool Refuse(std::string& error, const char* what) {
     error = what;
     return false;
@@ -279,7 +278,7 @@ const struct {
 
 // One line that holds a command (no blank before it, no line end).
 bool ParseScriptLine(std::string_view line, const ScriptStep* lastFrame, ScriptStep& step,
-                      std::string& error) {
+                     std::string& error) {
     std::size_t split = 0;
     while (split < line.size() && !IsBlank(line[split]))
         ++split;
