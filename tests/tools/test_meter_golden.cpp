@@ -5,6 +5,7 @@
 #include "meter_sim.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,18 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
                   << "; they part at byte " << at << " (the bytes sent are in " << kept << ")";
 }
 
+// A new empty file for the meter to send into, as --device opens it (it must exist).
+std::string EmptyFile(const std::string& path) {
+    std::ofstream out(path, std::ios::trunc);
+    return path;
+}
+
+// A folder of the test's own: runs of the suite from other checkouts share /tmp.
+std::string OwnFolder(const QTemporaryDir& dir) {
+    EXPECT_TRUE(dir.isValid());
+    return dir.path().toStdString() + "/";
+}
+
 struct MeterRun {
     int status = -1;
     std::string out;
@@ -75,7 +88,8 @@ TEST(MeterGolden, HelpTextIsTheKeptOne) {
 
 // Every refusal of the command line and of the input files, with its exit status.
 TEST(MeterGolden, RefusalsKeepTheirWordsAndStatus) {
-    const std::string dir = testing::TempDir();
+    const QTemporaryDir own;
+    const std::string dir = OwnFolder(own);
     std::ofstream(dir + "golden-bad.kms") << "frame B 1.0 \" VDC\"\nsleep soon\n";
     std::ofstream(dir + "golden-empty.kms") << "# nothing\n\n";
     std::ofstream(dir + "golden-short.bin", std::ios::binary) << std::string(100, '\0');
@@ -195,10 +209,10 @@ TEST(MeterGolden, LiveRunsSendTheKeptBytes) {
          {"-f", "J", "--signal", "constant", "--center", "0.02", "--noise", "0.0001", "--dc", "-n",
           "10"}},
     };
+    const QTemporaryDir own;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = testing::TempDir() + "golden-" + c.name;
-        std::ofstream(file, std::ios::trunc);
+        const std::string file = EmptyFile(OwnFolder(own) + c.name);
         const MeterRun run =
             RunMeter(QStringList{"--device", QString::fromStdString(file)} << c.args);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -209,7 +223,8 @@ TEST(MeterGolden, LiveRunsSendTheKeptBytes) {
 
 // A script with a line of every kind, the built-in dump image among them.
 TEST(MeterGolden, AScriptSendsTheKeptBytes) {
-    const std::string script = testing::TempDir() + "golden-every-kind.kms";
+    const QTemporaryDir own;
+    const std::string script = OwnFolder(own) + "every-kind.kms";
     std::ofstream(script) << "# every kind of line\n"
                              "frame A 230.1 \" VAC\" 50.00 \" Hz \" ac auxac\n"
                              "repeat 2\n"
@@ -219,8 +234,7 @@ TEST(MeterGolden, AScriptSendsTheKeptBytes) {
                              "sleep 20\n"
                              "dump\n"
                              "frame E -12.34 KOHM\n";
-    const std::string file = testing::TempDir() + "golden-script.bin";
-    std::ofstream(file, std::ios::trunc);
+    const std::string file = EmptyFile(OwnFolder(own) + "script.bin");
     const MeterRun run = RunMeter({"--device", QString::fromStdString(file), "--script",
                                    QString::fromStdString(script), "--seed", "3", "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
