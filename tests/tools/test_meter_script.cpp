@@ -75,6 +75,20 @@ TEST(MeterScript, BadLinesAreReportedWithTheirNumber) {
     }
 }
 
+// Words are parted by spaces and tabs only: other control bytes go to the line as they are.
+TEST(MeterScript, OnlySpacesAndTabsPartWords) {
+    ParsedScript parsed = ParseScript("garbage \v\fx\tb\r\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    ASSERT_EQ(parsed.steps.size(), 1u);
+    EXPECT_EQ(parsed.steps[0].bytes, "\v\fx\tb");
+    parsed = ParseScript("junk \v5\n");
+    ASSERT_TRUE(parsed.error);
+    EXPECT_EQ(parsed.error->message, "junk needs a byte count from 1 to 100000");
+    parsed = ParseScript("junk\t 5\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    EXPECT_EQ(parsed.steps[0].count, 5);
+}
+
 TEST(MeterScript, Escapes) {
     std::string out, error;
     ASSERT_TRUE(Unescape("a\\x02\\r\\n\\t\\s\\\\\\\"", out, error));

@@ -11,14 +11,16 @@ namespace {
 
 constexpr std::size_t kFrameBody = kFrameLength - 2;
 
-bool IsBlank(char c) {
+// A script separates its words with spaces and tabs only: any other control byte is part of a
+// word, so that a script can carry it to the line (platform's IsBlank takes all of them).
+bool IsSeparator(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
+std::string_view TrimSeparators(std::string_view s) {
+    while (!s.empty() && IsSeparator(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
+    while (!s.empty() && IsSeparator(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -35,7 +37,7 @@ int HexDigit(char c) {
 
 // A whole-token decimal count within [low, high].
 bool ParseCount(std::string_view text, long low, long high, long& out) {
-    text = Trim(text);
+    text = TrimSeparators(text);
     if (text.empty())
         return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -51,7 +53,7 @@ struct Token {
 bool Tokenize(std::string_view s, std::vector<Token>& tokens, std::string& error) {
     std::size_t i = 0;
     while (true) {
-        while (i < s.size() && IsBlank(s[i]))
+        while (i < s.size() && IsSeparator(s[i]))
             ++i;
         if (i == s.size())
             return true;
@@ -68,13 +70,13 @@ bool Tokenize(std::string_view s, std::vector<Token>& tokens, std::string& error
             raw = s.substr(i + 1, j - i - 1);
             token.quoted = true;
             i = j + 1;
-            if (i < s.size() && !IsBlank(s[i])) {
+            if (i < s.size() && !IsSeparator(s[i])) {
                 error = "a blank must follow a closing quote";
                 return false;
             }
         } else {
             std::size_t j = i;
-            while (j < s.size() && !IsBlank(s[j]))
+            while (j < s.size() && !IsSeparator(s[j]))
                 ++j;
             raw = s.substr(i, j - i);
             i = j;
@@ -272,7 +274,7 @@ const struct {
     {"dump",
      [](std::string_view body, const ScriptStep*, ScriptStep& step, std::string& error) {
          step.kind = ScriptStep::Kind::Dump;
-         return Trim(body).empty() || Refuse(error, "dump takes nothing after it");
+         return TrimSeparators(body).empty() || Refuse(error, "dump takes nothing after it");
      }},
 };
 
@@ -280,7 +282,7 @@ const struct {
 bool ParseScriptLine(std::string_view line, const ScriptStep* lastFrame, ScriptStep& step,
                      std::string& error) {
     std::size_t split = 0;
-    while (split < line.size() && !IsBlank(line[split]))
+    while (split < line.size() && !IsSeparator(line[split]))
         ++split;
     const std::string_view command = line.substr(0, split);
     // The body of text and garbage starts right after the one separating blank.
@@ -302,7 +304,7 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
     pos = eol == std::string_view::npos ? text.size() : eol + 1;
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    while (!line.empty() && IsBlank(line.front()))
+    while (!line.empty() && IsSeparator(line.front()))
         line.remove_prefix(1);
     return true;
 }
