@@ -302,7 +302,7 @@ constexpr SignalParams Constant(double center) {
     return {SignalShape::Constant, center, 0, 10, 0};
 }
 
-// What the auxiliary display of a function shows; the fields of ReadingSetup of that name.
+// What the auxiliary display of a function shows: the aux fields of ReadingSetup.
 struct AuxRow {
     AuxKind kind = AuxKind::None;
     double center = 0;
