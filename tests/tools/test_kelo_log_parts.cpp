@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,211 @@ TEST(KeloLogOptions, FromTakesAFileWithCsvAndRecordTakesALiveRun) {
     ASSERT_EQ(Parse({"--device", "/dev/ttyUSB0", "--record"}, live, error), LogParse::Run) << error;
     EXPECT_TRUE(live.record);
     EXPECT_TRUE(live.from.empty());
+}
+
+// Each refusal in its own words: the check of a value, of a name, and between options.
+TEST(KeloLogOptions, EachRefusalIsSaidInFull) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--port", "4"}, "--port takes a COM index 0 to 3 (0 is COM1)"},
+        {{"--interval", "3s"}, "--interval takes 250ms, 500ms, 1s, 2s, 5s or 10s"},
+        {{"--ticks", "1000001"}, "--ticks takes a whole number of 50 ms ticks, 1 or more"},
+        {{"--samples", "0"}, "--samples takes a whole number, 1 or more"},
+        {{"--seconds", "0"}, "--seconds takes a positive number, at most 1000000000"},
+        {{"--queue", "10000001"}, "--queue takes a whole number of readings, 1 to 10000000"},
+        {{"--away", "86401"}, "--away takes a whole number of seconds, 1 to 86400"},
+        {{"--low", "x"},
+         "--low takes a number with an optional SI prefix (4.75, 990, 1k, 10m, 4.7u)"},
+        {{"--high", "x"},
+         "--high takes a number with an optional SI prefix (4.75, 990, 1k, 10m, 4.7u)"},
+        {{"--from", ""}, "--from takes the name of a log file"},
+        {{"--output="}, "-o takes the name of a file (- for standard output)"},
+        {{"--mqtt", "http://b"}, "--mqtt: the broker address starts with mqtt:// or mqtts://"},
+        {{"--influx", "x"},
+         "--influx: the InfluxDB address is http://host:port/?db=NAME or "
+         "http://host:port/?org=ORG&bucket=BUCKET (https:// for TLS)"},
+        {{"--tag", "bench"}, "--tag: a tag is KEY=VALUE, not 'bench'"},
+        {{"--dev", "/x"}, "unknown option --dev (options are written in full)"},
+        {{"--dev=/x"}, "unknown option --dev (options are written in full)"},
+        {{"--csv", "--", "stray"}, "unexpected argument stray"},
+        {{"--device", "/x", "-p", "1"}, "--device and --port exclude each other"},
+        {{"-f", "a.kvd"}, "--from converts a log file to CSV: add --csv"},
+        {{"-cf", "a.kvd", "--away", "5"}, "--from reads a file; it takes no option of a live run"},
+        {{"--date", "2026-12-22"}, "--date goes with --from: a live run knows its dates"},
+        {{"--spreadsheet"}, "--spreadsheet is a form of CSV: add --csv"},
+        {{"--ha-discovery"}, "--ha-discovery announces the readings of --mqtt: add --mqtt"},
+        {{"--low", "2", "--high", "1"}, "--low is above --high"},
+        {{"-i", "1s", "--ticks", "4"}, "--interval and --ticks exclude each other"},
+        {{"--mqtt-cafile", "/ca"},
+         "--mqtt-user, --mqtt-password-file and --mqtt-cafile go with --mqtt"},
+        {{"--influx-password-file", "/p"},
+         "--influx-token-file, --influx-user and --influx-password-file go with --influx"},
+        {{"--influx", "http://d/?db=x", "--influx-token-file", "/t", "--influx-password-file",
+          "/p"},
+         "--influx-token-file excludes --influx-user and --influx-password-file"},
+        // A value is refused where it stands; of the checks between options the first says.
+        {{"--port", "9", "--nope"}, "--port takes a COM index 0 to 3 (0 is COM1)"},
+        {{"--spreadsheet", "--ha-discovery", "--device", "/x", "--port", "1"},
+         "--device and --port exclude each other"},
+        {{"--ha-discovery", "--spreadsheet"}, "--spreadsheet is a form of CSV: add --csv"},
+    };
+    for (const auto& [args, words] : cases) {
+        LogOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(args, o, error), LogParse::Error) << args[0];
+        EXPECT_EQ(error, words) << args[0];
+    }
+}
+
+// Every option of a live run, refused beside --from; those of the output go with it.
+TEST(KeloLogOptions, FromRefusesEveryOptionOfALiveRun) {
+    const std::vector<std::vector<std::string>> live = {
+        {"--device", "/x"},
+        {"--port", "1"},
+        {"--interval", "1s"},
+        {"--ticks", "2"},
+        {"--samples", "3"},
+        {"--seconds", "4"},
+        {"--record"},
+        {"--mqtt", "mqtt://b/x"},
+        {"--mqtt-user", "u"},
+        {"--mqtt-password-file", "/p"},
+        {"--mqtt-cafile", "/ca"},
+        {"--influx", "http://d/?db=x"},
+        {"--influx-token-file", "/t"},
+        {"--influx-user", "u"},
+        {"--influx-password-file", "/p"},
+        {"--queue", "5"},
+        {"--low", "1"},
+        {"--high", "2"},
+        {"--exit-on-limit"},
+        {"--tag", "a=b"},
+        {"--ha-discovery"},
+        {"--away", "6"},
+    };
+    for (const auto& option : live) {
+        std::vector<std::string> args = {"--from", "run.kvd", "--csv"};
+        args.insert(args.end(), option.begin(), option.end());
+        LogOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(args, o, error), LogParse::Error) << option[0];
+        EXPECT_EQ(error, "--from reads a file; it takes no option of a live run") << option[0];
+    }
+    LogOptions o;
+    std::string error;
+    EXPECT_EQ(
+        Parse({"--from", "run.kvd", "-c", "--spreadsheet", "-o", "run.csv", "--date", "2026-12-22"},
+              o, error),
+        LogParse::Run)
+        << error;
+}
+
+// The words with each "--name=value" as it is, and with it split into "--name" "value".
+std::vector<std::vector<std::string>> Spellings(const std::vector<std::string>& joined) {
+    std::vector<std::string> apart;
+    for (const std::string& word : joined) {
+        const auto equals = word.find('=');
+        if (word.starts_with("--") && equals != std::string::npos) {
+            apart.push_back(word.substr(0, equals));
+            apart.push_back(word.substr(equals + 1));
+        } else {
+            apart.push_back(word);
+        }
+    }
+    return {joined, apart};
+}
+
+TEST(KeloLogOptions, ValuesAreTakenInEverySpelling) {
+    const std::vector<std::string> live = {"--device=/dev/ttyS1",
+                                           "--ticks=5",
+                                           "--samples=7",
+                                           "--seconds=1.5",
+                                           "--csv",
+                                           "--spreadsheet",
+                                           "--output=run.csv",
+                                           "--record",
+                                           "--mqtt=mqtts://b/lab",
+                                           "--mqtt-user=bench",
+                                           "--mqtt-password-file=/pw",
+                                           "--mqtt-cafile=/ca.pem",
+                                           "--influx=http://db:8086/?db=lab",
+                                           "--influx-user=iu",
+                                           "--influx-password-file=/ipw",
+                                           "--queue=20",
+                                           "--away=9",
+                                           "--low=1m",
+                                           "--high=2k",
+                                           "--exit-on-limit",
+                                           "--tag=room=3",
+                                           "--ha-discovery"};
+    for (const auto& args : Spellings(live)) {
+        LogOptions o;
+        std::string error;
+        ASSERT_EQ(Parse(args, o, error), LogParse::Run) << args[1] << ": " << error;
+        EXPECT_EQ(o.device, "/dev/ttyS1");
+        EXPECT_EQ(o.ticks, 5);
+        EXPECT_EQ(o.samples, 7);
+        EXPECT_EQ(o.seconds, 1.5);
+        EXPECT_TRUE(o.csv && o.spreadsheet && o.record && o.exitOnLimit && o.haDiscovery);
+        EXPECT_EQ(o.output, "run.csv");
+        EXPECT_EQ(o.mqttUrl, "mqtts://b/lab");
+        EXPECT_EQ(o.mqttUser, "bench");
+        EXPECT_EQ(o.mqttPasswordFile, "/pw");
+        EXPECT_EQ(o.mqttCaFile, "/ca.pem");
+        EXPECT_EQ(o.influxUrl, "http://db:8086/?db=lab");
+        EXPECT_EQ(o.influxUser, "iu");
+        EXPECT_EQ(o.influxPasswordFile, "/ipw");
+        EXPECT_EQ(o.queueLimit, 20u);
+        EXPECT_EQ(o.awaySeconds, 9);
+        EXPECT_DOUBLE_EQ(o.low.value_or(0), 0.001);
+        EXPECT_EQ(o.high, 2000.0);
+        EXPECT_EQ(o.tags, (ReadingTags{{"room", "3"}}));
+    }
+    const std::vector<std::vector<std::string>> shortForms = {
+        {"-d/dev/ttyS1", "-i2s", "-n7", "-s1.5", "-c", "-orun.csv", "-troom=3"},
+        {"-d", "/dev/ttyS1", "-i", "2s", "-n", "7", "-s", "1.5", "-co", "run.csv", "-t", "room=3"},
+    };
+    for (const auto& args : shortForms) {
+        LogOptions o;
+        std::string error;
+        ASSERT_EQ(Parse(args, o, error), LogParse::Run) << args[0] << ": " << error;
+        EXPECT_EQ(o.device, "/dev/ttyS1");
+        EXPECT_EQ(o.ticks, 38);
+        EXPECT_EQ(o.samples, 7);
+        EXPECT_EQ(o.seconds, 1.5);
+        EXPECT_TRUE(o.csv);
+        EXPECT_EQ(o.output, "run.csv");
+        EXPECT_EQ(o.tags, (ReadingTags{{"room", "3"}}));
+    }
+    const std::vector<std::vector<std::string>> others = {
+        {"--port=1", "--interval=5s", "--influx=http://d/?org=o&bucket=b",
+         "--influx-token-file=/t"},
+        {"-p1", "--interval", "5s", "--influx", "http://d/?org=o&bucket=b", "--influx-token-file",
+         "/t"},
+    };
+    for (const auto& args : others) {
+        LogOptions o;
+        std::string error;
+        ASSERT_EQ(Parse(args, o, error), LogParse::Run) << args[0] << ": " << error;
+        EXPECT_EQ(o.port, 1);
+        EXPECT_EQ(o.ticks, 86);
+        EXPECT_EQ(o.influxTokenFile, "/t");
+    }
+    for (const auto& args : Spellings({"--from=run.kvd", "--csv", "--date=2026-12-22"})) {
+        LogOptions o;
+        std::string error;
+        ASSERT_EQ(Parse(args, o, error), LogParse::Run) << args[0] << ": " << error;
+        EXPECT_EQ(o.from, "run.kvd");
+        EXPECT_EQ(o.date, "2026-12-22");
+    }
+}
+
+// The whole help against its copy, byte for byte.
+TEST(KeloLogOptions, TheUsageTextIsAsItWas) {
+    std::ifstream file(KELO_LOG_USAGE_FILE, std::ios::binary);
+    ASSERT_TRUE(file) << KELO_LOG_USAGE_FILE;
+    const std::string golden{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_GT(golden.size(), 1000u);
+    EXPECT_EQ(LogUsageText(), golden);
 }
 
 } // namespace

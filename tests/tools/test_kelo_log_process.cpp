@@ -252,6 +252,45 @@ TEST_F(KeloLogProcess, MeterThatGoesAwayEndsTheLogWithStatusOne) {
     EXPECT_EQ(log.readAllStandardOutput().size() % 68, 0);
 }
 
+// What the command line alone decides, on the streams and with the statuses scripts look for.
+TEST(KeloLogCommandLine, HelpVersionAndRefusalsEndWithTheirStatuses) {
+    QFile golden(KELO_LOG_USAGE_FILE);
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const struct {
+        QStringList args;
+        int code;
+        QByteArray out; // the whole of stdout, or with whole false its start
+        QByteArray err; // the whole of stderr
+        bool whole = true;
+    } cases[] = {
+        {{"--help"}, 0, golden.readAll(), ""},
+        {{"-V"}, 0, "kelo-log (Pirandel 2) ", "", false},
+        {{"--ticks", "0"},
+         2,
+         "",
+         "kelo-log: --ticks takes a whole number of 50 ms ticks, 1 or more\n"
+         "(kelo-log --help lists the options)\n"},
+        {{"--dev", "/x"},
+         2,
+         "",
+         "kelo-log: unknown option --dev (options are written in full)\n"
+         "(kelo-log --help lists the options)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess log;
+        log.start(KELO_LOG_EXE, c.args);
+        ASSERT_TRUE(log.waitForFinished(10000));
+        EXPECT_EQ(log.exitCode(), c.code);
+        const QByteArray out = log.readAllStandardOutput();
+        if (c.whole)
+            EXPECT_EQ(out, c.out);
+        else
+            EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+        EXPECT_EQ(log.readAllStandardError(), c.err);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -59,6 +59,8 @@ bool ReadLogSecrets(const LogOptions& options, LogSecrets& secrets, std::string&
 
 enum class LogParse { Run, Help, Version, Error };
 
+// The command line as getopt reads it, long options written in full: Run with out set, Help
+// or Version at the first of them, Error with its reason in error.
 LogParse ParseLogOptions(int argc, char** argv, LogOptions& out, std::string& error);
 
 // An interval of the program's Setup menu by its name here: "250ms", "500ms", "1s" and so on.

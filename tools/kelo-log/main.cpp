@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,11 +181,8 @@ private:
     std::vector<Watched> m_watched;
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    SetPortAdvice(PortAdvice::CommandLine);
-    kelolog::LogOptions options;
+// The options, or the exit status when the command line alone ends the program.
+std::optional<int> ParseCommandLine(int argc, char** argv, kelolog::LogOptions& options) {
     std::string error;
     switch (kelolog::ParseLogOptions(argc, argv, options, error)) {
     case kelolog::LogParse::Help:
@@ -199,78 +197,95 @@ int main(int argc, char** argv) {
     case kelolog::LogParse::Run:
         break;
     }
-    kelolog::CLogOutput output;
-    if (!output.Open(options.output, error)) {
+    return std::nullopt;
+}
+
+datafiles::CsvStyle CsvStyleOf(const kelolog::LogOptions& options) {
+    return options.spreadsheet ? datafiles::CsvStyle::Spreadsheet : datafiles::CsvStyle::Plain;
+}
+
+// --from: the log file as CSV; the exit status.
+int ConvertFrom(const kelolog::LogOptions& options, kelolog::CLogOutput& output) {
+    std::string error;
+    int status = kelolog::ConvertLogFile(options.from, output.Stream(), stderr,
+                                         {options.date, CsvStyleOf(options)});
+    if (status == 1)
+        output.Discard(); // nothing was converted: FILE stays as it was
+    else if (!output.Finish(error)) {
         std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
-        return 4;
+        status = 4;
     }
-    const datafiles::CsvStyle csvStyle =
-        options.spreadsheet ? datafiles::CsvStyle::Spreadsheet : datafiles::CsvStyle::Plain;
-    if (!options.from.empty()) {
-        int status = kelolog::ConvertLogFile(options.from, output.Stream(), stderr,
-                                             {options.date, csvStyle});
-        if (status == 1)
-            output.Discard(); // nothing was converted: FILE stays as it was
-        else if (!output.Finish(error)) {
-            std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
-            status = 4;
-        }
-        return status;
-    }
+    return status;
+}
+
+// What a live run needs before it touches the port: an output that can take its records, and
+// the secrets the options point at. False once said why.
+bool ReadyToLog(const kelolog::LogOptions& options, const kelolog::CLogOutput& output,
+                kelolog::LogSecrets& secrets) {
     if (!options.csv && output.IsTerminal()) {
         std::fputs("kelo-log: the log file's records are 8-bit bytes that a terminal garbles: "
                    "redirect them to a file (> run.kvd, or -o run.kvd), or use --csv\n",
                    stderr);
-        return 2;
+        return false;
     }
-
-    kelolog::LogSecrets secrets;
+    std::string error;
     std::vector<std::string> warnings;
     if (!kelolog::ReadLogSecrets(options, secrets, error, warnings)) {
         std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
-        return 2;
+        return false;
     }
     for (const std::string& w : warnings)
         SayLine(w);
+    return true;
+}
 
-    // Only the InfluxDB writer's thread runs an event loop here: the toolkit's own dispatcher
-    // wakes it with fewer calls than the GLib one.
-    qputenv("QT_NO_GLIB", "1");
-    QCoreApplication app(argc, argv);
-    SetMessageSink([](const std::string& text) {
-        std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
-        std::fflush(stderr);
-    });
+// The library's messages on stderr, and signals that end a run cleanly.
+void SetUpProcess() {
+    SetMessageSink(SayLine);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+}
 
-    CHeadlessLog writer(output.Stream(), stderr, options.csv);
-    writer.SetCsvStyle(csvStyle);
-    CRecordingFile recording(RecordingsFolder(), [](const std::string& text) {
-        std::fprintf(stderr, "kelo-log: %s\n", text.c_str());
-        std::fflush(stderr);
-    });
-    recording.SetEnabled(options.record);
+// The parts of a live run: the core's samples go to the recording, the output and each
+// publisher, as the window's go to its own.
+struct LiveRun {
+    LiveRun(const kelolog::LogOptions& o, kelolog::LogSecrets& secrets, std::FILE* out);
+
+    const kelolog::LogOptions& options;
+    CHeadlessLog writer;
+    CRecordingFile recording;
     CLoggerScreen screen;
     CKeloCore log;
+    std::vector<std::unique_ptr<CPublisher>> publishers;
+    CDropReport drops;
+    CAwayReport away;
+};
+
+LiveRun::LiveRun(const kelolog::LogOptions& o, kelolog::LogSecrets& secrets, std::FILE* out)
+    : options(o), writer(out, stderr, o.csv), recording(RecordingsFolder(), SayLine),
+      publishers(MakePublishers(o, secrets)), away(o, publishers) {
+    writer.SetCsvStyle(CsvStyleOf(o));
+    recording.SetEnabled(o.record);
     log.SetScreen(&screen);
     log.AddSampleListener(&recording);
     log.AddSampleListener(&writer);
-    std::vector<std::unique_ptr<CPublisher>> publishers = MakePublishers(options, secrets);
     for (auto& p : publishers)
         log.AddSampleListener(p.get());
-    CDropReport drops;
-    CAwayReport away(options, publishers);
     log.OnCreateState();
     // A named device opens whatever the settings file says of COM ports.
-    if (options.port || !options.device.empty())
-        log.SetPortIndex(options.port.value_or(0));
-    log.SetDeviceOverride(options.device);
-    log.SetSamplingTicks(options.ticks);
-    if (options.low || options.high)
-        log.m_limitWatch.SetRunBand(LimitBand{options.low, options.high});
+    if (o.port || !o.device.empty())
+        log.SetPortIndex(o.port.value_or(0));
+    log.SetDeviceOverride(o.device);
+    log.SetSamplingTicks(o.ticks);
+    if (o.low || o.high)
+        log.m_limitWatch.SetRunBand(LimitBand{o.low, o.high});
+}
 
+// Starts the run on the meter's port; false once said why it cannot be opened.
+bool OpenPort(LiveRun& run) {
+    CKeloCore& log = run.log;
+    const kelolog::LogOptions& options = run.options;
     const std::string device = log.RunDevice();
     log.OnRunStart();
     if (log.m_bRunning == 0) {
@@ -280,13 +295,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelo-log: cannot open the meter's port (COM%lld, %s)\n",
                          static_cast<long long>(log.m_portParams.m_nPort) + 1,
                          device.empty() ? "no device" : device.c_str());
-        for (auto& p : publishers)
+        for (auto& p : run.publishers)
             p->Stop(0);
-        return 1;
+        return false;
     }
     std::fprintf(stderr, "kelo-log: logging %s, a sample every %d ticks of 50 ms\n", device.c_str(),
                  options.ticks);
+    return true;
+}
 
+// Ticks as the window's timer does until the run ends; the exit status.
+int TickUntilDone(LiveRun& run) {
+    CKeloCore& log = run.log;
+    const CHeadlessLog& writer = run.writer;
+    const kelolog::LogOptions& options = run.options;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -298,8 +320,8 @@ int main(int argc, char** argv) {
             bandRowSaid = log.m_limitWatch.RunBandRow();
             SayLine(RunBandText(*bandRowSaid, options));
         }
-        drops.Check(publishers);
-        away.Check();
+        run.drops.Check(run.publishers);
+        run.away.Check();
         if (log.m_bRunning == 0) {
             if (log.m_nViewMode == 2) {
                 std::fprintf(stderr,
@@ -323,20 +345,56 @@ int main(int argc, char** argv) {
         return !(g_stop || (options.samples > 0 && writer.Logged() >= options.samples) ||
                  (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline));
     });
-    log.OnRunStop();
-    if (!output.Finish(error) && !writer.PipeClosed()) {
+    return status;
+}
+
+// Stops the run, puts the output in place and says what it came to; the exit status.
+int FinishRun(LiveRun& run, kelolog::CLogOutput& output, int status) {
+    run.log.OnRunStop();
+    std::string error;
+    if (!output.Finish(error) && !run.writer.PipeClosed()) {
         std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
         status = 4;
     }
     // What still waits gets a few seconds to reach its server.
-    for (auto& p : publishers)
+    for (auto& p : run.publishers)
         p->Stop(5000);
-    drops.Check(publishers, true);
-    std::fprintf(stderr, "kelo-log: %ld lines logged\n", writer.Logged());
-    SayLimitSummary(log.m_limitWatch, options.low || options.high);
-    for (auto& p : publishers)
+    run.drops.Check(run.publishers, true);
+    std::fprintf(stderr, "kelo-log: %ld lines logged\n", run.writer.Logged());
+    SayLimitSummary(run.log.m_limitWatch, run.options.low || run.options.high);
+    for (auto& p : run.publishers)
         SayDelivered(*p);
-    if (!recording.Path().empty())
-        std::fprintf(stderr, "kelo-log: the recording is %s\n", recording.Path().c_str());
+    if (!run.recording.Path().empty())
+        std::fprintf(stderr, "kelo-log: the recording is %s\n", run.recording.Path().c_str());
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetPortAdvice(PortAdvice::CommandLine);
+    kelolog::LogOptions options;
+    if (const std::optional<int> status = ParseCommandLine(argc, argv, options))
+        return *status;
+    kelolog::CLogOutput output;
+    std::string error;
+    if (!output.Open(options.output, error)) {
+        std::fprintf(stderr, "kelo-log: %s\n", error.c_str());
+        return 4;
+    }
+    if (!options.from.empty())
+        return ConvertFrom(options, output);
+    kelolog::LogSecrets secrets;
+    if (!ReadyToLog(options, output, secrets))
+        return 2;
+
+    // Only the InfluxDB writer's thread runs an event loop here: the toolkit's own dispatcher
+    // wakes it with fewer calls than the GLib one.
+    qputenv("QT_NO_GLIB", "1");
+    QCoreApplication app(argc, argv);
+    SetUpProcess();
+    LiveRun run(options, secrets, output.Stream());
+    if (!OpenPort(run))
+        return 1;
+    return FinishRun(run, output, TickUntilDone(run));
 }
