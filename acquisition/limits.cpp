@@ -4,6 +4,7 @@
 #include "acquisition/log_line.h"
 #include "acquisition/meter_reading.h"
 #include "acquisition/si_value.h"
+#include "platform/blank_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,14 +51,6 @@ bool IsUnit(std::string_view text, std::string_view unit) {
                 return true;
     }
     return false;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::string Quote(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/function_table.h"
+#include "acquisition/log_record.h"
 #include "acquisition/meter_reading.h"
 
 #include <cstddef>
@@ -8,8 +9,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-
-constexpr std::size_t kLogLineLength = 67;
 
 // Character positions of the LogLine: only the writer and ReadLogLine use them in the program.
 namespace logline {

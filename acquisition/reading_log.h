@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acquisition/log_record.h"
+
 #include <cstddef>
 #include <new>
 #include <span>
@@ -43,8 +45,6 @@ template <typename T> struct SlotAllocator {
 // a NUL, and a longer text is cut.
 class CReadingLog {
 public:
-    static constexpr std::size_t kMaxLineLength = 67;
-    static constexpr std::size_t kSlotSize = kMaxLineLength + 1;
     using Slots = std::vector<char, SlotAllocator<char>>;
     // After each appended sample the log holds fewer lines than this.
     static constexpr std::size_t kSampleLimit = 500;
@@ -52,7 +52,7 @@ public:
     // nullptr stops the notifications; the log does not own the listener.
     void SetListener(CReadingLogListener* listener) { m_listener = listener; }
 
-    std::size_t Count() const { return m_bytes.size() / kSlotSize - m_nFirstSlot; }
+    std::size_t Count() const { return m_bytes.size() / kLogRecordSize - m_nFirstSlot; }
     bool Empty() const { return Count() == 0; }
     // The line's bytes; an index at or beyond Count() gives an empty view. The view stays valid
     // until the log next changes.

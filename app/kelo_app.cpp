@@ -9,6 +9,7 @@
 #include "resources/ids.h"
 #include "resources/strings.h"
 #include "widgets/dialog_builder.h"
+#include "widgets/display_text.h"
 #include "widgets/resource_images.h"
 
 #include <QApplication>
@@ -152,10 +153,9 @@ void CKeloApp::OnFileNew() {
 void CKeloApp::OnFileOpen() {
     // Reached only while no measurement window exists; the document reads nothing, so the
     // file only names the new window.
-    const QString filter = QString::fromLatin1(DocumentStringField(DocField::FilterName).c_str()) +
-                           QStringLiteral(" (*") +
-                           QString::fromLatin1(DocumentStringField(DocField::FilterExt).c_str()) +
-                           QStringLiteral(")");
+    const QString filter =
+        FromWin1253(DocumentStringField(DocField::FilterName)) + QStringLiteral(" (*") +
+        FromWin1253(DocumentStringField(DocField::FilterExt)) + QStringLiteral(")");
     const QString path =
         QFileDialog::getOpenFileName(m_pMainWnd.get(), QString(), QString(), filter);
     if (!path.isEmpty() && m_pDocTemplate)

@@ -105,8 +105,8 @@ bool CKeloView::Create() {
             continue;
         // Pressed in while on: the state shows where the button is, and nothing moves.
         button->setCheckable(true);
-        button->setAccessibleName(QString::fromLatin1(w.name));
-        button->setAccessibleDescription(QString::fromLatin1(w.description));
+        button->setAccessibleName(FromWin1253(w.name));
+        button->setAccessibleDescription(FromWin1253(w.description));
         const int id = w.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnFormButton(id); });
     }

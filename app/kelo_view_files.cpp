@@ -4,6 +4,7 @@
 #include "app/data_file_dialogs.h"
 #include "app/kelo_doc.h"
 #include "platform/message_box.h"
+#include "widgets/display_text.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -24,7 +25,7 @@ void GiveMnemonics(QMessageBox& box) {
                   {QMessageBox::No, "&No"}};
     for (const auto& t : kTexts)
         if (QAbstractButton* b = box.button(t.button))
-            b->setText(QString::fromLatin1(t.text));
+            b->setText(FromWin1253(t.text));
 }
 
 } // namespace
@@ -33,7 +34,7 @@ void CKeloView::OnFileOpen() {
     // A paused run and an opened file never share the log: opening ends the run.
     if (m_core.m_bRunning != 0) {
         QMessageBox box(
-            QMessageBox::Question, QString::fromLatin1(kAppTitle),
+            QMessageBox::Question, FromWin1253(kAppTitle),
             QStringLiteral("The run is paused. Opening a file stops it, and the file takes the "
                            "place of its log.\n\nStop the run and open a file?"),
             QMessageBox::Yes | QMessageBox::No, this);
@@ -75,7 +76,7 @@ bool CKeloView::SaveModified() {
                              "Save them before closing?")
                   .arg(window)
                   .arg(lines);
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text,
+    QMessageBox box(QMessageBox::Warning, FromWin1253(kAppTitle), text,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     GiveMnemonics(box);
     box.setDefaultButton(QMessageBox::Save);

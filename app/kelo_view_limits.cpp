@@ -3,6 +3,7 @@
 
 #include "app/limits_dlg.h"
 #include "resources/ids.h"
+#include "widgets/display_text.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -80,8 +81,7 @@ void CKeloView::ShowLimit(LimitState state, long outCount) {
                                      : kReadingOut);
     if (!m_limitPane)
         return;
-    m_limitPane->setText(
-        QString::fromLatin1(LimitPaneText(state).data(), qsizetype(LimitPaneText(state).size())));
+    m_limitPane->setText(FromWin1253(LimitPaneText(state)));
     m_limitPane->setAccessibleDescription(PaneDescription(state));
     Colour(m_limitPane, QPalette::Window, state == LimitState::In ? kPaneIn : kReadingOut);
     Colour(m_limitPane, QPalette::WindowText, QColor(255, 255, 255));

@@ -1,6 +1,7 @@
 #include "app/limits_dlg.h"
 
 #include "acquisition/limit_settings.h"
+#include "widgets/display_text.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -26,9 +27,7 @@ QLineEdit* LimitEdit(QDialog* dialog, const LimitRow& row, const char* end,
     auto* edit = new QLineEdit(QString::fromStdString(text), dialog);
     edit->setObjectName(QString::fromLatin1(end) + "_" +
                         QString::fromLatin1(row.key.data(), qsizetype(row.key.size())));
-    edit->setAccessibleName(
-        QString::fromLatin1(LimitRowLabel(row).data(), qsizetype(LimitRowLabel(row).size())) + " " +
-        end + " limit");
+    edit->setAccessibleName(FromWin1253(LimitRowLabel(row)) + " " + end + " limit");
     edit->setMaximumWidth(110);
     return edit;
 }
@@ -43,8 +42,7 @@ std::array<RowEdits, kLimitRowCount> AddRows(QDialog* dialog, QGridLayout* grid,
         const LimitRow& row = LimitRows()[i];
         const std::string_view label = LimitRowLabel(row);
         const int r = static_cast<int>(i) + 1;
-        grid->addWidget(
-            new QLabel(QString::fromLatin1(label.data(), qsizetype(label.size())), dialog), r, 0);
+        grid->addWidget(new QLabel(FromWin1253(label), dialog), r, 0);
         edits[i].low = LimitEdit(dialog, row, "low", s.texts[i].low);
         edits[i].high = LimitEdit(dialog, row, "high", s.texts[i].high);
         grid->addWidget(edits[i].low, r, 1);

@@ -7,6 +7,7 @@
 #include "app/message_sink.h"
 #include "app/viewer_windows.h"
 #include "resources/version.h"
+#include "widgets/display_text.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     guard.reset();
     QApplication::setApplicationName(QStringLiteral("Pirandel 2"));
-    QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion()));
+    QApplication::setApplicationVersion(FromWin1253(ProgramVersion()));
     // Wayland compositors find the menu entry, and with it the icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(KELO_APP_ID));
     InstallWidgetMessageSink(nullptr);

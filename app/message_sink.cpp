@@ -9,7 +9,7 @@
 void InstallWidgetMessageSink(QWidget* owner) {
     QPointer<QWidget> guard(owner);
     SetMessageSink([guard](const std::string& text) {
-        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle), FromWin1253(text),
+        QMessageBox box(QMessageBox::Warning, FromWin1253(kAppTitle), FromWin1253(text),
                         QMessageBox::Ok, guard.data());
         box.exec();
     });

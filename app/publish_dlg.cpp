@@ -1,6 +1,6 @@
 #include "app/publish_dlg.h"
 
-#include "app/publish_hub.h"
+#include "app/publish_settings.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,14 +1,12 @@
 #include "charts/sample_range.h"
 
+#include "platform/blank_text.h"
+
 #include <charconv>
 #include <limits>
 
 namespace samplerange {
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // One field: the number, then its range. False with the message when it fails.
 bool TakeField(std::string_view text, std::uint32_t lo, std::uint32_t hi, std::uint32_t& value,

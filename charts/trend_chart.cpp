@@ -1,6 +1,7 @@
 #include "charts/trend_chart.h"
 
 #include "acquisition/log_line.h"
+#include "charts/chart_labels.h"
 #include "platform/decimal.h"
 
 #include <algorithm>
@@ -67,42 +68,15 @@ ScaleKind KindOf(std::string_view label) {
     return ScaleKind::Bipolar;
 }
 
-// The full scale that the decimal point of the value text gives, with its label.
-struct FullScale {
-    float value;
-    const char* label;
-    const char* negative;
-};
-
-FullScale FullScaleOf(std::string_view valueText) {
+// The full scale that the decimal point of the value text gives.
+float FullScaleOf(std::string_view valueText) {
     if (CharAt(valueText, 2) == '.')
-        return {4.0f, "4.000", "-4.000"};
+        return 4.0f;
     if (CharAt(valueText, 3) == '.')
-        return {40.0f, "40.00", "-40.00"};
+        return 40.0f;
     if (CharAt(valueText, 4) == '.')
-        return {400.0f, "400.0", "-400.0"};
-    return {4000.0f, "4000", "-4000"};
-}
-
-TextPrimitive Label(int x, int y, std::string text) {
-    TextPrimitive t;
-    t.x = x;
-    t.y = y;
-    t.text = std::move(text);
-    t.colour = kBlack;
-    t.bOpaque = false;
-    return t;
-}
-
-// A value outside the scale becomes its new end. An infinity does not: it would squeeze every
-// other sample onto one line; it sticks to the top or bottom instead.
-void Widen(Scale& s, float v) {
-    if (!std::isfinite(v))
-        return;
-    if (v > s.fMax)
-        s.fMax = v;
-    else if (v < s.fMin)
-        s.fMin = v;
+        return 400.0f;
+    return 4000.0f;
 }
 
 } // namespace
@@ -131,19 +105,19 @@ Scale SelectScale(std::string_view line) {
     switch (s.kind) {
     case ScaleKind::Unipolar:
     case ScaleKind::Bipolar: {
-        const FullScale f = FullScaleOf(fields.valueText);
-        const bool wide = f.value == 4000.0f;
-        s.fMax = f.value;
-        s.labels.push_back(Label(wide ? 12 : 7, 2, f.label));
+        const float full = FullScaleOf(fields.valueText);
+        const bool wide = full == 4000.0f;
+        s.fMax = full;
+        s.labels.push_back(ChartText(wide ? 12 : 7, 2, FullScaleLabel(full)));
         if (s.kind == ScaleKind::Unipolar) {
             s.fMin = 0.0f;
             s.nBaseline = 135;
-            s.labels.push_back(Label(35, 125, "0"));
+            s.labels.push_back(ChartText(35, 125, "0"));
         } else {
-            s.fMin = -f.value;
+            s.fMin = -full;
             s.nBaseline = 71;
-            s.labels.push_back(Label(wide ? 7 : 2, 125, f.negative));
-            s.labels.push_back(Label(35, 62, "0"));
+            s.labels.push_back(ChartText(wide ? 7 : 2, 125, "-" + FullScaleLabel(full)));
+            s.labels.push_back(ChartText(35, 62, "0"));
         }
         break;
     }
@@ -151,30 +125,41 @@ Scale SelectScale(std::string_view line) {
         s.fMax = 4.0f;
         s.fMin = -4.0f;
         s.nBaseline = 71;
-        s.labels = {Label(7, 2, "4.000"), Label(35, 62, "0"), Label(2, 125, "-4.000")};
+        s.labels = {ChartText(7, 2, FullScaleLabel(4.0f)), ChartText(35, 62, "0"),
+                    ChartText(2, 125, "-" + FullScaleLabel(4.0f))};
         s.unit = {'V', 'd', 'c', ' '};
         break;
     case ScaleKind::Amp20Unipolar:
         s.fMax = 20.0f;
         s.fMin = 0.0f;
         s.nBaseline = 135;
-        s.labels = {Label(7, 2, "20.00"), Label(35, 125, "0")};
+        s.labels = {ChartText(7, 2, FullScaleLabel(20.0f)), ChartText(35, 125, "0")};
         break;
     case ScaleKind::Amp20Bipolar:
         s.fMax = 20.0f;
         s.fMin = -20.0f;
         s.nBaseline = 71;
-        s.labels = {Label(7, 2, "20.00"), Label(35, 62, "0"), Label(2, 125, "-20.00")};
+        s.labels = {ChartText(7, 2, FullScaleLabel(20.0f)), ChartText(35, 62, "0"),
+                    ChartText(2, 125, "-" + FullScaleLabel(20.0f))};
         break;
     case ScaleKind::Logic:
         s.fMax = 5.0f;
         s.fMin = 0.0f;
         s.nBaseline = 71;
-        s.labels = {Label(30, 32, "Hi"), Label(20, 62, "Mid"), Label(28, 95, "Lo")};
+        s.labels = {ChartText(30, 32, "Hi"), ChartText(20, 62, "Mid"), ChartText(28, 95, "Lo")};
         s.unit = {' ', ' ', ' ', ' '};
         break;
     }
     return s;
+}
+
+void Widen(float& top, float& bottom, float v) {
+    if (!std::isfinite(v))
+        return;
+    if (v > top)
+        top = v;
+    else if (v < bottom)
+        bottom = v;
 }
 
 int SampleCount(std::size_t lineCount, int rangeEnd) {
@@ -261,17 +246,6 @@ PixelPrimitive Pixel(int x, int y, Rgb colour) {
     return PixelPrimitive{x, y, colour};
 }
 
-TextPrimitive Text(int x, int y, std::string text, std::optional<KeloFont> font = {}) {
-    TextPrimitive t;
-    t.x = x;
-    t.y = y;
-    t.text = std::move(text);
-    t.colour = kBlack;
-    t.bOpaque = false;
-    t.font = font;
-    return t;
-}
-
 // Labels of the sample axis stand centred under their tick, as far as the area's right edge
 // lets them; a digit of the default font is some 8 pixels wide.
 constexpr int kHalfDigit = 4;
@@ -288,60 +262,30 @@ void DrawFrameAndAxes(DrawList& out, const SampleRange& range) {
         if (x != kAxisX)
             out.push_back(Line(x, 132, x, 138));
         const int width = static_cast<int>(tick.label.size());
-        out.push_back(Text(std::min(x - kHalfDigit * width, kGraphWidth - 1 - kDigitRoom * width),
-                           138, tick.label));
+        out.push_back(
+            ChartText(std::min(x - kHalfDigit * width, kGraphWidth - 1 - kDigitRoom * width), 138,
+                      tick.label));
     }
-    out.push_back(Text(185, 152, axis.caption));
+    out.push_back(ChartText(185, 152, axis.caption));
 }
 
-} // namespace
-
-DrawList EmptyTrendChart(const SampleRange& range) {
-    DrawList out;
-    DrawFrameAndAxes(out, range);
-    return out;
+// The sample value of every charted line, first to n - 1, into values: the diode's voltage
+// for the diode scale. The diode and logic scales widen to hold their values.
+void ReadChartValues(const CReadingLog& log, int first, int n, Scale& s,
+                     std::span<float, kMaxSamples> values) {
+    const bool diode = s.kind == ScaleKind::Diode;
+    for (int i = first; i < n; ++i) {
+        const LogLineFields fields = ReadLogLine(log.Line(i));
+        values[i] = SampleValue(diode ? fields.auxValue : fields.valueText, 0);
+        if (diode || s.kind == ScaleKind::Logic)
+            Widen(s.fMax, s.fMin, values[i]);
+    }
 }
 
-TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, const SampleRange& range,
-                            std::span<float, kMaxSamples> values) {
-    TrendChart chart;
-    if (log.Empty())
-        return chart;
-    const int n = range.IsEmpty() ? 0 : SampleCount(log.Count(), range.nEnd);
-    const int first = std::clamp(range.nStart, 0, n);
-    chart.nSamples = n - first;
-    for (int i = first; i < n; ++i)
-        values[i] = SampleValue(ReadLogLine(log.Line(i)).valueText, 0);
-
-    DrawList& out = chart.primitives;
-    DrawFrameAndAxes(out, range);
-
-    const std::string_view scaleLine = log.Line(ScaleLineIndex(log.Count()));
-    Scale s = SelectScale(scaleLine);
-    if (s.kind == ScaleKind::Diode) {
-        for (int i = first; i < n; ++i) {
-            values[i] = SampleValue(ReadLogLine(log.Line(i)).auxValue, 0);
-            Widen(s, values[i]);
-        }
-    } else if (s.kind == ScaleKind::Logic) {
-        for (int i = first; i < n; ++i)
-            Widen(s, SampleValue(ReadLogLine(log.Line(i)).valueText, 0));
-    }
-    out.insert(out.end(), s.labels.begin(), s.labels.end());
-
-    std::array<char, 10>& title = chart.szAxisTitle;
-    const std::string_view label = ReadLogLine(scaleLine).label;
-    for (std::size_t i = 0; i < 3; ++i)
-        title[i] = CharAt(label, i);
-    title[3] = '[';
-    std::copy(s.unit.begin(), s.unit.end(), title.begin() + 4);
-    title[8] = ']';
-    title[9] = '\0';
-    if (std::memcmp(title.data(), "LOG", 3) == 0)
-        out.push_back(Text(8, 102, " LOGIC", KeloFont::Axis));
-    else
-        out.push_back(Text(12, 102, std::string(title.data(), 9), KeloFont::Axis));
-
+// The plot of lines first to n - 1 on the scale: bars from its baseline, or a line from the
+// axis to each sample in turn.
+void AddPlot(DrawList& out, Plot plot, const Scale& s, const SampleRange& range, int first, int n,
+             std::span<const float, kMaxSamples> values) {
     const bool logic = s.kind == ScaleKind::Logic;
     auto yOf = [&](int i) {
         return logic ? LogicLevelY(values[i]) : ValueY(s.fMax, s.fMin, values[i]);
@@ -369,6 +313,39 @@ TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, const SampleRange
             y = yi;
         }
     }
+}
+
+} // namespace
+
+DrawList EmptyTrendChart(const SampleRange& range) {
+    DrawList out;
+    DrawFrameAndAxes(out, range);
+    return out;
+}
+
+TrendChart LayoutTrendChart(const CReadingLog& log, Plot plot, const SampleRange& range,
+                            std::span<float, kMaxSamples> values) {
+    TrendChart chart;
+    if (log.Empty())
+        return chart;
+    const int n = range.IsEmpty() ? 0 : SampleCount(log.Count(), range.nEnd);
+    const int first = std::clamp(range.nStart, 0, n);
+    chart.nSamples = n - first;
+    const std::string_view scaleLine = log.Line(ScaleLineIndex(log.Count()));
+    Scale s = SelectScale(scaleLine);
+    ReadChartValues(log, first, n, s, values);
+
+    DrawList& out = chart.primitives;
+    DrawFrameAndAxes(out, range);
+    out.insert(out.end(), s.labels.begin(), s.labels.end());
+    const std::string title = AxisTitle(ReadLogLine(scaleLine).label, s.unit);
+    std::copy(title.begin(), title.end(), chart.szAxisTitle.begin());
+    chart.szAxisTitle[title.size()] = '\0';
+    if (title.compare(0, 3, "LOG") == 0)
+        out.push_back(ChartText(8, 102, " LOGIC", false, KeloFont::Axis));
+    else
+        out.push_back(ChartText(12, 102, title, false, KeloFont::Axis));
+    AddPlot(out, plot, s, range, first, n, values);
     chart.scale = std::move(s);
     return chart;
 }

@@ -81,6 +81,10 @@ struct SampleAxis {
 };
 SampleAxis SampleAxisOf(const SampleRange& range);
 
+// A value outside the scale from bottom to top becomes its new end. An infinity does not: it
+// would squeeze every other sample onto one line; it sticks to the top or bottom instead.
+void Widen(float& top, float& bottom, float v);
+
 // The samples charted of a log of lineCount lines: no more than rangeEnd, and at most 500.
 int SampleCount(std::size_t lineCount, int rangeEnd);
 // x of sample i: 45 + floor(4i / 5).

@@ -1,6 +1,7 @@
 // Open and Save of the data files.
 #include "core/kelo_core.h"
 
+#include "acquisition/log_record.h"
 #include "datafiles/csv_rows.h"
 #include "datafiles/data_files.h"
 #include "platform/message_box.h"
@@ -40,13 +41,12 @@ struct DataFileBytes {
 
 bool ReadDataFile(const std::string& path, DataFileBytes& file) {
     const auto resize = [&file](std::size_t n) {
-        file.slots.resize(n + CReadingLog::kSlotSize);
+        file.slots.resize(n + kLogRecordSize);
         return file.slots.data();
     };
     // Whether every record is its slot as it stands is seen as the bytes come in.
     std::atomic<bool> wholeLines{true};
-    const ReadWatch watch{datafiles::kLogRecordSize,
-                          [&wholeLines](const char* bytes, std::size_t length) {
+    const ReadWatch watch{kLogRecordSize, [&wholeLines](const char* bytes, std::size_t length) {
                               if (!datafiles::WholeLineRecords(bytes, length))
                                   wholeLines = false;
                           }};
@@ -106,8 +106,7 @@ void CKeloCore::ShowOpenedDump(std::string_view bytes) {
 
 void CKeloCore::AdoptOpenedLog(CReadingLog::Slots slots, std::size_t size, bool wholeLines) {
     m_bDumpShown = 0;
-    slots.resize(datafiles::RecordsToSlots(slots.data(), size, wholeLines) *
-                 CReadingLog::kSlotSize);
+    slots.resize(datafiles::RecordsToSlots(slots.data(), size, wholeLines) * kLogRecordSize);
     m_log.AdoptSlots(std::move(slots));
     m_lineTimes.clear();
     m_screen->SelectLogLine(LogLineCount() - 1);

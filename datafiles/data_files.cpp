@@ -53,7 +53,7 @@ std::string_view LogFileLine(std::string_view record) {
     record = record.substr(0, kLogRecordSize);
     const std::size_t nul = record.find('\0');
     if (nul == std::string_view::npos && record.size() == kLogRecordSize)
-        return record.substr(0, CReadingLog::kMaxLineLength); // a full record's own line feed
+        return record.substr(0, kLogLineLength); // a full record's own line feed
     // A line cut by a NUL or by the file's end: a line saved short is its text, a line feed
     // and a NUL, and that line feed is not part of it, whatever the line's length (66 bytes
     // fill the record to the NUL). Kept, it would grow the line at every save.
@@ -79,10 +79,9 @@ bool HoldsLogLine(std::string_view file) {
 }
 
 bool WholeLineRecords(const char* bytes, std::size_t size) {
-    constexpr std::size_t kLine = CReadingLog::kMaxLineLength;
     if (size % kLogRecordSize != 0 || std::memchr(bytes, '\0', size))
         return false;
-    for (std::size_t at = kLine; at < size; at += kLogRecordSize)
+    for (std::size_t at = kLogLineLength; at < size; at += kLogRecordSize)
         if (bytes[at] != '\n')
             return false;
     return true;
@@ -93,14 +92,14 @@ std::size_t RecordsToSlots(char* bytes, std::size_t size) {
 }
 
 std::size_t RecordsToSlots(char* bytes, std::size_t size, bool wholeLines) {
-    constexpr std::size_t kLine = CReadingLog::kMaxLineLength;
     const std::size_t slots = (size + kLogRecordSize - 1) / kLogRecordSize;
     if (wholeLines)
         return slots;
     for (std::size_t at = 0; at < size; at += kLogRecordSize) {
         char* record = bytes + at;
         const std::size_t length = std::min(kLogRecordSize, size - at);
-        if (length == kLogRecordSize && record[kLine] == '\n' && !std::memchr(record, '\0', kLine))
+        if (length == kLogRecordSize && record[kLogLineLength] == '\n' &&
+            !std::memchr(record, '\0', kLogLineLength))
             continue;
         CReadingLog::EncodeSlot(record, LogFileLine({record, length}));
     }

@@ -4,6 +4,7 @@
 // byte of a logic dump; a LogFile is the log's lines as 68-byte records, each a LogLine and a
 // line feed. Both are 8-bit, read and written byte for byte.
 
+#include "acquisition/log_record.h"
 #include "acquisition/reading_log.h"
 
 #include <array>
@@ -20,7 +21,6 @@ inline constexpr std::string_view kDumpSignature = "GRAPH*1KRAV340.0";
 inline constexpr std::size_t kDumpValues = 1024;
 inline constexpr std::size_t kDumpFieldSize = 4;
 inline constexpr std::size_t kDumpFileSize = 16 + kDumpValues * kDumpFieldSize; // 4112
-inline constexpr std::size_t kLogRecordSize = 68;
 
 // Only the first three bytes tell the kinds apart; a LogLine begins with a blank.
 bool IsDumpFile(std::string_view file);

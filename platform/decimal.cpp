@@ -1,5 +1,7 @@
 #include "platform/decimal.h"
 
+#include "platform/blank_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,8 +14,7 @@ double ParseDecimal(const char* text, std::size_t maxLen) {
     std::string_view s(text, len);
 
     std::size_t i = 0;
-    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (i < s.size() && isSpace(s[i]))
+    while (i < s.size() && IsBlank(s[i]))
         ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {

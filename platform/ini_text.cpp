@@ -1,5 +1,7 @@
 #include "platform/ini_text.h"
 
+#include "platform/blank_text.h"
+
 #include <cstddef>
 
 namespace ini {
@@ -18,18 +20,6 @@ struct Line {
     bool closedSection = true;  // a section line has its ']'
     bool hasNul = false;
 };
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

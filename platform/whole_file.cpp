@@ -222,6 +222,48 @@ int ReadInPieces(int fd, char* buffer, std::size_t known, std::size_t& size,
     return failure;
 }
 
+// A regular file of at most maxBytes, opened for reading, and its size; false with the reason
+// otherwise.
+bool OpenRegularFile(const std::string& path, std::size_t maxBytes, int& fd, std::size_t& known,
+                     std::string& error) {
+    // Not blocking: a pipe with no writer would hold the open for ever.
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, errno);
+    struct stat st;
+    int why = fstat(fd, &st) != 0 ? errno : 0;
+    if (why == 0 && !S_ISREG(st.st_mode))
+        why = S_ISDIR(st.st_mode) ? EISDIR : -1;
+    if (why == 0 && st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+        why = EFBIG;
+    if (why != 0) {
+        close(fd);
+        fd = -1;
+        return why == -1 ? Fail(error, kNotRegularFileText) : Fail(error, why);
+    }
+    known = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    return true;
+}
+
+// Reads on from size to the end of the file, growing the buffer of room bytes as it must. The
+// error number of a failed read, or 0; size beyond maxBytes stops the reading.
+int ReadToTheEnd(int fd, const std::function<char*(std::size_t)>& resize, char*& buffer,
+                 std::size_t& room, std::size_t& size, std::size_t maxBytes) {
+    while (size <= maxBytes) {
+        if (size == room) {
+            room += std::max<std::size_t>(room, 65536); // it grew while it was read
+            buffer = resize(room);
+        }
+        const ssize_t n = read(fd, buffer + size, room - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : 0;
+        size += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 } // namespace
 
 bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::size_t)>& resize,
@@ -230,59 +272,24 @@ bool ReadWholeFileInto(const std::string& path, const std::function<char*(std::s
     size = 0;
     if (watch && !watch->look)
         watch = nullptr;
-    // Not blocking: a pipe with no writer would hold the open for ever.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(error, errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int why = errno;
-        close(fd);
-        return Fail(error, why);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return S_ISDIR(st.st_mode) ? Fail(error, EISDIR) : Fail(error, kNotRegularFileText);
-    }
-    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        close(fd);
-        return Fail(error, kTooLargeFileText);
-    }
+    int fd = -1;
+    std::size_t known = 0;
+    if (!OpenRegularFile(path, maxBytes, fd, known, error))
+        return false;
     // Room for the size the file has now, and one byte more to see that it has not grown.
-    const auto known = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
     std::size_t room = known + 1;
     char* buffer = resize(room);
-    if (const int why = ReadInPieces(fd, buffer, known, size, watch); why != 0) {
-        close(fd);
-        return Fail(error, why);
-    }
-    if (size > 0 && lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
+    int why = ReadInPieces(fd, buffer, known, size, watch);
+    if (why == 0 && size > 0 && lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
         size = 0; // read it again from the start, as a file that cannot seek is read
     // What the watch has not seen yet: all, or what the file grew by, from a whole grain
     const std::size_t grain = watch ? std::max<std::size_t>(watch->grain, 1) : 1;
     const std::size_t seen = size / grain * grain;
-    for (;;) {
-        if (size > maxBytes) {
-            close(fd);
-            return Fail(error, kTooLargeFileText);
-        }
-        if (size == room) {
-            room += std::max<std::size_t>(room, 65536); // it grew while it was read
-            buffer = resize(room);
-        }
-        const ssize_t n = read(fd, buffer + size, room - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int why = errno;
-            close(fd);
-            return Fail(error, why);
-        }
-        if (n == 0)
-            break;
-        size += static_cast<std::size_t>(n);
-    }
+    if (why == 0)
+        why = ReadToTheEnd(fd, resize, buffer, room, size, maxBytes);
     close(fd);
+    if (why != 0)
+        return Fail(error, why);
     if (size > maxBytes)
         return Fail(error, kTooLargeFileText);
     buffer = resize(size);

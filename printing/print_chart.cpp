@@ -1,10 +1,11 @@
 #include "printing/print_chart.h"
 
 #include "acquisition/log_line.h"
+#include "charts/chart_labels.h"
 #include "charts/trend_chart.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <string>
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -16,13 +17,9 @@ namespace {
 
 constexpr Rgb kBaselineGrey{127, 127, 127};
 
+// Texts on paper fill their cells with white, as the printed page always had them.
 TextPrimitive Text(int x, int y, std::string text) {
-    TextPrimitive t;
-    t.x = x;
-    t.y = y;
-    t.text = std::move(text);
-    t.bOpaque = true;
-    return t;
+    return chart::ChartText(x, y, std::move(text), true);
 }
 
 struct PrintScale {
@@ -38,15 +35,7 @@ PrintScale ScaleOf(const chart::Scale& s) {
     p.fTop = s.fMax;
     p.fBottom = s.fMin;
     const bool wide = s.fMax >= 4000.0f;
-    std::string top = "4000";
-    if (s.fMax == 4.0f)
-        top = "4.000";
-    else if (s.fMax == 40.0f)
-        top = "40.00";
-    else if (s.fMax == 400.0f)
-        top = "400.0";
-    else if (s.fMax == 20.0f)
-        top = "20.00";
+    const std::string top = chart::FullScaleLabel(s.fMax);
     switch (s.kind) {
     case chart::ScaleKind::Unipolar:
     case chart::ScaleKind::Amp20Unipolar:
@@ -69,63 +58,43 @@ PrintScale ScaleOf(const chart::Scale& s) {
     return p;
 }
 
-} // namespace
-
-int PlotY(float top, float bottom, float v) {
-    const double span = (static_cast<double>(top) - static_cast<double>(bottom)) * 0.000125;
-    const double h = (static_cast<double>(v) - static_cast<double>(bottom)) / span;
-    return chart::StepsWithin(h, kPlotHeight) + kPlotBottom;
+// The diode's voltages, which widen the scale, or the logic levels -1, 0 and 1 of the pass's
+// lines into values; other functions keep the values the pass read.
+void PassValues(const CReadingLog& log, const LogPass& pass, chart::ScaleKind kind, PrintScale& p,
+                std::span<float, kMaxLines> values) {
+    if (kind != chart::ScaleKind::Diode && kind != chart::ScaleKind::Logic)
+        return;
+    for (int i = pass.nFirst; i < pass.nEnd; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const LogLineFields fields = ReadLogLine(log.Line(at));
+        if (kind == chart::ScaleKind::Logic) {
+            const float v = chart::SampleValue(fields.valueText, 0);
+            values[at] = v <= 0.8f ? -1.0f : v < 2.0f ? 0.0f : 1.0f;
+            continue;
+        }
+        values[at] = chart::SampleValue(fields.auxValue, 0);
+        chart::Widen(p.fTop, p.fBottom, values[at]);
+    }
 }
 
-DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
-                   std::span<float, kMaxLines> values) {
-    DrawList out;
-    out.push_back(LinePrimitive{kPlotLeft, kPlotTop, kPlotLeft, kPlotBottom, kBlack});
-    out.push_back(LinePrimitive{kPlotLeft, kPlotBottom, kPlotRight, kPlotBottom, kBlack});
-
-    const std::string_view line = log.Line(chart::ScaleLineIndex(log.Count()));
-    const chart::Scale scale = chart::SelectScale(line);
-    PrintScale p = ScaleOf(scale);
-    out.insert(out.end(), p.labels.begin(), p.labels.end());
-
-    const auto lines = [&](auto&& f) {
-        for (int i = pass.nFirst; i < pass.nEnd; ++i)
-            f(static_cast<std::size_t>(i), log.Line(static_cast<std::size_t>(i)));
-    };
-    if (scale.kind == chart::ScaleKind::Diode) {
-        lines([&](std::size_t i, std::string_view l) {
-            const float v = chart::SampleValue(ReadLogLine(l).auxValue, 0);
-            values[i] = v;
-            // An infinity would flatten every other sample onto the baseline.
-            if (std::isfinite(v)) {
-                p.fTop = std::max(p.fTop, v);
-                p.fBottom = std::min(p.fBottom, v);
-            }
-        });
-    } else if (scale.kind == chart::ScaleKind::Logic) {
-        lines([&](std::size_t i, std::string_view l) {
-            const float v = chart::SampleValue(ReadLogLine(l).valueText, 0);
-            values[i] = v <= 0.8f ? -1.0f : v < 2.0f ? 0.0f : 1.0f;
-        });
+// "Function & Unit    : " and the axis title with the line's own prefix and unit; the
+// screen's logic scale shows blanks there, the paper does not.
+TextPrimitive TitleLine(std::string_view line, const chart::Scale& scale) {
+    std::array<char, 4> unit = scale.unit; // the diode's are volts
+    if (scale.kind == chart::ScaleKind::Logic) {
+        const std::string_view own = ReadLogLine(line).unit;
+        for (std::size_t k = 0; k < unit.size(); ++k)
+            unit[k] = chart::CharAt(own, k);
     }
+    return Text(kChartX, -4000,
+                "Function & Unit    : " + chart::AxisTitle(ReadLogLine(line).label, unit));
+}
 
-    const LogLineFields fields = ReadLogLine(line);
-    std::string title = "Function & Unit    : ";
-    for (std::size_t k = 0; k < 3; ++k)
-        title += chart::CharAt(fields.label, k);
-    title += '[';
-    // The line's own prefix and unit; the screen's logic scale shows blanks there, the paper
-    // does not. Diode readings are volts.
-    if (scale.kind == chart::ScaleKind::Diode)
-        title += "Vdc ";
-    else
-        for (std::size_t k = 0; k < 4; ++k)
-            title += chart::CharAt(fields.unit, k);
-    title += ']';
-    out.push_back(Text(kChartX, -4000, title));
+int PlotX(const chart::SampleRange& range, int i) {
+    return kPlotLeft + chart::RangeOffset(i, range, kPlotWidth);
+}
 
-    const chart::SampleRange range = pass.range.IsEmpty() ? chart::SampleRange{} : pass.range;
-    const auto x0 = [&](int i) { return kPlotLeft + chart::RangeOffset(i, range, kPlotWidth); };
+void AddSampleAxis(DrawList& out, const chart::SampleRange& range) {
     const chart::SampleAxis axis = chart::SampleAxisOf(range);
     if (range.IsDefault()) {
         constexpr int kAxisNumberX[] = {1800, 3500, 5400, 7300, 9200, 11100};
@@ -134,13 +103,16 @@ DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
     } else {
         // Line numbers, centred under where their lines stand.
         for (const chart::SampleAxis::Tick& tick : axis.ticks)
-            out.push_back(Text(x0(tick.nLine) - kHalfDigit * static_cast<int>(tick.label.size()),
-                               -13100, tick.label));
+            out.push_back(
+                Text(PlotX(range, tick.nLine) - kHalfDigit * static_cast<int>(tick.label.size()),
+                     -13100, tick.label));
     }
     out.push_back(Text(5400, -13500, axis.caption));
+}
 
-    if (pass.Samples() <= 0 || pass.range.IsEmpty())
-        return out; // an empty range has nothing to plot
+void AddPlot(DrawList& out, const LogPass& pass, const chart::SampleRange& range,
+             const PrintScale& p, bool bars, std::span<const float, kMaxLines> values) {
+    const auto x0 = [&](int i) { return PlotX(range, i); };
     const auto y = [&](int i) {
         return PlotY(p.fTop, p.fBottom, values[static_cast<std::size_t>(i)]);
     };
@@ -161,6 +133,33 @@ DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
             py = y(i);
         }
     }
+}
+
+} // namespace
+
+int PlotY(float top, float bottom, float v) {
+    const double span = (static_cast<double>(top) - static_cast<double>(bottom)) * 0.000125;
+    const double h = (static_cast<double>(v) - static_cast<double>(bottom)) / span;
+    return chart::StepsWithin(h, kPlotHeight) + kPlotBottom;
+}
+
+DrawList ChartPage(const CReadingLog& log, const LogPass& pass, bool bars,
+                   std::span<float, kMaxLines> values) {
+    DrawList out;
+    out.push_back(LinePrimitive{kPlotLeft, kPlotTop, kPlotLeft, kPlotBottom, kBlack});
+    out.push_back(LinePrimitive{kPlotLeft, kPlotBottom, kPlotRight, kPlotBottom, kBlack});
+
+    const std::string_view line = log.Line(chart::ScaleLineIndex(log.Count()));
+    const chart::Scale scale = chart::SelectScale(line);
+    PrintScale p = ScaleOf(scale);
+    out.insert(out.end(), p.labels.begin(), p.labels.end());
+    PassValues(log, pass, scale.kind, p, values);
+    out.push_back(TitleLine(line, scale));
+    const chart::SampleRange range = pass.range.IsEmpty() ? chart::SampleRange{} : pass.range;
+    AddSampleAxis(out, range);
+    if (pass.Samples() <= 0 || pass.range.IsEmpty())
+        return out; // an empty range has nothing to plot
+    AddPlot(out, pass, range, p, bars, values);
     return out;
 }
 } // namespace print

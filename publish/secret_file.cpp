@@ -1,13 +1,26 @@
 #include "publish/secret_file.h"
 
+#include "platform/error_text.h"
+#include "platform/whole_file.h"
+
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr std::size_t kLongest = 4096;
+
+// The reason the safe reader gave, in a sentence that names the file.
+std::string ReadFailure(const std::string& path, const std::string& reason) {
+    if (reason == kTooLargeFileText)
+        return path + " is too long for a password or token";
+    if (reason == FileErrorText(EISDIR))
+        return path + " is a folder, not a regular file";
+    if (reason == kNotRegularFileText)
+        return path + " is not a regular file";
+    return "cannot read " + path + ": " + reason;
+}
 
 } // namespace
 
@@ -15,41 +28,30 @@ bool ReadSecretFile(const std::string& path, std::string& secret, std::string& e
                     std::string& warning) {
     secret.clear();
     warning.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    std::string bytes;
+    std::string reason;
+    // The reader opens without blocking and refuses anything but a regular file, so a FIFO
+    // put where the secret should be is told, not waited on.
+    if (!ReadWholeFile(path, bytes, reason, kLongest)) {
+        error = ReadFailure(path, reason);
         return false;
     }
     struct stat st {};
-    if (fstat(fileno(f), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            std::fclose(f);
-            error = path + " is not a regular file";
-            return false;
-        }
-        if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0)
-            warning = path + " can be read by other users (chmod 600 " + path + ")";
-    }
-    char buf[kLongest + 2];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    if (n > kLongest) {
-        error = path + " is too long for a password or token";
-        return false;
-    }
-    secret.assign(buf, n);
-    if (!secret.empty() && secret.back() == '\n')
-        secret.pop_back();
-    if (!secret.empty() && secret.back() == '\r')
-        secret.pop_back();
-    if (secret.empty()) {
+    if (stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0)
+        warning = path + " can be read by other users (chmod 600 " + path + ")";
+    std::string_view text = bytes;
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    if (text.empty()) {
         error = path + " is empty";
         return false;
     }
-    if (secret.find_first_of(std::string("\n\0", 2)) != std::string::npos) {
-        secret.clear();
+    if (text.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos) {
         error = path + " holds more than one line";
         return false;
     }
+    secret.assign(text);
     return true;
 }

@@ -219,11 +219,11 @@ RowPiece ReadCsvPiece(std::string_view bytes, const CsvColumns& columns) {
 
 RowPiece ReadLogPiece(std::string_view bytes) {
     PieceBuilder builder;
-    const std::size_t records = bytes.size() / datafiles::kLogRecordSize;
+    const std::size_t records = bytes.size() / kLogRecordSize;
     builder.piece.rows.reserve(records);
     for (std::uint32_t i = 0; i < records; ++i) {
-        const std::string_view line = datafiles::LogFileLine(
-            bytes.substr(i * datafiles::kLogRecordSize, datafiles::kLogRecordSize));
+        const std::string_view line =
+            datafiles::LogFileLine(bytes.substr(i * kLogRecordSize, kLogRecordSize));
         ParsedRow row;
         row.line = i;
         row.kind = TimeKind::Clock;

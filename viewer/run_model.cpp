@@ -1,5 +1,6 @@
 #include "viewer/run_model.h"
 
+#include "acquisition/log_record.h"
 #include "datafiles/data_files.h"
 #include "platform/parallel_pieces.h"
 
@@ -28,8 +29,6 @@ std::uint64_t SkipTally::Total() const {
 
 namespace {
 
-constexpr std::size_t kRecord = datafiles::kLogRecordSize;
-
 std::string Quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
@@ -37,7 +36,7 @@ std::string Quoted(std::string_view name) {
 // Where piece i of n of the bytes starts: after a line feed, or at a whole record.
 std::size_t PieceCut(std::string_view bytes, FileFormat format, unsigned i, unsigned n) {
     if (format == FileFormat::LogFile)
-        return PieceStart(bytes.size(), kRecord, i, n);
+        return PieceStart(bytes.size(), kLogRecordSize, i, n);
     if (i == 0)
         return 0;
     const std::size_t at = bytes.find('\n', PieceStart(bytes.size(), 1, i, n));
@@ -99,7 +98,7 @@ void RunModel::ShrinkToFit() {
 }
 
 void RunModel::Take(std::string_view bytes) {
-    std::size_t whole = bytes.size() / kRecord * kRecord;
+    std::size_t whole = bytes.size() / kLogRecordSize * kLogRecordSize;
     if (m_format == FileFormat::Recording) {
         const std::size_t eol = bytes.rfind('\n');
         whole = eol == std::string_view::npos ? 0 : eol + 1;

@@ -1,5 +1,6 @@
 #include "viewer/viewer_export.h"
 
+#include "acquisition/log_record.h"
 #include "datafiles/csv_rows.h"
 #include "datafiles/data_files.h"
 #include "viewer/range_stats.h"
@@ -28,10 +29,10 @@ std::string CsvOfRows(const RunModel& model, std::string_view file,
     if (model.Format() == FileFormat::LogFile) {
         std::string out = datafiles::CsvHeader();
         for (std::uint32_t r : rows) {
-            const std::size_t at = std::size_t(r) * datafiles::kLogRecordSize;
+            const std::size_t at = std::size_t(r) * kLogRecordSize;
             if (at < file.size())
                 out += datafiles::CsvRowOfLogLine(
-                    datafiles::LogFileLine(file.substr(at, datafiles::kLogRecordSize)));
+                    datafiles::LogFileLine(file.substr(at, kLogRecordSize)));
         }
         return out;
     }

@@ -15,8 +15,8 @@ QImage ToolbarButtonImage(int image) {
     QImage cut = ToolbarStripImage()
                      .copy(image * kToolbarImageWidth, 0, kToolbarImageWidth, kToolbarImageHeight)
                      .convertToFormat(QImage::Format_ARGB32);
-    const QRgb face = qRgb(0xC0, 0xC0, 0xC0);
-    static_assert(kToolbarFaceRgb == 0xC0C0C0);
+    const QRgb face =
+        qRgb((kToolbarFaceRgb >> 16) & 0xFF, (kToolbarFaceRgb >> 8) & 0xFF, kToolbarFaceRgb & 0xFF);
     for (int y = 0; y < cut.height(); ++y)
         for (int x = 0; x < cut.width(); ++x)
             if (cut.pixel(x, y) == face)

@@ -91,7 +91,7 @@ TEST(ReadingLog, SamplesRollAt499Lines) {
     for (std::size_t i = 0; i < log.Count(); ++i)
         ASSERT_EQ(log.Line(i), NumberedLine(501 + i)) << i;
     // The rolling log reuses its buffer rather than growing with every dropped line.
-    EXPECT_LE(log.CapacityBytes(), 2 * 500 * CReadingLog::kSlotSize);
+    EXPECT_LE(log.CapacityBytes(), 2 * 500 * kLogRecordSize);
 }
 
 TEST(ReadingLog, ListenerHearsEveryChange) {
@@ -180,11 +180,11 @@ TEST(ReadingLog, RecordsAreTheLogFile) {
 
 // Slots written where the file's records were read become the log, told as a reset.
 TEST(ReadingLog, AdoptsSlotsWrittenInPlace) {
-    CReadingLog::Slots slots(4 * CReadingLog::kSlotSize);
+    CReadingLog::Slots slots(4 * kLogRecordSize);
     const std::string texts[] = {NumberedLine(5), "short", "", std::string(66, 'c')};
     for (std::size_t i = 0; i < 4; ++i) {
-        char* slot = slots.data() + i * CReadingLog::kSlotSize;
-        std::memset(slot, '#', CReadingLog::kSlotSize);
+        char* slot = slots.data() + i * kLogRecordSize;
+        std::memset(slot, '#', kLogRecordSize);
         std::copy(texts[i].begin(), texts[i].end(), slot);
         // The line is the slot's own first bytes, as when a record is mended where it lies.
         CReadingLog::EncodeSlot(slot, {slot, texts[i].size()});

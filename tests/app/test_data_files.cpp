@@ -361,7 +361,7 @@ TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
     Start();
     constexpr int kRecords = 320'000; // 21.8 MB
     std::string clean;
-    clean.reserve(kRecords * datafiles::kLogRecordSize);
+    clean.reserve(kRecords * kLogRecordSize);
     for (int n = 0; n < kRecords; ++n)
         clean += Line(n % 50) + "\n";
     const QString cleanPath = m_dir.filePath("clean.kvd");
@@ -392,15 +392,14 @@ TEST_F(DataFiles, ALargeFileOpensAsASmallOneWhereverItIsDamaged) {
         ASSERT_EQ(View()->Core().LogLineCount(), kRecords);
         EXPECT_EQ(View()->Core().LogLineText(record), line);
         EXPECT_EQ(View()->Core().LogLineText(record == 0 ? 1 : 0), Line(record == 0 ? 1 : 0));
-        std::string expected = file + std::string(datafiles::kLogRecordSize, '\0');
-        expected.resize(datafiles::RecordsToSlots(expected.data(), file.size()) *
-                        datafiles::kLogRecordSize);
+        std::string expected = file + std::string(kLogRecordSize, '\0');
+        expected.resize(datafiles::RecordsToSlots(expected.data(), file.size()) * kLogRecordSize);
         ASSERT_TRUE(View()->Core().SaveDataFile(m_dir.filePath("damaged-saved.kvd").toStdString()));
         EXPECT_TRUE(ReadFile(m_dir.filePath("damaged-saved.kvd")) == expected);
     };
     for (const Damage& d : damages) {
         std::string file = clean;
-        file.replace(d.record * datafiles::kLogRecordSize, datafiles::kLogRecordSize, d.bytes);
+        file.replace(d.record * kLogRecordSize, kLogRecordSize, d.bytes);
         opensAsSmall(file, d.record, d.line);
     }
     // The last record cut to 40 bytes by the end of the file.

@@ -15,6 +15,10 @@ TEST(SampleRange, UnsignedNumbersBetweenBlanks) {
         {"500", 500u},
         {"  42 ", 42u},
         {"\t7\t", 7u},
+        {"\r12\n", 12u},
+        {"\xA0"
+         "3",
+         std::nullopt},
         {"007", 7u},
         {"4294967295", 4294967295u},
         {"4294967296", std::numeric_limits<std::uint32_t>::max()},

@@ -224,8 +224,8 @@ TEST_P(DamagedRecord, OpensAsItsLineAndSavesToWhatOpenRead) {
 
         // Read in place, as Open does: the same lines, and the same bytes to save.
         CReadingLog::Slots slots(file.begin(), file.end());
-        slots.resize(file.size() + CReadingLog::kSlotSize);
-        slots.resize(RecordsToSlots(slots.data(), file.size()) * CReadingLog::kSlotSize);
+        slots.resize(file.size() + kLogRecordSize);
+        slots.resize(RecordsToSlots(slots.data(), file.size()) * kLogRecordSize);
         CReadingLog inPlace;
         inPlace.AdoptSlots(std::move(slots));
         ASSERT_EQ(inPlace.Count(), lines.size());

@@ -72,9 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(first.OpenDataFile(opened));
     FUZZ_CHECK(first.m_nViewMode == (dump ? 2 : 3));
     const std::vector<std::string> lines = Lines(first);
-    FUZZ_CHECK(lines.size() ==
-                   (bytes.size() + datafiles::kLogRecordSize - 1) / datafiles::kLogRecordSize ||
-               dump);
+    FUZZ_CHECK(lines.size() == (bytes.size() + kLogRecordSize - 1) / kLogRecordSize || dump);
     const auto dumpArea = first.m_com.m_dumpArea;
 
     // The chart in both pictures, or the dump display; then the pages of the print job.
@@ -98,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(savedBytes.size() == datafiles::kDumpFileSize);
         FUZZ_CHECK(second.m_com.m_dumpArea == dumpArea);
     } else {
-        FUZZ_CHECK(savedBytes.size() == lines.size() * datafiles::kLogRecordSize);
+        FUZZ_CHECK(savedBytes.size() == lines.size() * kLogRecordSize);
         FUZZ_CHECK(Lines(second) == lines);
     }
     // And saved once more, the bytes stay as they are.

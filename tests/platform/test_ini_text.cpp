@@ -44,6 +44,7 @@ const ReadCase kReadCases[] = {
     {"WindowsLineEnds", "[COMM]\r\nPort=2\r\nDevice1=/dev/ttyUSB0\r\n", "COMM", "Device1",
      "/dev/ttyUSB0"},
     {"EmptyValue", "[COMM]\nDevice1=\n", "COMM", "Device1", ""},
+    {"ControlBlanksAroundTheValue", "[COMM]\nPort=\f2\v\n", "COMM", "Port", "2"},
     {"EqualsSignInTheValue", "[A]\nk=a=b\n", "A", "k", "a=b"},
     {"CommentIsNoKey", "[COMM]\n;Port=2\n", "COMM", "Port", std::nullopt},
     {"KeyBeforeAnySectionIsNone", "Port=2\n[COMM]\n", "COMM", "Port", std::nullopt},

@@ -41,6 +41,15 @@ TEST(Toolbar, StripIs96By15InSixteenColours) {
             EXPECT_TRUE(kPalette.count(strip.pixel(x, y) | 0xFF000000u)) << x << "," << y;
 }
 
+// The face colour the buttons show behind a cut image is the strip's own background.
+TEST(Toolbar, FaceColourIsTheStripsBackground) {
+    const QImage strip = ToolbarStripImage();
+    ASSERT_FALSE(strip.isNull());
+    EXPECT_EQ(strip.pixel(0, 0) & 0xFFFFFFu, kToolbarFaceRgb);
+    EXPECT_EQ(strip.pixel(95, 14) & 0xFFFFFFu, kToolbarFaceRgb);
+    EXPECT_EQ(qAlpha(ToolbarButtonImage(kImageOpen).pixel(0, 0)), 0);
+}
+
 TEST(Toolbar, ButtonTableInOrder) {
     const struct {
         int id, image;
