@@ -3,12 +3,12 @@
 #include "meter_script.h"
 
 #include "platform/echo_text.h"
+#include "platform/getopt_table.h"
 #include "platform/tool_input.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <getopt.h>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -190,42 +190,15 @@ const OptionRow kOptionRows[] = {
     {"version", 'V', false, [](const char*, Parsing&) { return ParseResult::Version; }},
 };
 
-// getopt_long's value of a long option: its row's index past the characters of short options.
-constexpr int kFirstLongId = 1000;
-
-const option* LongOptions() {
-    static const std::vector<option> options = [] {
-        std::vector<option> list;
-        int id = kFirstLongId;
-        for (const OptionRow& row : kOptionRows)
-            list.push_back(
-                {row.name, row.takesValue ? required_argument : no_argument, nullptr, id++});
-        list.push_back({nullptr, 0, nullptr, 0});
-        return list;
-    }();
-    return options.data();
-}
-
 // ':' first: a missing value is told apart from an unknown option.
-const char* ShortOptions() {
-    static const std::string letters = [] {
-        std::string text = ":";
+const GetoptTable& Getopt() {
+    static const GetoptTable table = [] {
+        std::vector<GetoptRow> rows;
         for (const OptionRow& row : kOptionRows)
-            if (row.letter != 0)
-                text += std::string(1, row.letter) + (row.takesValue ? ":" : "");
-        return text;
+            rows.push_back({row.name, row.letter, row.takesValue});
+        return GetoptTable(":", std::move(rows));
     }();
-    return letters.c_str();
-}
-
-const OptionRow* RowOf(int c) {
-    const int index = c - kFirstLongId;
-    if (index >= 0 && index < static_cast<int>(std::size(kOptionRows)))
-        return &kOptionRows[index];
-    for (const OptionRow& row : kOptionRows)
-        if (row.letter != 0 && row.letter == c)
-            return &row;
-    return nullptr;
+    return table;
 }
 
 // What is not given keeps the first function's own signal.
@@ -409,11 +382,13 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& error) 
     opterr = 0;
     Parsing p{o, error, {}, {}, {}, {}, {}};
     int c;
-    while ((c = getopt_long(argc, argv, ShortOptions(), LongOptions(), nullptr)) != -1) {
-        const OptionRow* row = c == '?' || c == ':' ? nullptr : RowOf(c);
-        if (!row)
+    const GetoptTable& table = Getopt();
+    while ((c = getopt_long(argc, argv, table.ShortOptions(), table.LongOptions(), nullptr)) !=
+           -1) {
+        const int row = table.RowOf(c);
+        if (row < 0)
             return p.Refuse(GetoptRefusal(c == ':' ? ':' : '?', argc, argv));
-        if (const ParseResult r = row->handle(optarg, p); r != kGoOn)
+        if (const ParseResult r = kOptionRows[row].handle(optarg, p); r != kGoOn)
             return r;
     }
     return CheckWholeLine(argc, argv, p);
