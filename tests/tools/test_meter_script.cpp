@@ -1,3 +1,4 @@
+#include "meter_player.h"
 #include "meter_script.h"
 #include "meter_sim.h"
 
@@ -97,3 +98,31 @@ TEST(MeterScript, Escapes) {
 }
 
 } // namespace
+
+// --count ends a script as it ends a live run; with --loop nothing else would.
+TEST(MeterScript, CountEndsAScriptAtItsFrames) {
+    // Three frames, then junk.
+    ParsedScript parsed = ParseScript("frame B \" 1.234\" \" VDC\"\nrepeat 2\njunk 3\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    const std::string b = ComposeFrame('B', false, " 1.234", ' ', "VDC");
+    struct Case {
+        bool loop;
+        long count;
+        long frames; // sent before the end
+    };
+    for (const Case c :
+         {Case{true, 5, 5}, Case{false, 5, 3}, Case{false, 1, 1}, Case{true, 2, 2}}) {
+        Options o;
+        o.loop = c.loop;
+        o.count = c.count;
+        Player player(o, parsed.steps, "");
+        std::string out;
+        double wait = 0;
+        int calls = 0;
+        while (player.Next(0, out, wait) && ++calls < 1000) {
+        }
+        EXPECT_LT(calls, 1000) << "loop " << c.loop << " count " << c.count;
+        EXPECT_EQ(player.Frames(), c.frames) << "loop " << c.loop << " count " << c.count;
+        EXPECT_EQ(out.substr(0, b.size()), b);
+    }
+}

@@ -13,10 +13,11 @@ Player::Player(const Options& o, std::vector<ScriptStep> script, std::string dum
 
 bool Player::Next(double t, std::string& out, double& wait) {
     wait = 0;
-    if (!m_script.empty())
-        return NextScripted(out, wait);
+    // --count ends a script too: with --loop it would never end otherwise.
     if (m_options.count > 0 && m_frames >= m_options.count)
         return false;
+    if (!m_script.empty())
+        return NextScripted(out, wait);
     ReadingSource& source = m_sources[ScheduleIndex(m_options.schedule, t)];
     std::string frame = source.FrameAt(t);
     std::uniform_real_distribution<double> chance(0.0, 1.0);
