@@ -220,73 +220,83 @@ double DerivedFigures::Average() const {
     return m_fAvgCount > 0.0f ? m_dAvgSum / m_fAvgCount : 0.0;
 }
 
+namespace {
+
+// Peak hold's or min/max's extremes in the reading's own unit, and min/max's average.
+void ShowExtremes(DerivedFigures& d, const MeterReading& r, const std::string& mark,
+                  const std::string& unit, PanelChanges& out) {
+    const float v = r.m_fValue;
+    if (d.m_bPeakHold) {
+        TrackExtremes(out, d.m_bRelabelExtremes, v, r, mark, unit, d.m_fPeakMax, d.m_fPeakMin,
+                      d.m_szPeakMax, d.m_szPeakMin, IDC_PEAK_TEXT1, IDC_PEAK_TEXT2);
+    } else if (d.m_bMinMax) {
+        TrackExtremes(out, d.m_bRelabelExtremes, v, r, mark, unit, d.m_fMinMaxMax, d.m_fMinMaxMin,
+                      d.m_szMinMaxMax, d.m_szMinMaxMin, IDC_MINMAX_TEXT1, IDC_MINMAX_TEXT3);
+        out.push_back(
+            panel::Text(IDC_MINMAX_TEXT2, "AVG:" + mark + FormatFixed(d.Average(), 3) + unit));
+    }
+}
+
+// REL: the first reading after it was switched on becomes the reference; the value shown is
+// the difference from it.
+void ShowRel(DerivedFigures& d, MeterReading& r, const std::string& mark, const std::string& unit,
+             PanelChanges& out) {
+    if (!d.m_bRel)
+        return;
+    if (d.m_bRelCapture) {
+        d.m_bRelCapture = 0;
+        d.m_fRelRef = r.m_fValue;
+        out.push_back(
+            panel::Text(IDC_REL_REF_TEXT, mark + " " + FieldText(r.m_szValue) + " " + unit));
+        CopyText(d.m_szRelValue, r.m_szValue);
+        CopyText(d.m_szRelUnit, r.m_szUnit);
+    }
+    const float difference = r.m_fValue - d.m_fRelRef;
+    Put(r.m_szValue, FormatFixed(difference, 3, 4));
+}
+
+// The row's level (dB or nS) in place of the reading, and of the REL reference and extremes.
+void ShowLevels(DerivedFigures& d, const DbRow& row, MeterReading& r, double dScaledValue,
+                double dRefKOhms, const std::string& mark, PanelChanges& out) {
+    const double s = UnitPrefixFactor(r.m_szUnit[0]);
+    const auto level = [&](double x) { return LevelText(row, LevelOf(row, x * s, dRefKOhms)); };
+    double dRef = 0.0;
+    if (d.m_bRel) {
+        dRef = LevelOf(row, static_cast<double>(d.m_fRelRef) * s, dRefKOhms);
+        out.push_back(panel::Text(IDC_REL_REF_TEXT, mark + LevelText(row, dRef)));
+    }
+    if (d.m_bPeakHold) {
+        out.push_back(panel::Text(IDC_PEAK_TEXT1, "MAX:" + mark + level(d.m_fPeakMax)));
+        out.push_back(panel::Text(IDC_PEAK_TEXT2, "MIN:" + mark + level(d.m_fPeakMin)));
+    } else if (d.m_bMinMax) {
+        out.push_back(panel::Text(IDC_MINMAX_TEXT1, "MAX:" + mark + level(d.m_fMinMaxMax)));
+        out.push_back(panel::Text(IDC_MINMAX_TEXT3, "MIN:" + mark + level(d.m_fMinMaxMin)));
+        out.push_back(panel::Text(IDC_MINMAX_TEXT2, "AVG:" + mark + level(d.Average())));
+    }
+    d.m_fLastDb = static_cast<float>(LevelOf(row, dScaledValue, dRefKOhms));
+    // The reference level is taken in the precision of m_fLastDb, so that the reference
+    // reading itself shows 0.00 rather than -0.00.
+    const double shown =
+        d.m_bRel ? static_cast<double>(d.m_fLastDb) - static_cast<float>(dRef) : d.m_fLastDb;
+    Put(r.m_szValue, FormatFixed(shown, row.nDigits));
+    Put(r.m_szUnit, row.unit);
+}
+
+} // namespace
+
 PanelChanges DerivedFigures::ShowDerived(MeterReading& r, double dScaledValue, int nDbRefOhms,
                                          float fDbRefKOhms) {
     PanelChanges out;
-    const char letter = r.m_chFunction;
-    const float v = r.m_fValue;
     const std::string mark = FieldText(r.m_szAcMark);
     const std::string unit = FieldText(r.m_szUnit);
-
-    if (m_bPeakHold && letter != 'G') {
-        TrackExtremes(out, m_bRelabelExtremes, v, r, mark, unit, m_fPeakMax, m_fPeakMin,
-                      m_szPeakMax, m_szPeakMin, IDC_PEAK_TEXT1, IDC_PEAK_TEXT2);
-    } else if (m_bMinMax && letter != 'G') {
-        TrackExtremes(out, m_bRelabelExtremes, v, r, mark, unit, m_fMinMaxMax, m_fMinMaxMin,
-                      m_szMinMaxMax, m_szMinMaxMin, IDC_MINMAX_TEXT1, IDC_MINMAX_TEXT3);
-        out.push_back(
-            panel::Text(IDC_MINMAX_TEXT2, "AVG:" + mark + FormatFixed(Average(), 3) + unit));
+    if (r.m_chFunction != 'G') {
+        ShowExtremes(*this, r, mark, unit, out);
+        ShowRel(*this, r, mark, unit, out);
     }
-
-    if (m_bRel && letter != 'G') {
-        if (m_bRelCapture) {
-            m_bRelCapture = 0;
-            m_fRelRef = v;
-            out.push_back(
-                panel::Text(IDC_REL_REF_TEXT, mark + " " + FieldText(r.m_szValue) + " " + unit));
-            CopyText(m_szRelValue, r.m_szValue);
-            CopyText(m_szRelUnit, r.m_szUnit);
-        }
-        const float difference = v - m_fRelRef;
-        Put(r.m_szValue, FormatFixed(difference, 3, 4));
-    }
-
-    const double s = UnitPrefixFactor(r.m_szUnit[0]);
-    const double relRef = static_cast<double>(m_fRelRef) * s;
-
     if (!m_bDb)
         return out;
-    if (const DbRow* row = FindDbRow(letter)) {
-        const double R = fDbRefKOhms;
-        double dRef = 0.0;
-        if (m_bRel) {
-            dRef = LevelOf(*row, relRef, R);
-            out.push_back(panel::Text(IDC_REL_REF_TEXT, mark + LevelText(*row, dRef)));
-        }
-        if (m_bPeakHold) {
-            out.push_back(panel::Text(
-                IDC_PEAK_TEXT1, "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMax * s, R))));
-            out.push_back(panel::Text(
-                IDC_PEAK_TEXT2, "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fPeakMin * s, R))));
-        } else if (m_bMinMax) {
-            out.push_back(
-                panel::Text(IDC_MINMAX_TEXT1,
-                            "MAX:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMax * s, R))));
-            out.push_back(
-                panel::Text(IDC_MINMAX_TEXT3,
-                            "MIN:" + mark + LevelText(*row, LevelOf(*row, m_fMinMaxMin * s, R))));
-            out.push_back(
-                panel::Text(IDC_MINMAX_TEXT2,
-                            "AVG:" + mark + LevelText(*row, LevelOf(*row, Average() * s, R))));
-        }
-        m_fLastDb = static_cast<float>(LevelOf(*row, dScaledValue, R));
-        // The reference level is taken in the precision of m_fLastDb, so that the reference
-        // reading itself shows 0.00 rather than -0.00.
-        const double shown =
-            m_bRel ? static_cast<double>(m_fLastDb) - static_cast<float>(dRef) : m_fLastDb;
-        Put(r.m_szValue, FormatFixed(shown, row->nDigits));
-        Put(r.m_szUnit, row->unit);
-    }
+    if (const DbRow* row = FindDbRow(r.m_chFunction))
+        ShowLevels(*this, *row, r, dScaledValue, fDbRefKOhms, mark, out);
     out.push_back(panel::Text(IDC_DB_REF_TEXT, OhmsText(nDbRefOhms)));
     return out;
 }

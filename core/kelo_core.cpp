@@ -18,6 +18,43 @@ bool IsDbReferenceCommand(int id) {
     return id >= ID_DB_2OHM && id <= ID_DB_1000OHM;
 }
 
+// A command the core carries out, and the rule that enables it (none: always enabled).
+struct CoreCommand {
+    int id;
+    void (CKeloCore::*run)();
+    void (CKeloCore::*update)(CCmdUI&) const;
+};
+
+constexpr CoreCommand kCoreCommands[] = {
+    {ID_RUN_START, &CKeloCore::OnRunStart, &CKeloCore::OnUpdateRunStart},
+    {ID_RUN_STOP, &CKeloCore::OnRunStop, &CKeloCore::OnUpdateRunStop},
+    {ID_RUN_PAUSE, &CKeloCore::OnRunPause, &CKeloCore::OnUpdateRunPause},
+    {IDC_REL, &CKeloCore::OnRel, nullptr},
+    {IDC_PEAK_HOLD, &CKeloCore::OnPeakHold, nullptr},
+    {IDC_MIN_MAX, &CKeloCore::OnMinMax, nullptr},
+    {IDC_DB, &CKeloCore::OnDb, nullptr},
+    {ID_VIEW_BAR, &CKeloCore::OnViewBar, nullptr},
+    {ID_VIEW_LINE, &CKeloCore::OnViewLine, nullptr},
+    {ID_VIEW_TEXT, &CKeloCore::OnViewText, nullptr},
+    {ID_LOGIC_DUMP, &CKeloCore::OnLogicDump, nullptr},
+    {ID_SAMPLE_RANGE, &CKeloCore::OnSampleRange, nullptr},
+    {ID_SAMPLING_1TICK, &CKeloCore::OnSamplingOneTick, nullptr},
+    {ID_COMM_PORT, &CKeloCore::OnCommPort, &CKeloCore::OnUpdateCommPort},
+    {ID_SETUP_LIMITS, &CKeloCore::OnSetupLimits, nullptr},
+    {ID_FILE_OPEN, &CKeloCore::OnFileOpen, &CKeloCore::OnUpdateFileOpen},
+    {ID_FILE_SAVE, &CKeloCore::OnFileSave, &CKeloCore::OnUpdateFileSave},
+    {ID_FILE_EXPORT_CSV, &CKeloCore::OnFileExportCsv, &CKeloCore::OnUpdateFileExportCsv},
+    {ID_FILE_PRINT, &CKeloCore::OnFilePrint, nullptr},
+    {ID_FILE_PRINT_PREVIEW, &CKeloCore::OnFilePrintPreview, nullptr},
+};
+
+const CoreCommand* FindCommand(int id) {
+    for (const CoreCommand& command : kCoreCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -53,44 +90,10 @@ void CKeloCore::ResetState() {
 }
 
 bool CKeloCore::OnUpdateCommand(int id, CCmdUI& ui) const {
-    switch (id) {
-    case ID_RUN_START:
-        OnUpdateRunStart(ui);
+    if (const CoreCommand* command = FindCommand(id)) {
+        if (command->update != nullptr)
+            (this->*command->update)(ui);
         return true;
-    case ID_RUN_STOP:
-        OnUpdateRunStop(ui);
-        return true;
-    case ID_RUN_PAUSE:
-        OnUpdateRunPause(ui);
-        return true;
-    case ID_COMM_PORT:
-        OnUpdateCommPort(ui);
-        return true;
-    case ID_FILE_OPEN:
-        OnUpdateFileOpen(ui);
-        return true;
-    case ID_FILE_SAVE:
-        OnUpdateFileSave(ui);
-        return true;
-    case ID_FILE_EXPORT_CSV:
-        OnUpdateFileExportCsv(ui);
-        return true;
-    case IDC_REL:
-    case IDC_PEAK_HOLD:
-    case IDC_MIN_MAX:
-    case IDC_DB:
-    case ID_VIEW_BAR:
-    case ID_VIEW_LINE:
-    case ID_VIEW_TEXT:
-    case ID_LOGIC_DUMP:
-    case ID_SAMPLE_RANGE:
-    case ID_SAMPLING_1TICK:
-    case ID_SETUP_LIMITS:
-    case ID_FILE_PRINT:
-    case ID_FILE_PRINT_PREVIEW:
-        return true;
-    default:
-        break;
     }
     if (IsSamplingCommand(id)) {
         OnUpdateSampling(id, ui);
@@ -104,69 +107,9 @@ bool CKeloCore::OnUpdateCommand(int id, CCmdUI& ui) const {
 }
 
 bool CKeloCore::OnCommand(int id) {
-    switch (id) {
-    case ID_RUN_START:
-        OnRunStart();
+    if (const CoreCommand* command = FindCommand(id)) {
+        (this->*command->run)();
         return true;
-    case ID_RUN_STOP:
-        OnRunStop();
-        return true;
-    case ID_RUN_PAUSE:
-        OnRunPause();
-        return true;
-    case IDC_REL:
-        OnRel();
-        return true;
-    case IDC_PEAK_HOLD:
-        OnPeakHold();
-        return true;
-    case IDC_MIN_MAX:
-        OnMinMax();
-        return true;
-    case IDC_DB:
-        OnDb();
-        return true;
-    case ID_VIEW_BAR:
-        OnViewBar();
-        return true;
-    case ID_VIEW_LINE:
-        OnViewLine();
-        return true;
-    case ID_VIEW_TEXT:
-        OnViewText();
-        return true;
-    case ID_LOGIC_DUMP:
-        OnLogicDump();
-        return true;
-    case ID_SAMPLE_RANGE:
-        OnSampleRange();
-        return true;
-    case ID_SAMPLING_1TICK:
-        OnSamplingOneTick();
-        return true;
-    case ID_COMM_PORT:
-        OnCommPort();
-        return true;
-    case ID_SETUP_LIMITS:
-        OnSetupLimits();
-        return true;
-    case ID_FILE_OPEN:
-        OnFileOpen();
-        return true;
-    case ID_FILE_SAVE:
-        OnFileSave();
-        return true;
-    case ID_FILE_EXPORT_CSV:
-        OnFileExportCsv();
-        return true;
-    case ID_FILE_PRINT:
-        OnFilePrint();
-        return true;
-    case ID_FILE_PRINT_PREVIEW:
-        OnFilePrintPreview();
-        return true;
-    default:
-        break;
     }
     if (IsSamplingCommand(id)) {
         OnSampling(id);

@@ -255,6 +255,9 @@ private:
     void SetSamplingCheck(std::int32_t CKeloCore::*flag);
     void SetDbCheck(std::int32_t CKeloCore::*flag);
     void ShowFileName(const std::string& path);
+    // The two ends of Open once the file was read: its dump shown, or its records as the log.
+    void ShowOpenedDump(std::string_view bytes);
+    void AdoptOpenedLog(CReadingLog::Slots slots, std::size_t size, bool wholeLines);
     void EndRun();
     // Line or Bar chosen by the user: an empty log is told even during a run.
     void DrawChosenChart();

@@ -30,13 +30,19 @@ void CKeloCore::ShowFileName(const std::string& path) {
     m_screen->SetStatusPaneText(ID_INDICATOR_FILE, m_szFileName.data());
 }
 
-bool CKeloCore::OpenDataFile(const std::string& path) {
-    // A log file is read straight into the slots of the log it becomes.
+namespace {
+
+// A data file as read: its bytes lie in the slots of the log it may become.
+struct DataFileBytes {
     CReadingLog::Slots slots;
     std::size_t size = 0;
-    const auto resize = [&slots](std::size_t n) {
-        slots.resize(n + kLogRecordSize);
-        return slots.data();
+    bool wholeLines = true;
+};
+
+bool ReadDataFile(const std::string& path, DataFileBytes& file) {
+    const auto resize = [&file](std::size_t n) {
+        file.slots.resize(n + kLogRecordSize);
+        return file.slots.data();
     };
     // Whether every record is its slot as it stands is seen as the bytes come in.
     std::atomic<bool> wholeLines{true};
@@ -45,7 +51,7 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
                                   wholeLines = false;
                           }};
     std::string error;
-    if (!ReadWholeFileInto(path, resize, size, error, std::numeric_limits<std::size_t>::max(),
+    if (!ReadWholeFileInto(path, resize, file.size, error, std::numeric_limits<std::size_t>::max(),
                            &watch)) {
         // The path goes to the terminal as it is; the box has only the reason, since the name
         // was just chosen and the box shows no file-system names.
@@ -53,7 +59,18 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
         KeloMessageBox("Cannot open the file: " + error);
         return false;
     }
-    const std::string_view bytes(slots.data(), size);
+    file.wholeLines = wholeLines;
+    return true;
+}
+
+} // namespace
+
+bool CKeloCore::OpenDataFile(const std::string& path) {
+    // A log file is read straight into the slots of the log it becomes.
+    DataFileBytes file;
+    if (!ReadDataFile(path, file))
+        return false;
+    const std::string_view bytes(file.slots.data(), file.size);
     const bool dump = datafiles::IsDumpFile(bytes);
     // An empty file is an empty log, as Save writes one; damaged files open with what they hold.
     if (!dump && !bytes.empty() && !datafiles::HoldsLogLine(bytes)) {
@@ -67,19 +84,27 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     m_bLogUnsaved = 0;
     m_bDumpUnsaved = 0;
     ResetSampleRange();
-    if (dump) {
-        m_bDumpShown = 1;
-        const datafiles::DumpFileValues values = datafiles::ParseDumpFile(bytes);
-        m_dump = values.bytes;
-        // Save writes the dump area, so that saving what was opened writes it again.
-        std::memcpy(m_com.m_dumpArea.data(), m_dump.data(), m_dump.size());
-        SetViewMode(2);
-        m_screen->InvalidateView();
-        if (values.unreadable > 0)
-            KeloMessageBox("The dump file is damaged: " + std::to_string(values.unreadable) +
-                           " of its 1024 values are missing or not numbers, and show as 0.");
-        return true;
-    }
+    if (dump)
+        ShowOpenedDump(bytes);
+    else
+        AdoptOpenedLog(std::move(file.slots), file.size, file.wholeLines);
+    return true;
+}
+
+void CKeloCore::ShowOpenedDump(std::string_view bytes) {
+    m_bDumpShown = 1;
+    const datafiles::DumpFileValues values = datafiles::ParseDumpFile(bytes);
+    m_dump = values.bytes;
+    // Save writes the dump area, so that saving what was opened writes it again.
+    std::memcpy(m_com.m_dumpArea.data(), m_dump.data(), m_dump.size());
+    SetViewMode(2);
+    m_screen->InvalidateView();
+    if (values.unreadable > 0)
+        KeloMessageBox("The dump file is damaged: " + std::to_string(values.unreadable) +
+                       " of its 1024 values are missing or not numbers, and show as 0.");
+}
+
+void CKeloCore::AdoptOpenedLog(CReadingLog::Slots slots, std::size_t size, bool wholeLines) {
     m_bDumpShown = 0;
     slots.resize(datafiles::RecordsToSlots(slots.data(), size, wholeLines) * kLogRecordSize);
     m_log.AdoptSlots(std::move(slots));
@@ -90,7 +115,6 @@ bool CKeloCore::OpenDataFile(const std::string& path) {
     m_bNoDataShown = 0; // a log just loaded is news, even an empty one
     SetViewMode(3);
     m_screen->InvalidateView();
-    return true;
 }
 
 bool CKeloCore::SaveDataFile(const std::string& path) {

@@ -175,66 +175,72 @@ bool IsUsbSerialDevice(const std::string& device) {
     return !ec && bus.string().find("/usb") != std::string::npos;
 }
 
+namespace {
+
+std::string NotAPortText(int portNumber) {
+    return "COM" + std::to_string(portNumber) + " is not one of COM1 to COM4. " +
+           (g_advice == PortAdvice::CommandLine
+                ? "Give --port 0 to 3, or the device itself with --device PATH."
+                : "Choose the port in Setup > Comm Port.");
+}
+
+std::string MissingText(const std::string& which, const std::vector<std::string>& present) {
+    return which + " does not exist.\n" +
+           "Is the meter's cable or USB serial adapter plugged in? " +
+           (present.empty() ? "No serial port is present.\n"
+                            : "The serial ports present: " + Joined(present) + ".\n") +
+           ChooseTheDevice("device") +
+           " A USB adapter that shows no "
+           "/dev/ttyUSB device when plugged in may have been taken by the braille "
+           "service brltty; remove it with\n"
+           "    sudo apt remove brltty";
+}
+
+std::string BusyText(const std::string& which, const std::vector<std::string>& holders,
+                     const PortHolderInfo& info) {
+    std::vector<std::string> others = holders;
+    std::erase(others, std::string("this program"));
+    // A link of this program opened it exclusively: that is what stands in the way, even
+    // where another program (a simulator keeping its pty alive) has it open too.
+    if (info.ownPort >= 0 || (others.empty() && others.size() != holders.size()))
+        return HeldByOwnWindow(which, info);
+    return which +
+           (others.empty() ? std::string(" is in use, by a program that cannot be seen (one "
+                                         "of the system's, or another user's).\n")
+                           : " is in use by " + Joined(others) + ".\n") +
+           BusyRemedy(others, info);
+}
+
+} // namespace
+
 std::string PortFailureText(int portNumber, const std::string& device, const PortCheck& check,
                             const std::vector<std::string>& present,
                             const std::vector<std::string>& holders, const PortHolderInfo& info) {
-    std::string text = kFailedToOpenComPort;
-    text += '\n';
-    if (check.problem == PortProblem::NotAPort) {
-        text += "COM" + std::to_string(portNumber) + " is not one of COM1 to COM4. ";
-        text += g_advice == PortAdvice::CommandLine
-                    ? "Give --port 0 to 3, or the device itself with --device PATH."
-                    : "Choose the port in Setup > Comm Port.";
-        return text;
-    }
+    const std::string text = std::string(kFailedToOpenComPort) + '\n';
+    if (check.problem == PortProblem::NotAPort)
+        return text + NotAPortText(portNumber);
     const std::string which =
         "The device " + device +
         (portNumber >= 1 && portNumber <= 4 ? " (COM" + std::to_string(portNumber) + ")"
                                             : std::string());
     switch (check.problem) {
     case PortProblem::Missing:
-        text += which + " does not exist.\n";
-        text += "Is the meter's cable or USB serial adapter plugged in? ";
-        text += present.empty() ? "No serial port is present.\n"
-                                : "The serial ports present: " + Joined(present) + ".\n";
-        text += ChooseTheDevice("device") +
-                " A USB adapter that shows no "
-                "/dev/ttyUSB device when plugged in may have been taken by the braille "
-                "service brltty; remove it with\n"
-                "    sudo apt remove brltty";
-        break;
+        return text + MissingText(which, present);
     case PortProblem::NotSerial:
-        text += which + " is " + check.detail + ", not a serial port.\n";
-        text += ChooseTheDevice("serial device");
-        break;
+        return text + which + " is " + check.detail + ", not a serial port.\n" +
+               ChooseTheDevice("serial device");
     case PortProblem::PermissionDenied:
-        text += which + " may not be opened: permission denied.\n";
-        text += "Serial devices belong to the dialout group. Join it once with\n"
-                "    sudo usermod -aG dialout $USER\n"
-                "then log out and in again: the group counts from the next login.";
-        break;
-    case PortProblem::Busy: {
-        std::vector<std::string> others = holders;
-        std::erase(others, std::string("this program"));
-        // A link of this program opened it exclusively: that is what stands in the way, even
-        // where another program (a simulator keeping its pty alive) has it open too.
-        if (info.ownPort >= 0 || (others.empty() && others.size() != holders.size())) {
-            text += HeldByOwnWindow(which, info);
-            break;
-        }
-        text += which + (others.empty()
-                             ? std::string(" is in use, by a program that cannot be seen (one "
-                                           "of the system's, or another user's).\n")
-                             : " is in use by " + Joined(others) + ".\n");
-        text += BusyRemedy(others, info);
-        break;
-    }
+        return text + which + " may not be opened: permission denied.\n" +
+               "Serial devices belong to the dialout group. Join it once with\n"
+               "    sudo usermod -aG dialout $USER\n"
+               "then log out and in again: the group counts from the next login.";
+    case PortProblem::Busy:
+        return text + BusyText(which, holders, info);
     case PortProblem::Other:
     case PortProblem::None:
     case PortProblem::NotAPort:
-        text += which + " cannot be opened" +
-                (check.detail.empty() ? std::string(".") : ": " + check.detail + ".");
         break;
     }
-    return text;
+    return text + which + " cannot be opened" +
+           (check.detail.empty() ? std::string(".") : ": " + check.detail + ".");
 }

@@ -66,12 +66,125 @@ bool ValidUtf8(std::string_view text) {
     return true;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() &&
-           std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
+// Blanks and control characters would cut the address in a shell line or a settings line.
+bool CheckPlain(std::string_view url, std::string_view what, std::string_view hint,
+                std::string& error) {
+    if (!HasBlankOrControl(url))
+        return true;
+    error = std::string(what) + " cannot hold blanks or control characters" + std::string(hint);
+    return false;
+}
+
+// "@" alone counts too: whatever comes before it is meant as a user.
+bool CheckNoUser(const QUrl& u, std::string_view what, std::string_view options,
+                 std::string& error) {
+    if (u.userInfo().isEmpty() && !u.authority(QUrl::FullyEncoded).contains('@'))
+        return true;
+    error = std::string(what) +
+            " cannot hold a user or password (they would show in the process list): use the " +
+            std::string(options) + " options";
+    return false;
+}
+
+// The host as written and the port's digits. QUrl lowercases a host, and it ignores a ':' with
+// no port after it, which reads as a port forgotten.
+struct WrittenHost {
+    std::string_view host;  // an IPv6 address without its brackets
+    std::string_view after; // ":port" or nothing, else a fault
+    bool bBracketed = false;
+    bool bClosed = true; // the ']' of a bracketed host is there
+};
+
+WrittenHost SplitAuthority(std::string_view authority) {
+    WrittenHost w;
+    if (!authority.starts_with('[')) {
+        const std::size_t colon = authority.rfind(':');
+        w.host = authority.substr(0, colon);
+        w.after = colon == authority.npos ? "" : authority.substr(colon);
+        return w;
+    }
+    w.bBracketed = true;
+    const std::size_t close = authority.find(']');
+    w.bClosed = close != authority.npos;
+    w.host = authority.substr(1, w.bClosed ? close - 1 : close);
+    w.after = w.bClosed ? authority.substr(close + 1) : "";
+    return w;
+}
+
+bool TakeBrokerHost(const QUrl& u, std::string_view authority, MqttTarget& out,
+                    std::string& error) {
+    const WrittenHost w = SplitAuthority(authority);
+    const std::string_view port = w.after.substr(w.after.empty() ? 0 : 1);
+    const char* fault = nullptr;
+    if (!w.bClosed)
+        fault = "the broker's IPv6 address lacks its ']'";
+    else if (!w.after.empty() && w.after.front() != ':')
+        fault = "the broker address has text after its host";
+    else if (!w.after.empty() && port.empty())
+        fault = "the broker's port is missing after ':'";
+    else if (w.host.empty())
+        fault = "the broker address names no host";
+    else if (u.host().isEmpty() || !HostOk(w.host, w.bBracketed))
+        fault = "the broker's host name holds a character no host name has";
+    // Read here too: QUrl takes digits beyond an int's range as some port.
+    else if (!port.empty() && (u.port() < 1 || !ParsePort(port, out.port)))
+        fault = "the broker's port is a number 1 to 65535";
+    if (fault != nullptr) {
+        error = fault;
+        return false;
+    }
+    out.host = std::string(w.host);
+    return true;
+}
+
+// A topic is taken as written: QUrl would decode its '%' escapes and mend broken UTF-8, and a
+// '?' or '#' in it meets the topic rule rather than going unseen as a query or fragment.
+bool TakePrefix(std::string_view path, MqttTarget& out, std::string& error) {
+    if (path.size() <= 1)
+        return true;
+    path.remove_prefix(1);
+    // One '/' after the prefix reads as a folder's: "mqtt://broker/lab/".
+    path.remove_suffix(path.ends_with('/') ? 1 : 0);
+    if (!CheckTopicPrefix(path, error))
+        return false;
+    out.prefix = std::string(path);
+    return true;
+}
+
+struct InfluxNames {
+    QString db, rp, org, bucket;
+};
+
+InfluxNames ReadInfluxNames(const QUrlQuery& query) {
+    InfluxNames n;
+    n.db = query.queryItemValue("db", QUrl::FullyDecoded);
+    n.rp = query.queryItemValue("rp", QUrl::FullyDecoded);
+    n.org = query.queryItemValue("org", QUrl::FullyDecoded);
+    n.bucket = query.queryItemValue("bucket", QUrl::FullyDecoded);
+    return n;
+}
+
+// The address the points go to: the user's path, then 1.x's or 2.x's write endpoint.
+std::string InfluxWriteUrl(QUrl write, const InfluxNames& names) {
+    QString path = write.path();
+    while (path.endsWith('/'))
+        path.chop(1);
+    QUrlQuery query;
+    if (names.db.isEmpty()) {
+        path += "/api/v2/write";
+        query.addQueryItem("org", Encoded(names.org));
+        query.addQueryItem("bucket", Encoded(names.bucket));
+    } else {
+        path += "/write";
+        query.addQueryItem("db", Encoded(names.db));
+        if (!names.rp.isEmpty())
+            query.addQueryItem("rp", Encoded(names.rp));
+    }
+    query.addQueryItem("precision", "ns");
+    write.setPath(path);
+    write.setQuery(query);
+    write.setFragment(QString());
+    return write.toString(QUrl::FullyEncoded).toStdString();
 }
 
 } // namespace
@@ -106,100 +219,49 @@ bool CheckTopicPrefix(std::string_view prefix, std::string& error) {
 }
 
 bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error) {
-    std::string_view rest(url);
     out = MqttTarget();
-    if (StartsWithNoCase(rest, "mqtts://")) {
-        out.bTls = true;
-        out.port = 8883;
-        rest.remove_prefix(8);
-    } else if (StartsWithNoCase(rest, "mqtt://")) {
-        rest.remove_prefix(7);
-    } else {
+    // Tolerant: a topic may hold characters ('%', '"', '\\', ...) that a strict URL escapes.
+    const QUrl u(QString::fromStdString(url), QUrl::TolerantMode);
+    const QString scheme = u.scheme(); // lowercased by QUrl
+    const std::size_t start = static_cast<std::size_t>(scheme.size()) + 3;
+    if ((scheme != "mqtt" && scheme != "mqtts") || url.compare(start - 3, 3, "://") != 0) {
         error = "the broker address starts with mqtt:// or mqtts://";
         return false;
     }
-    if (HasBlankOrControl(rest)) {
-        error = "the broker address cannot hold blanks or control characters";
+    out.bTls = scheme == "mqtts";
+    out.port = out.bTls ? 8883 : 1883;
+    const char* what = "the broker address";
+    if (!CheckPlain(url, what, "", error) || !CheckNoUser(u, what, "user and password", error))
         return false;
-    }
-    const std::size_t slash = rest.find('/');
-    std::string_view authority = rest.substr(0, slash);
-    std::string_view path = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
-    if (authority.find('@') != std::string_view::npos) {
-        error = "the broker address cannot hold a user or password (they would show in the "
-                "process list): use the user and password options";
-        return false;
-    }
-    if (rest.find_first_of("?#") != std::string_view::npos) {
+    std::string_view rest = std::string_view(url).substr(start);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    rest.remove_prefix(authority.size());
+    if (!rest.empty() && rest.front() != '/') {
         error = "the broker address takes no query or fragment";
         return false;
     }
-    std::string_view portText;
-    if (authority.starts_with('[')) {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos) {
-            error = "the broker's IPv6 address lacks its ']'";
-            return false;
-        }
-        out.host = std::string(authority.substr(1, close - 1));
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') {
-                error = "the broker address has text after its host";
-                return false;
-            }
-            portText = after.substr(1);
-        }
-    } else {
-        const std::size_t colon = authority.rfind(':');
-        out.host = std::string(authority.substr(0, colon));
-        if (colon != std::string_view::npos)
-            portText = authority.substr(colon + 1);
-        if (colon != std::string_view::npos && portText.empty()) {
-            error = "the broker's port is missing after ':'";
-            return false;
-        }
-    }
-    if (out.host.empty()) {
-        error = "the broker address names no host";
+    if (!TakeBrokerHost(u, authority, out, error))
+        return false;
+    if (!u.isValid()) {
+        error = "the broker address is mqtt://host[:port][/prefix] or mqtts://...";
         return false;
     }
-    if (!HostOk(out.host, authority.starts_with('['))) {
-        error = "the broker's host name holds a character no host name has";
-        return false;
-    }
-    if (!portText.empty() && !ParsePort(portText, out.port)) {
-        error = "the broker's port is a number 1 to 65535";
-        return false;
-    }
-    if (path.empty())
-        return true;
-    // One '/' after the prefix reads as a folder's: "mqtt://broker/lab/".
-    path.remove_suffix(path.ends_with('/') ? 1 : 0);
-    if (!CheckTopicPrefix(path, error))
-        return false;
-    out.prefix = std::string(path);
-    return true;
+    return TakePrefix(rest, out, error);
 }
 
 bool ParseInfluxUrl(const std::string& url, InfluxTarget& out, std::string& error) {
     out = InfluxTarget();
-    if (HasBlankOrControl(url)) {
-        error = "the InfluxDB address cannot hold blanks or control characters (write a blank "
-                "in a name as %20)";
+    const char* what = "the InfluxDB address";
+    if (!CheckPlain(url, what, " (write a blank in a name as %20)", error))
         return false;
-    }
     const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
     if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https") || u.host().isEmpty()) {
         error = "the InfluxDB address is http://host:port/?db=NAME or "
                 "http://host:port/?org=ORG&bucket=BUCKET (https:// for TLS)";
         return false;
     }
-    if (!u.userInfo().isEmpty()) {
-        error = "the InfluxDB address cannot hold a user or password (they would show in the "
-                "process list): use the token, user and password options";
+    if (!CheckNoUser(u, what, "token, user and password", error))
         return false;
-    }
     const QUrlQuery query(u);
     for (const char* secret : {"p", "u", "token", "password"}) {
         if (query.hasQueryItem(secret)) {
@@ -209,40 +271,19 @@ bool ParseInfluxUrl(const std::string& url, InfluxTarget& out, std::string& erro
             return false;
         }
     }
-    const QString db = query.queryItemValue("db", QUrl::FullyDecoded);
-    const QString org = query.queryItemValue("org", QUrl::FullyDecoded);
-    const QString bucket = query.queryItemValue("bucket", QUrl::FullyDecoded);
-    const QString rp = query.queryItemValue("rp", QUrl::FullyDecoded);
-    if (db.isEmpty() == (org.isEmpty() && bucket.isEmpty()) ||
-        (org.isEmpty() != bucket.isEmpty())) {
+    const InfluxNames names = ReadInfluxNames(query);
+    if (names.db.isEmpty() == (names.org.isEmpty() && names.bucket.isEmpty()) ||
+        (names.org.isEmpty() != names.bucket.isEmpty())) {
         error = "the InfluxDB address names either a database (?db=NAME, InfluxDB 1.x) or an "
                 "organisation and a bucket (?org=ORG&bucket=BUCKET, InfluxDB 2.x)";
         return false;
     }
-    QUrl write(u);
-    QString path = u.path();
-    while (path.endsWith('/'))
-        path.chop(1);
-    QUrlQuery writeQuery;
-    out.bV2 = db.isEmpty();
-    if (out.bV2) {
-        path += "/api/v2/write";
-        writeQuery.addQueryItem("org", Encoded(org));
-        writeQuery.addQueryItem("bucket", Encoded(bucket));
-    } else {
-        path += "/write";
-        writeQuery.addQueryItem("db", Encoded(db));
-        if (!rp.isEmpty())
-            writeQuery.addQueryItem("rp", Encoded(rp));
-    }
-    writeQuery.addQueryItem("precision", "ns");
-    write.setPath(path);
-    write.setQuery(writeQuery);
-    write.setFragment(QString());
-    out.writeUrl = write.toString(QUrl::FullyEncoded).toStdString();
+    out.bV2 = names.db.isEmpty();
+    out.writeUrl = InfluxWriteUrl(u, names);
     const int port = u.port(u.scheme() == "https" ? 443 : 80);
-    out.place = (u.host() + ":" + QString::number(port)).toStdString() +
-                (out.bV2 ? ", bucket " + bucket.toStdString() + " of " + org.toStdString()
-                         : ", database " + db.toStdString());
+    out.place =
+        (u.host() + ":" + QString::number(port)).toStdString() +
+        (out.bV2 ? ", bucket " + names.bucket.toStdString() + " of " + names.org.toStdString()
+                 : ", database " + names.db.toStdString());
     return true;
 }

@@ -14,7 +14,8 @@ struct MqttTarget {
 };
 
 // mqtt://host[:port][/prefix] or mqtts://... (the scheme in any case); 1883 and 8883 are the
-// default ports. False with a reason that does not repeat the address.
+// default ports. The host keeps its case and the prefix is taken as written ('%' is a topic's
+// own character, not an escape). False with a reason that does not repeat the address.
 bool ParseMqttUrl(const std::string& url, MqttTarget& out, std::string& error);
 
 // The one rule for a topic prefix: UTF-8 levels split by '/', none empty, no blank or control

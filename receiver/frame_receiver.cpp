@@ -72,7 +72,18 @@ int CFrameReceiver::ReceiveFrame() {
         m_bFrameStale = true;
         return RECV_NONE;
     }
+    AppendWaiting(waiting);
+    if (DumpFrameAtFront())
+        return TakeDumpFrame();
 
+    const char* stx = static_cast<const char*>(std::memchr(m_rxBuffer.data(), kStx, m_nRxLength));
+    DropFront(stx ? static_cast<std::size_t>(stx - m_rxBuffer.data()) : m_nRxLength);
+    if (DumpFrameAtFront())
+        return RECV_NONE;
+    return TakeFrame();
+}
+
+void CFrameReceiver::AppendWaiting(std::size_t waiting) {
     std::array<char, kPollReadSize> local;
     std::size_t got = ReadWaiting(local.data(), std::min(waiting, local.size()));
     // The buffer never holds more than a partial dump of under 1000 bytes when a read comes
@@ -81,25 +92,22 @@ int CFrameReceiver::ReceiveFrame() {
     m_nBytesRead = static_cast<std::uint32_t>(got);
     std::memcpy(m_rxBuffer.data() + m_nRxLength, local.data(), got);
     m_nRxLength += m_nBytesRead;
+}
 
-    if (DumpFrameAtFront()) {
-        if (m_nRxLength < kDumpTakeLength)
-            return RECV_NONE;
-        std::memcpy(m_dumpArea.data(), m_rxBuffer.data(),
-                    std::min<std::size_t>(m_nRxLength, m_dumpArea.size()));
-        m_nRxLength = 0;
-        TakeFrameText();
-        ReloadCountdown();
-        m_bSampleDue = 1;
-        return RECV_READY;
-    }
-
-    const char* stx = static_cast<const char*>(std::memchr(m_rxBuffer.data(), kStx, m_nRxLength));
-    DropFront(stx ? static_cast<std::size_t>(stx - m_rxBuffer.data()) : m_nRxLength);
-
-    if (DumpFrameAtFront())
+int CFrameReceiver::TakeDumpFrame() {
+    if (m_nRxLength < kDumpTakeLength)
         return RECV_NONE;
+    std::memcpy(m_dumpArea.data(), m_rxBuffer.data(),
+                std::min<std::size_t>(m_nRxLength, m_dumpArea.size()));
+    m_nRxLength = 0;
+    TakeFrameText();
+    ReloadCountdown();
+    m_bSampleDue = 1;
+    return RECV_READY;
+}
 
+// The buffer starts at an STX, or is empty.
+int CFrameReceiver::TakeFrame() {
     if (m_nRxLength >= kFrameLength) {
         TakeFrameText();
         m_bFrameStale = false;
@@ -114,7 +122,6 @@ int CFrameReceiver::ReceiveFrame() {
             DropFront(FindDumpStart(m_rxBuffer.data(), m_nRxLength));
         return RECV_READY;
     }
-
     // Only part of a frame: a due sample takes the last whole frame again, unless the line was
     // quiet since, when that frame may be seconds old; the sample then waits for this one.
     if (m_nSampleCountdown <= 0 && !m_bFrameStale) {

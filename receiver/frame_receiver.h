@@ -74,6 +74,10 @@ private:
     // A sample was taken: the countdown starts again, and the clock's next due time follows.
     void ReloadCountdown();
     bool DumpFrameAtFront() const;
+    // ReceiveFrame's steps: the waiting bytes onto the buffer, then what they complete.
+    void AppendWaiting(std::size_t waiting);
+    int TakeDumpFrame();
+    int TakeFrame();
 
     // No whole frame came since the port opened, or the line fell quiet after m_strFrame was
     // handed over: that frame is not the meter's present reading.

@@ -37,7 +37,7 @@ protected:
     }
     // Plays the frames of a kelo-meter script, one tick each.
     void Play(const std::string& script) {
-        const kelosim::ParsedScript parsed = kelosim::parseScript(script);
+        const kelosim::ParsedScript parsed = kelosim::ParseScript(script);
         ASSERT_FALSE(parsed.error) << parsed.error->message;
         for (const kelosim::ScriptStep& step : parsed.steps) {
             ASSERT_EQ(step.kind, kelosim::ScriptStep::Kind::Frame);

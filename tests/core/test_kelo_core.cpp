@@ -357,3 +357,99 @@ TEST(KeloCoreRouting, HandlesItsOwnCommandsOnly) {
         EXPECT_FALSE(core.OnCommand(id)) << id;
     }
 }
+
+namespace {
+
+// A core whose screen notes each dialog and file command it is asked for.
+class AskingCore : public RecordingCore {
+public:
+    std::vector<std::string> asked;
+    bool RunCommPortDialog(int&) override { return Ask("port"); }
+    bool RunSampleRangeDialog(int&, int&) override { return Ask("range"); }
+    bool RunLimitsDialog(LimitSettings&) override { return Ask("limits"); }
+    void OnFileOpen() override { Ask("open"); }
+    void OnFileSave() override { Ask("save"); }
+    void OnFileExportCsv() override { Ask("csv"); }
+    void OnFilePrint() override { Ask("print"); }
+    void OnFilePrintPreview() override { Ask("preview"); }
+
+private:
+    bool Ask(const char* what) {
+        asked.emplace_back(what);
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(KeloCoreRouting, EachCommandReachesItsOwnHandler) {
+    TempSettings settings;
+    const struct {
+        int id;
+        const char* asked;
+    } dialogs[] = {{ID_COMM_PORT, "port"},      {ID_SAMPLE_RANGE, "range"},
+                   {ID_SETUP_LIMITS, "limits"}, {ID_FILE_OPEN, "open"},
+                   {ID_FILE_SAVE, "save"},      {ID_FILE_EXPORT_CSV, "csv"},
+                   {ID_FILE_PRINT, "print"},    {ID_FILE_PRINT_PREVIEW, "preview"}};
+    for (const auto& d : dialogs) {
+        AskingCore core;
+        EXPECT_TRUE(core.OnCommand(d.id)) << d.id;
+        EXPECT_EQ(core.asked, std::vector<std::string>{d.asked}) << d.id;
+    }
+    const struct {
+        int id;
+        int mode;
+    } views[] = {{ID_VIEW_TEXT, 1}, {ID_LOGIC_DUMP, 2}, {ID_VIEW_LINE, 3}, {ID_VIEW_BAR, 4}};
+    for (const auto& v : views) {
+        RecordingCore core;
+        core.SetViewMode(v.mode == 1 ? 3 : 1);
+        core.m_bDumpShown = 1; // a dump came, so the dump display has one to show
+        EXPECT_TRUE(core.OnCommand(v.id)) << v.id;
+        EXPECT_EQ(core.m_nViewMode, v.mode) << v.id;
+    }
+    const struct {
+        int id;
+        std::int32_t DerivedFigures::*flag;
+    } toggles[] = {{IDC_REL, &DerivedFigures::m_bRel},
+                   {IDC_PEAK_HOLD, &DerivedFigures::m_bPeakHold},
+                   {IDC_MIN_MAX, &DerivedFigures::m_bMinMax},
+                   {IDC_DB, &DerivedFigures::m_bDb}};
+    for (const auto& t : toggles) {
+        RecordingCore core;
+        EXPECT_TRUE(core.OnCommand(t.id)) << t.id;
+        for (const auto& other : toggles)
+            EXPECT_EQ(core.*other.flag, other.id == t.id ? 1 : 0) << t.id << " " << other.id;
+    }
+}
+
+TEST(KeloCoreRouting, EachUpdateRuleReadsItsOwnFlag) {
+    const struct {
+        int id;
+        std::int32_t CKeloCore::*flag;
+    } rules[] = {
+        {ID_RUN_START, &CKeloCore::m_bIdle},         {ID_RUN_STOP, &CKeloCore::m_bRunning},
+        {ID_RUN_PAUSE, &CKeloCore::m_bPauseEnabled}, {ID_COMM_PORT, &CKeloCore::m_bIdle},
+        {ID_FILE_OPEN, &CKeloCore::m_bIdle},         {ID_FILE_SAVE, &CKeloCore::m_bSaveEnabled}};
+    for (const auto& r : rules) {
+        for (const std::int32_t on : {0, 1}) {
+            RecordingCore core;
+            for (const auto& other : rules)
+                core.*other.flag = 1 - on;
+            core.*r.flag = on;
+            CCmdUI ui;
+            ui.enabled = on == 0;
+            EXPECT_TRUE(core.OnUpdateCommand(r.id, ui)) << r.id;
+            EXPECT_EQ(ui.enabled, on == 1) << r.id;
+        }
+    }
+    // Commands without a rule of their own are enabled whatever the run state.
+    for (const int id : {IDC_REL, ID_VIEW_LINE, ID_SAMPLE_RANGE, ID_SETUP_LIMITS, ID_FILE_PRINT}) {
+        RecordingCore core;
+        core.m_bIdle = 0;
+        core.m_bRunning = 1;
+        CCmdUI ui;
+        ui.enabled = false;
+        EXPECT_TRUE(core.OnUpdateCommand(id, ui)) << id;
+        EXPECT_FALSE(ui.enabled) << id << ": no rule leaves the answer as it was";
+    }
+}

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kelosim::Options options;
         std::string error;
         const kelosim::ParseResult result =
-            kelosim::parseOptions(static_cast<int>(argv.size() - 1), argv.data(), options, error);
+            kelosim::ParseOptions(static_cast<int>(argv.size() - 1), argv.data(), options, error);
         if (result == kelosim::ParseResult::Error)
             FUZZ_CHECK(!error.empty());
         if (result == kelosim::ParseResult::Run) {
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const kelosim::ScheduleEntry& e : options.schedule)
                 FUZZ_CHECK(e.function >= 'A' && e.function <= 'T' && e.seconds >= 0);
             // What the simulator then builds from them.
-            kelosim::setupFor(options, options.schedule.front().function);
-            kelosim::scheduleIndex(options.schedule, 12.5);
+            kelosim::SetupFor(options, options.schedule.front().function);
+            kelosim::ScheduleIndex(options.schedule, 12.5);
         }
     }
     return 0;

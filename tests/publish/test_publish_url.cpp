@@ -31,6 +31,12 @@ TEST(MqttUrl, HostsPortsPrefixesAndTls) {
         {"mqtt://my_host-1.lab:1/a-b.c_d", false, "my_host-1.lab", 1, "a-b.c_d"},
         {"mqtt://h/Messpl\xc3\xa4tze/\xe2\x84\x83", false, "h", 1883,
          "Messpl\xc3\xa4tze/\xe2\x84\x83"},
+        {"MQTT://host", false, "host", 1883, "kelo"},
+        {"mqtt://HOST:0001/Lab", false, "HOST", 1, "Lab"},
+        {"mqtt://[fe80::1%eth0]:1884/x", false, "fe80::1%eth0", 1884, "x"},
+        // A topic is not percent-encoded: what is written is the topic.
+        {"mqtt://h/50%25/a%zz", false, "h", 1883, "50%25/a%zz"},
+        {"mqtt://h/a\"<>\\^`{|}[]@:b", false, "h", 1883, "a\"<>\\^`{|}[]@:b"},
     };
     for (const Case& c : cases) {
         MqttTarget t;
@@ -60,6 +66,9 @@ TEST(MqttUrl, RefusalsNeverRepeatTheSecret) {
                          "mqtt://h/$SYS/x",
                          "mqtt://h/$share",
                          "mqtt://ho st/x",
+                         "mqtt:// host/x",
+                         "MQTT://host /x",
+                         "mqtt://host/x ",
                          "mqtt://host/a b",
                          "mqtt://host/a\tb",
                          "mqtt://ho\x01st/x",
@@ -76,13 +85,41 @@ TEST(MqttUrl, RefusalsNeverRepeatTheSecret) {
                          "mqtt://h/\xed\xa0\x80",
                          "mqtt://broker/x?retain",
                          "mqtt://[::1",
-                         "mqtt://bob:hunter2@broker/x"};
+                         "mqtt://bob:hunter2@broker/x",
+                         "mqtt://bob:hunter2@[broker]/x",
+                         "mqtt://@broker/x",
+                         "mqtt:/broker/x",
+                         "mqtt:broker",
+                         "mqtt://broker?x",
+                         "mqtt://broker#x",
+                         "mqtt://[::1]:/x",
+                         "mqtt://[::1]x/y",
+                         "mqtt://[zz:yy]/x",
+                         "mqtt://[v1.x]/y",
+                         "mqtt://h:1:2/x",
+                         "mqtt://h:+1/x",
+                         "mqtt://h%41/x",
+                         "mqtt://-h/x",
+                         "mqtt://h..x/y"};
     for (const char* url : bad) {
         MqttTarget t;
         std::string error;
         EXPECT_FALSE(ParseMqttUrl(url, t, error)) << url;
         EXPECT_FALSE(error.empty()) << url;
         EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+    }
+}
+
+// What a URL reads as its query or fragment is the topic rule's to refuse, with its words.
+TEST(MqttUrl, QueryOrFragmentInThePrefixMeetsTheTopicRule) {
+    std::string rule;
+    ASSERT_FALSE(CheckTopicPrefix("a/#", rule));
+    for (const char* url : {"mqtt://broker/#", "mqtt://broker/x?retain", "mqtt://h/a#b",
+                            "mqtt://h/?", "mqtt://h/a/+"}) {
+        MqttTarget t;
+        std::string error;
+        EXPECT_FALSE(ParseMqttUrl(url, t, error)) << url;
+        EXPECT_EQ(error, rule) << url;
     }
 }
 
@@ -124,6 +161,7 @@ TEST(InfluxUrl, RefusalsNeverRepeatTheSecret) {
                          "http://db:8086/?org=o",
                          "http://db:8086/?db=lab&org=o&bucket=b",
                          "http://u:hunter2@db:8086/?db=lab",
+                         "http://@db:8086/?db=lab",
                          "http://db:8086/?db=lab&u=me&p=hunter2",
                          "http://db:8086/?org=o&bucket=b&token=hunter2"};
     for (const char* url : bad) {

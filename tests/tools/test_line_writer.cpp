@@ -36,52 +36,52 @@ std::string DrainAtLeast(int fd, std::size_t bytes) {
 TEST(LineWriter, PacesBytesAtNinetySixHundredBaud) {
     LineWriter line;
     std::string error;
-    ASSERT_TRUE(line.openPty("", error)) << error;
-    int reader = open(line.path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_TRUE(line.OpenPty("", error)) << error;
+    int reader = open(line.Path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
 
     std::string bytes;
     for (int i = 0; i < 2000; ++i)
         bytes += static_cast<char>('0' + i % 10);
-    line.queue(bytes);
+    line.Queue(bytes);
     const auto t0 = LineWriter::Clock::now();
-    line.pump(t0); // the first byte is still on its way
-    EXPECT_EQ(line.bytesSent(), 0u);
-    line.pump(t0 + 100ms); // 96 byte times
-    EXPECT_EQ(line.bytesSent(), 96u);
+    line.Pump(t0); // the first byte is still on its way
+    EXPECT_EQ(line.BytesSent(), 0u);
+    line.Pump(t0 + 100ms); // 96 byte times
+    EXPECT_EQ(line.BytesSent(), 96u);
     for (auto t = 150ms; t <= 1000ms; t += 50ms)
-        line.pump(t0 + t);
-    EXPECT_EQ(line.bytesSent(), 960u);
-    EXPECT_EQ(line.drainTime(t0 + 1000ms) - (t0 + 1000ms) > 1040ms, true);
+        line.Pump(t0 + t);
+    EXPECT_EQ(line.BytesSent(), 960u);
+    EXPECT_EQ(line.DrainTime(t0 + 1000ms) - (t0 + 1000ms) > 1040ms, true);
     EXPECT_EQ(DrainAtLeast(reader, 960), bytes.substr(0, 960));
-    EXPECT_EQ(line.bytesDropped(), 0u);
+    EXPECT_EQ(line.BytesDropped(), 0u);
 
     // After the line falls idle, new bytes start at once instead of bursting out.
     for (auto t = 1050ms; t <= 2200ms; t += 50ms)
-        line.pump(t0 + t);
-    EXPECT_EQ(line.pendingBytes(), 0u);
-    line.queue("abc");
+        line.Pump(t0 + t);
+    EXPECT_EQ(line.PendingBytes(), 0u);
+    line.Queue("abc");
     const auto t1 = t0 + 60s;
-    line.pump(t1);
-    EXPECT_EQ(line.pendingBytes(), 3u);
-    line.pump(t1 + 2ms);
-    EXPECT_EQ(line.pendingBytes(), 2u);
+    line.Pump(t1);
+    EXPECT_EQ(line.PendingBytes(), 3u);
+    line.Pump(t1 + 2ms);
+    EXPECT_EQ(line.PendingBytes(), 2u);
     close(reader);
 }
 
 TEST(LineWriter, BytesNobodyReadsAreLostNotQueued) {
     LineWriter line;
     std::string error;
-    ASSERT_TRUE(line.openPty("", error)) << error;
+    ASSERT_TRUE(line.OpenPty("", error)) << error;
     const auto t0 = LineWriter::Clock::now();
-    line.queue(std::string(200000, 'x'));
-    line.pump(t0);
+    line.Queue(std::string(200000, 'x'));
+    line.Pump(t0);
     for (auto t = 50ms; t <= 200s; t += 50ms)
-        line.pump(t0 + t);
-    EXPECT_EQ(line.bytesSent(), 192000u);
+        line.Pump(t0 + t);
+    EXPECT_EQ(line.BytesSent(), 192000u);
     // The far end holds a few kilobytes at most; the rest of the stream is gone.
-    EXPECT_GT(line.bytesDropped(), line.bytesSent() / 2);
-    EXPECT_EQ(line.pendingBytes(), 200000u - 192000u);
+    EXPECT_GT(line.BytesDropped(), line.BytesSent() / 2);
+    EXPECT_EQ(line.PendingBytes(), 200000u - 192000u);
 }
 
 TEST(LineWriter, LinkIsASymlinkThatGoesAway) {
@@ -90,10 +90,10 @@ TEST(LineWriter, LinkIsASymlinkThatGoesAway) {
     {
         LineWriter line;
         std::string error;
-        ASSERT_TRUE(line.openPty(link, error)) << error;
+        ASSERT_TRUE(line.OpenPty(link, error)) << error;
         char target[256] = {};
         ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
-        EXPECT_EQ(line.path(), target);
+        EXPECT_EQ(line.Path(), target);
     }
     EXPECT_NE(access(link.c_str(), F_OK), 0);
 
@@ -102,12 +102,12 @@ TEST(LineWriter, LinkIsASymlinkThatGoesAway) {
     close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
     LineWriter line;
     std::string error;
-    EXPECT_FALSE(line.openPty(file, error));
+    EXPECT_FALSE(line.OpenPty(file, error));
     EXPECT_NE(error.find("not a symlink"), std::string::npos);
     EXPECT_EQ(access(file.c_str(), F_OK), 0);
     unlink(file.c_str());
 
-    EXPECT_FALSE(line.openDevice("/nonexistent/tty", error));
+    EXPECT_FALSE(line.OpenDevice("/nonexistent/tty", error));
     EXPECT_NE(error.find("/nonexistent/tty"), std::string::npos);
 }
 

@@ -15,7 +15,7 @@ ParseResult Parse(std::vector<std::string> args, Options& o, std::string& error)
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return parseOptions(static_cast<int>(args.size()), argv.data(), o, error);
+    return ParseOptions(static_cast<int>(args.size()), argv.data(), o, error);
 }
 
 TEST(MeterOptions, SchedulesAndFixedFields) {
@@ -37,9 +37,9 @@ TEST(MeterOptions, SchedulesAndFixedFields) {
                     fixed, error),
               ParseResult::Run)
         << error;
-    ReadingSource source(setupFor(fixed, 'E'), 1);
-    EXPECT_EQ(source.frameAt(0), composeFrame('E', false, " 12.34", 'K', "OHM"));
-    EXPECT_EQ(source.frameAt(5), source.frameAt(0));
+    ReadingSource source(SetupFor(fixed, 'E'), 1);
+    EXPECT_EQ(source.FrameAt(0), ComposeFrame('E', false, " 12.34", 'K', "OHM"));
+    EXPECT_EQ(source.FrameAt(5), source.FrameAt(0));
 }
 
 TEST(MeterOptions, BadOptionsAreRefusedWithAReason) {
@@ -132,11 +132,11 @@ TEST(MeterOptions, RunSummaryTellsUnreadBytesApart) {
          "on a real cable"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(runSummary(c.frames, c.sent, c.unread), c.text);
+        EXPECT_EQ(RunSummary(c.frames, c.sent, c.unread), c.text);
 }
 
 TEST(MeterOptions, HelpNamesEveryOption) {
-    std::string help = usageText();
+    std::string help = UsageText();
     for (const char* name :
          {"--pty",       "--device",     "--function",  "--schedule", "--value",   "--prefix",
           "--unit",      "--ac",         "--aux",       "--aux-unit", "--aux-ac",  "--signal",
@@ -154,17 +154,17 @@ TEST(MeterOptions, DumpFileImageOrWholeFrame) {
         return dir + name;
     };
     Options o;
-    EXPECT_EQ(dumpFrame(o).substr(0, 2), "\x02Z");
-    EXPECT_EQ(dumpFrame(o).size(), kDumpFrameLength);
+    EXPECT_EQ(DumpFrame(o).substr(0, 2), "\x02Z");
+    EXPECT_EQ(DumpFrame(o).size(), kDumpFrameLength);
 
     o.dumpFile = write("image.bin", std::string(1022, '\x55'));
-    EXPECT_EQ(dumpFrame(o), "\x02Z" + std::string(1022, '\x55'));
+    EXPECT_EQ(DumpFrame(o), "\x02Z" + std::string(1022, '\x55'));
     o.dumpFile = write("frame.bin", "\x02Z" + std::string(1022, '\x33'));
-    EXPECT_EQ(dumpFrame(o), "\x02Z" + std::string(1022, '\x33'));
+    EXPECT_EQ(DumpFrame(o), "\x02Z" + std::string(1022, '\x33'));
     o.dumpFile = write("short.bin", std::string(100, 'x'));
-    EXPECT_THROW(dumpFrame(o), std::runtime_error);
+    EXPECT_THROW(DumpFrame(o), std::runtime_error);
     o.dumpFile = dir + "absent.bin";
-    EXPECT_THROW(dumpFrame(o), std::runtime_error);
+    EXPECT_THROW(DumpFrame(o), std::runtime_error);
 }
 
 } // namespace
@@ -185,8 +185,8 @@ TEST(MeterOptions, ScheduleIndexCyclesOrHoldsTheUntimedLast) {
         {&holdLast, 2, 1}, {&holdLast, 1e6, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(scheduleIndex(*c.schedule, c.t), c.index) << c.t;
-    EXPECT_EQ(scheduleIndex({{'C', 0}}, 50), 0u);
+        EXPECT_EQ(ScheduleIndex(*c.schedule, c.t), c.index) << c.t;
+    EXPECT_EQ(ScheduleIndex({{'C', 0}}, 50), 0u);
 }
 
 } // namespace
@@ -201,9 +201,9 @@ TEST(MeterOptions, APrefixAloneBringsTheSignalIntoItsRange) {
             ASSERT_EQ(Parse({"--function", function, "--prefix", prefix}, o, error),
                       ParseResult::Run)
                 << error;
-            ReadingSource source(setupFor(o, function[0]), 1);
+            ReadingSource source(SetupFor(o, function[0]), 1);
             for (double t : {0.0, 2.5, 7.0}) {
-                const std::string frame = source.frameAt(t);
+                const std::string frame = source.FrameAt(t);
                 EXPECT_EQ(frame[9], prefix[0]) << function << prefix << " " << frame;
                 EXPECT_EQ(frame.find("3999"), std::string::npos)
                     << function << prefix << " reads over range: " << frame;

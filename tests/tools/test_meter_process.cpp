@@ -122,6 +122,23 @@ TEST_F(MeterProcess, PlaysAScriptThenEnds) {
     EXPECT_EQ(m_meter.exitCode(), 0);
 }
 
+// A line "quit" on its input ends the run as Ctrl+C does: status 0 and the summary last.
+TEST_F(MeterProcess, AQuitLineEndsTheRunWithItsSummary) {
+    const std::string path = Start({"--function", "B", "--rate", "40"});
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    OpenLink(path);
+    ASSERT_FALSE(PollUntil([](const std::string& f) { return f.size() >= 26; }).empty());
+    m_meter.write("quit\n");
+    m_meter.waitForBytesWritten(5000);
+    ASSERT_TRUE(m_meter.waitForFinished(10000));
+    EXPECT_EQ(m_meter.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_meter.exitCode(), 0);
+    const QList<QByteArray> lines = m_meter.readAllStandardError().trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().startsWith("kelo-meter: sent ")) << lines.back().data();
+    EXPECT_TRUE(lines.back().contains(" frames (")) << lines.back().data();
+}
+
 TEST_F(MeterProcess, BadScriptStopsBeforeSendingWithItsLine) {
     std::string script = testing::TempDir() + "kelo-meter-bad.txt";
     std::ofstream(script) << "frame B 1.0 \" VDC\"\nsleep soon\n";

@@ -1,3 +1,4 @@
+#include "meter_player.h"
 #include "meter_script.h"
 #include "meter_sim.h"
 
@@ -20,10 +21,10 @@ TEST(MeterScript, PlaysEveryKindOfLine) {
                          "   junk 12\n"
                          "sleep 250\n"
                          "dump\n";
-    ParsedScript parsed = parseScript(script);
+    ParsedScript parsed = ParseScript(script);
     ASSERT_FALSE(parsed.error) << parsed.error->message;
-    const std::string b = composeFrame('B', false, " 1.234", ' ', "VDC");
-    const std::string a = composeFrame('A', true, "230.1", ' ', "VAC", "50.00", " Hz ");
+    const std::string b = ComposeFrame('B', false, " 1.234", ' ', "VDC");
+    const std::string a = ComposeFrame('A', true, "230.1", ' ', "VAC", "50.00", " Hz ");
     const std::string t = std::string("\x02") + "B  1,234 VDC" + std::string(12, ' ') + "\r";
     const std::vector<ScriptStep> expected = {
         {Kind::Frame, b, 1, 0, 2},
@@ -66,7 +67,7 @@ TEST(MeterScript, BadLinesAreReportedWithTheirNumber) {
         {"", 0, "sends nothing"},
     };
     for (const Case& c : cases) {
-        ParsedScript parsed = parseScript(c.script);
+        ParsedScript parsed = ParseScript(c.script);
         ASSERT_TRUE(parsed.error) << c.script;
         EXPECT_EQ(parsed.error->line, c.line) << c.script;
         EXPECT_NE(parsed.error->message.find(c.words), std::string::npos)
@@ -75,11 +76,53 @@ TEST(MeterScript, BadLinesAreReportedWithTheirNumber) {
     }
 }
 
+// Words are parted by spaces and tabs only: other control bytes go to the line as they are.
+TEST(MeterScript, OnlySpacesAndTabsPartWords) {
+    ParsedScript parsed = ParseScript("garbage \v\fx\tb\r\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    ASSERT_EQ(parsed.steps.size(), 1u);
+    EXPECT_EQ(parsed.steps[0].bytes, "\v\fx\tb");
+    parsed = ParseScript("junk \v5\n");
+    ASSERT_TRUE(parsed.error);
+    EXPECT_EQ(parsed.error->message, "junk needs a byte count from 1 to 100000");
+    parsed = ParseScript("junk\t 5\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    EXPECT_EQ(parsed.steps[0].count, 5);
+}
+
 TEST(MeterScript, Escapes) {
     std::string out, error;
-    ASSERT_TRUE(unescape("a\\x02\\r\\n\\t\\s\\\\\\\"", out, error));
+    ASSERT_TRUE(Unescape("a\\x02\\r\\n\\t\\s\\\\\\\"", out, error));
     EXPECT_EQ(out, std::string("a\x02\r\n\t \\\""));
-    EXPECT_FALSE(unescape("end\\", out, error));
+    EXPECT_FALSE(Unescape("end\\", out, error));
 }
 
 } // namespace
+
+// --count ends a script as it ends a live run; with --loop nothing else would.
+TEST(MeterScript, CountEndsAScriptAtItsFrames) {
+    // Three frames, then junk.
+    ParsedScript parsed = ParseScript("frame B \" 1.234\" \" VDC\"\nrepeat 2\njunk 3\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    const std::string b = ComposeFrame('B', false, " 1.234", ' ', "VDC");
+    struct Case {
+        bool loop;
+        long count;
+        long frames; // sent before the end
+    };
+    for (const Case c :
+         {Case{true, 5, 5}, Case{false, 5, 3}, Case{false, 1, 1}, Case{true, 2, 2}}) {
+        Options o;
+        o.loop = c.loop;
+        o.count = c.count;
+        Player player(o, parsed.steps, "");
+        std::string out;
+        double wait = 0;
+        int calls = 0;
+        while (player.Next(0, out, wait) && ++calls < 1000) {
+        }
+        EXPECT_LT(calls, 1000) << "loop " << c.loop << " count " << c.count;
+        EXPECT_EQ(player.Frames(), c.frames) << "loop " << c.loop << " count " << c.count;
+        EXPECT_EQ(out.substr(0, b.size()), b);
+    }
+}

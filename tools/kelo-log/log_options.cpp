@@ -3,6 +3,7 @@
 #include "acquisition/si_value.h"
 #include "datafiles/csv_rows.h"
 #include "platform/echo_text.h"
+#include "platform/getopt_table.h"
 #include "platform/tool_input.h"
 #include "publish/publish_url.h"
 #include "publish/secret_file.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <getopt.h>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -341,40 +341,14 @@ constexpr Check kChecks[] = {
      "--influx-token-file excludes --influx-user and --influx-password-file"},
 };
 
-// getopt's view of the table: a long option's value is its row's index from kRowBase.
-constexpr int kRowBase = 1000;
-
-struct GetoptTable {
-    std::string shortOptions = "+:"; // nothing permuted; a missing value told as ':'
-    std::vector<option> longOptions;
-};
-
 const GetoptTable& Getopt() {
     static const GetoptTable table = [] {
-        GetoptTable t;
-        for (std::size_t i = 0; i < std::size(kLogOptions); ++i) {
-            const LogOption& row = kLogOptions[i];
-            if (!row.name)
-                continue;
-            const int value = row.value ? required_argument : no_argument;
-            t.longOptions.push_back({row.name, value, nullptr, kRowBase + static_cast<int>(i)});
-            if (row.letter)
-                t.shortOptions +=
-                    row.value ? std::string{row.letter, ':'} : std::string{row.letter};
-        }
-        t.longOptions.push_back({nullptr, 0, nullptr, 0});
-        return t;
+        std::vector<GetoptRow> rows;
+        for (const LogOption& row : kLogOptions)
+            rows.push_back({row.name, row.letter, row.value != nullptr});
+        return GetoptTable("+:", std::move(rows)); // nothing permuted; a missing value told as ':'
     }();
     return table;
-}
-
-const LogOption* RowOf(int c) {
-    if (c >= kRowBase && c - kRowBase < static_cast<int>(std::size(kLogOptions)))
-        return &kLogOptions[c - kRowBase];
-    for (const LogOption& row : kLogOptions)
-        if (row.name && row.letter == c)
-            return &row;
-    return nullptr;
 }
 
 // Abbreviations are refused: "--mqtt-password=..." must not pass for --mqtt-password-file and
@@ -431,17 +405,18 @@ LogParse ParseLogOptions(int argc, char** argv, LogOptions& o, std::string& erro
     // Nothing is permuted, so the element at `at` is the option itself.
     int at = 1;     // the element that the next option starts at
     int index = -1; // set by getopt to a long option it read
-    for (int c; (c = getopt_long(argc, argv, table.shortOptions.c_str(), table.longOptions.data(),
-                                 &index)) != -1;) {
+    for (int c;
+         (c = getopt_long(argc, argv, table.ShortOptions(), table.LongOptions(), &index)) != -1;) {
         if (c == '?' || c == ':') {
             error = GetoptRefusal(c, argc, argv);
             return LogParse::Error;
         }
-        const LogOption* row = RowOf(c);
-        if (!row) {
+        const int r = table.RowOf(c);
+        if (r < 0) {
             error = GetoptRefusal('?', argc, argv);
             return LogParse::Error;
         }
+        const LogOption* row = &kLogOptions[r];
         if (index >= 0 && at < argc && !WrittenInFull(argv[at], *row, error))
             return LogParse::Error;
         at = optind;

@@ -17,7 +17,7 @@ namespace {
 constexpr auto kByteTime = std::chrono::duration_cast<LineWriter::Clock::duration>(
     std::chrono::duration<double>(1.0 / kBytesPerSecond));
 
-void makeRaw(int fd) {
+void MakeRaw(int fd) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0)
         return; // not a terminal: a FIFO or file takes the bytes as they are
@@ -29,92 +29,92 @@ void makeRaw(int fd) {
     tcsetattr(fd, TCSANOW, &tio);
 }
 
-void setNonBlocking(int fd) {
+void SetNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 } // namespace
 
 LineWriter::~LineWriter() {
-    closeAll();
+    CloseAll();
 }
 
-void LineWriter::closeAll() {
-    if (!link_.empty())
-        unlink(link_.c_str());
-    link_.clear();
-    if (slave_ >= 0)
-        close(slave_);
-    if (fd_ >= 0)
-        close(fd_);
-    slave_ = fd_ = -1;
+void LineWriter::CloseAll() {
+    if (!m_link.empty())
+        unlink(m_link.c_str());
+    m_link.clear();
+    if (m_slave >= 0)
+        close(m_slave);
+    if (m_fd >= 0)
+        close(m_fd);
+    m_slave = m_fd = -1;
 }
 
-bool LineWriter::openPty(const std::string& link, std::string& error) {
-    closeAll();
+bool LineWriter::OpenPty(const std::string& link, std::string& error) {
+    CloseAll();
     char name[256] = {};
-    if (openpty(&fd_, &slave_, name, nullptr, nullptr) != 0) {
+    if (openpty(&m_fd, &m_slave, name, nullptr, nullptr) != 0) {
         error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
-        fd_ = slave_ = -1;
+        m_fd = m_slave = -1;
         return false;
     }
     // Raw before anyone reads: a cooked slave would echo, translate CR and obey XON/XOFF bytes.
-    makeRaw(slave_);
-    setNonBlocking(fd_);
-    path_ = name;
+    MakeRaw(m_slave);
+    SetNonBlocking(m_fd);
+    m_path = name;
     if (!link.empty()) {
         struct stat st {};
         if (lstat(link.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 error = link + " exists and is not a symlink; not replacing it";
-                closeAll();
+                CloseAll();
                 return false;
             }
             unlink(link.c_str());
         }
-        if (symlink(path_.c_str(), link.c_str()) != 0) {
+        if (symlink(m_path.c_str(), link.c_str()) != 0) {
             error = "cannot create the link " + link + ": " + std::strerror(errno);
-            closeAll();
+            CloseAll();
             return false;
         }
-        link_ = link;
+        m_link = link;
     }
     return true;
 }
 
-bool LineWriter::openDevice(const std::string& path, std::string& error) {
-    closeAll();
-    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) {
+bool LineWriter::OpenDevice(const std::string& path, std::string& error) {
+    CloseAll();
+    m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    makeRaw(fd_);
-    path_ = path;
+    MakeRaw(m_fd);
+    m_path = path;
     return true;
 }
 
-void LineWriter::pump(Clock::time_point now) {
-    if (pending_.empty()) {
-        busy_ = false;
+void LineWriter::Pump(Clock::time_point now) {
+    if (m_pending.empty()) {
+        m_busy = false;
         return;
     }
-    if (!busy_ || nextByteDone_ + std::chrono::milliseconds(100) < now) {
+    if (!m_busy || m_nextByteDone + std::chrono::milliseconds(100) < now) {
         // The line was idle, or this process was held up: the next byte starts now rather than
         // a burst making up for lost time.
-        busy_ = true;
-        nextByteDone_ = now + kByteTime;
+        m_busy = true;
+        m_nextByteDone = now + kByteTime;
     }
     std::size_t count = 0;
-    while (count < pending_.size() && nextByteDone_ <= now) {
+    while (count < m_pending.size() && m_nextByteDone <= now) {
         ++count;
-        nextByteDone_ += kByteTime;
+        m_nextByteDone += kByteTime;
     }
     if (count == 0)
         return;
     std::size_t written = 0;
-    while (fd_ >= 0 && written < count) {
-        ssize_t n = write(fd_, pending_.data() + written, count - written);
+    while (m_fd >= 0 && written < count) {
+        ssize_t n = write(m_fd, m_pending.data() + written, count - written);
         if (n > 0)
             written += static_cast<std::size_t>(n);
         else if (n < 0 && errno == EINTR)
@@ -122,16 +122,16 @@ void LineWriter::pump(Clock::time_point now) {
         else
             break; // EAGAIN: nobody reads; EIO: nobody has the device open
     }
-    dropped_ += count - written;
-    sent_ += count;
-    pending_.erase(0, count);
-    if (pending_.empty())
-        busy_ = false;
+    m_dropped += count - written;
+    m_sent += count;
+    m_pending.erase(0, count);
+    if (m_pending.empty())
+        m_busy = false;
 }
 
-LineWriter::Clock::time_point LineWriter::drainTime(Clock::time_point now) const {
-    Clock::time_point from = busy_ && nextByteDone_ > now ? nextByteDone_ - kByteTime : now;
-    return from + kByteTime * static_cast<long>(pending_.size());
+LineWriter::Clock::time_point LineWriter::DrainTime(Clock::time_point now) const {
+    Clock::time_point from = m_busy && m_nextByteDone > now ? m_nextByteDone - kByteTime : now;
+    return from + kByteTime * static_cast<long>(m_pending.size());
 }
 
 } // namespace kelosim

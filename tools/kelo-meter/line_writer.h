@@ -23,38 +23,38 @@ public:
     // as the simulator and nothing the receiver sets is lost between its opens. With a link
     // name, that name becomes a symlink to the slave (an existing symlink is replaced, any other
     // file is not). Returns false with a message.
-    bool openPty(const std::string& link, std::string& error);
+    bool OpenPty(const std::string& link, std::string& error);
     // An existing serial device, set to 9600 8N1 raw when it is a terminal.
-    bool openDevice(const std::string& path, std::string& error);
+    bool OpenDevice(const std::string& path, std::string& error);
 
-    const std::string& path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
     // Queues bytes behind those not yet on the line.
-    void queue(std::string_view bytes) { pending_.append(bytes); }
-    std::size_t pendingBytes() const { return pending_.size(); }
+    void Queue(std::string_view bytes) { m_pending.append(bytes); }
+    std::size_t PendingBytes() const { return m_pending.size(); }
 
     // Puts on the line what the baud rate allows since the line last fell idle. Bytes the other
     // side has no room for are lost, as on a real line that nobody reads.
-    void pump(Clock::time_point now);
+    void Pump(Clock::time_point now);
 
     // When the bytes queued now will all have left the line.
-    Clock::time_point drainTime(Clock::time_point now) const;
+    Clock::time_point DrainTime(Clock::time_point now) const;
 
-    std::size_t bytesSent() const { return sent_; }
-    std::size_t bytesDropped() const { return dropped_; }
+    std::size_t BytesSent() const { return m_sent; }
+    std::size_t BytesDropped() const { return m_dropped; }
 
 private:
-    void closeAll();
+    void CloseAll();
 
-    int fd_ = -1;
-    int slave_ = -1;
-    std::string path_;
-    std::string link_;
-    std::string pending_;
-    bool busy_ = false;
-    Clock::time_point nextByteDone_; // when the byte now on the line has been sent
-    std::size_t sent_ = 0;           // bytes put on the line (written or lost)
-    std::size_t dropped_ = 0;        // of those, bytes the other side had no room for
+    int m_fd = -1;
+    int m_slave = -1;
+    std::string m_path;
+    std::string m_link;
+    std::string m_pending;
+    bool m_busy = false;
+    Clock::time_point m_nextByteDone; // when the byte now on the line has been sent
+    std::size_t m_sent = 0;           // bytes put on the line (written or lost)
+    std::size_t m_dropped = 0;        // of those, bytes the other side had no room for
 };
 
 } // namespace kelosim

@@ -1,20 +1,17 @@
 // kelo-meter: plays the meter at the far end of the serial cable.
+#include "console_keys.h"
 #include "line_writer.h"
 #include "meter_options.h"
+#include "meter_player.h"
 #include "meter_script.h"
 #include "meter_sim.h"
 
 #include "resources/version.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -22,174 +19,26 @@ using namespace kelosim;
 
 namespace {
 
+using Clock = LineWriter::Clock;
+
 constexpr auto kDumpGap = std::chrono::milliseconds(200);
 
 volatile std::sig_atomic_t g_quit = 0;
 volatile std::sig_atomic_t g_dumpRequests = 0;
 
-void onQuit(int) {
+void OnQuit(int) {
     g_quit = 1;
 }
-void onDump(int) {
+void OnDump(int) {
     g_dumpRequests = g_dumpRequests + 1;
 }
 
-// Single keys on a terminal ('d' dump, 'q' quit); whole lines ("dump", "quit") otherwise.
-class Console {
-public:
-    Console() {
-        terminal_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0;
-        if (terminal_) {
-            termios tio = saved_;
-            tio.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-            tio.c_cc[VMIN] = 0;
-            tio.c_cc[VTIME] = 0;
-            tcsetattr(STDIN_FILENO, TCSANOW, &tio);
-        }
-    }
-    ~Console() {
-        if (terminal_)
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    }
-
-    // Reads what is waiting; returns 'd', 'q' or 0.
-    char poll() {
-        if (closed_)
-            return 0;
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
-            return 0;
-        char buf[256];
-        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0) {
-            closed_ = n == 0 || errno != EAGAIN;
-            return 0;
-        }
-        char command = 0;
-        for (ssize_t i = 0; i < n; ++i) {
-            char c = buf[i];
-            if (terminal_) {
-                if (c == 'd' || c == 'D')
-                    command = 'd';
-                else if (c == 'q' || c == 'Q')
-                    command = 'q';
-                continue;
-            }
-            if (c != '\n') {
-                if (line_.size() < 64)
-                    line_ += c;
-                continue;
-            }
-            if (line_ == "d" || line_ == "dump")
-                command = 'd';
-            else if (line_ == "q" || line_ == "quit")
-                command = 'q';
-            line_.clear();
-        }
-        return command;
-    }
-
-private:
-    bool terminal_ = false;
-    bool closed_ = false;
-    termios saved_{};
-    std::string line_;
-};
-
-// Where the frames come from: the live function schedule or a script.
-class Player {
-public:
-    Player(const Options& o, std::vector<ScriptStep> script, std::string dump)
-        : o_(o), script_(std::move(script)), dump_(std::move(dump)), rng_(o.seed) {
-        for (const auto& entry : o_.schedule)
-            sources_.emplace_back(setupFor(o_, entry.function), o_.seed + sources_.size());
-    }
-
-    // The next bytes to put on the line, or nothing when the run is over. `t` is the time since
-    // the start in seconds; `wait` is set when the line must stay quiet until `t + wait`.
-    bool next(double t, std::string& out, double& wait) {
-        wait = 0;
-        if (!script_.empty())
-            return nextScripted(out, wait);
-        if (o_.count > 0 && frames_ >= o_.count)
-            return false;
-        ReadingSource& source = sources_[scheduleIndex(o_.schedule, t)];
-        std::string frame = source.frameAt(t);
-        std::uniform_real_distribution<double> chance(0.0, 1.0);
-        if (o_.garbage > 0 && chance(rng_) < o_.garbage)
-            out += junkBytes(rng_, 1 + rng_() % 30);
-        if (o_.malformed > 0 && chance(rng_) < o_.malformed)
-            frame = damageFrame(frame, static_cast<Damage>(rng_() % 3), rng_);
-        out += frame;
-        ++frames_;
-        wait = rateGap(out.size());
-        return true;
-    }
-
-    long frames() const { return frames_; }
-
-private:
-    // The quiet time after `bytes` that makes frames start 1/rate apart.
-    double rateGap(std::size_t bytes) const {
-        if (o_.rate <= 0)
-            return 0;
-        return std::max(0.0, 1.0 / o_.rate - static_cast<double>(bytes) / kBytesPerSecond);
-    }
-
-    bool nextScripted(std::string& out, double& wait) {
-        while (true) {
-            if (step_ == script_.size()) {
-                if (!o_.loop)
-                    return false;
-                step_ = 0;
-            }
-            const ScriptStep& s = script_[step_];
-            switch (s.kind) {
-            case ScriptStep::Kind::Frame:
-                out += s.bytes;
-                ++frames_;
-                if (++repeat_ >= s.count)
-                    ++step_, repeat_ = 0;
-                wait = rateGap(out.size());
-                return true;
-            case ScriptStep::Kind::Bytes:
-                out += s.bytes;
-                ++step_;
-                return true;
-            case ScriptStep::Kind::Junk:
-                out += junkBytes(rng_, static_cast<std::size_t>(s.count));
-                ++step_;
-                return true;
-            case ScriptStep::Kind::Sleep:
-                wait = static_cast<double>(s.ms) / 1000.0;
-                ++step_;
-                return true;
-            case ScriptStep::Kind::Dump:
-                out += dump_;
-                ++step_;
-                return true;
-            }
-        }
-    }
-
-    const Options& o_;
-    std::vector<ScriptStep> script_;
-    std::string dump_;
-    std::vector<ReadingSource> sources_;
-    Rng rng_;
-    long frames_ = 0;
-    std::size_t step_ = 0;
-    long repeat_ = 0;
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    Options o;
+// Help, the version or a refusal: the program ends here with that status.
+std::optional<int> ReadCommandLine(int argc, char** argv, Options& o) {
     std::string error;
-    switch (parseOptions(argc, argv, o, error)) {
+    switch (ParseOptions(argc, argv, o, error)) {
     case ParseResult::Help:
-        std::fputs(usageText().c_str(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     case ParseResult::Version:
         std::fputs(VersionText("kelo-meter").c_str(), stdout);
@@ -201,125 +50,185 @@ int main(int argc, char** argv) {
     case ParseResult::Run:
         break;
     }
+    return std::nullopt;
+}
 
-    std::vector<ScriptStep> script;
-    if (!o.scriptFile.empty()) {
-        std::string text;
-        if (!readWholeFile(o.scriptFile, text, error)) {
-            std::fprintf(stderr, "kelo-meter: %s\n", error.c_str());
-            return 2;
-        }
-        ParsedScript parsed = parseScript(text);
-        if (parsed.error) {
-            std::fprintf(stderr, "kelo-meter: %s:%d: %s\n", o.scriptFile.c_str(),
-                         parsed.error->line, parsed.error->message.c_str());
-            return 2;
-        }
-        if (parsed.steps.empty()) {
-            std::fprintf(stderr, "kelo-meter: %s holds nothing to send\n", o.scriptFile.c_str());
-            return 2;
-        }
-        script = std::move(parsed.steps);
+// The steps of --script, if given; false, said on stderr, for a script that cannot be played.
+bool LoadScript(const Options& o, std::vector<ScriptStep>& script) {
+    if (o.scriptFile.empty())
+        return true;
+    std::string text, error;
+    if (!ReadWholeFile(o.scriptFile, text, error)) {
+        std::fprintf(stderr, "kelo-meter: %s\n", error.c_str());
+        return false;
     }
-    std::string dump;
+    ParsedScript parsed = ParseScript(text);
+    if (parsed.error) {
+        std::fprintf(stderr, "kelo-meter: %s:%d: %s\n", o.scriptFile.c_str(), parsed.error->line,
+                     parsed.error->message.c_str());
+        return false;
+    }
+    if (parsed.steps.empty()) {
+        std::fprintf(stderr, "kelo-meter: %s holds nothing to send\n", o.scriptFile.c_str());
+        return false;
+    }
+    script = std::move(parsed.steps);
+    return true;
+}
+
+bool LoadDump(const Options& o, std::string& dump) {
     try {
-        dump = dumpFrame(o);
+        dump = DumpFrame(o);
+        return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelo-meter: %s\n", e.what());
-        return 2;
+        return false;
     }
+}
 
-    LineWriter line;
-    bool opened = o.device.empty() ? line.openPty(o.link, error) : line.openDevice(o.device, error);
-    if (!opened) {
+bool OpenLine(const Options& o, LineWriter& line) {
+    std::string error;
+    const bool opened =
+        o.device.empty() ? line.OpenPty(o.link, error) : line.OpenDevice(o.device, error);
+    if (!opened)
         std::fprintf(stderr, "kelo-meter: %s\n", error.c_str());
-        return 1;
-    }
-    std::signal(SIGINT, onQuit);
-    std::signal(SIGTERM, onQuit);
-    std::signal(SIGHUP, onQuit);
-    std::signal(SIGUSR1, onDump);
-    std::signal(SIGPIPE, SIG_IGN);
+    return opened;
+}
 
+void CatchSignals() {
+    std::signal(SIGINT, OnQuit);
+    std::signal(SIGTERM, OnQuit);
+    std::signal(SIGHUP, OnQuit);
+    std::signal(SIGUSR1, OnDump);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void Announce(const Options& o, const LineWriter& line) {
     // The path alone on the first line, so scripts can read it.
-    std::printf("%s\n", line.path().c_str());
+    std::printf("%s\n", line.Path().c_str());
     std::fflush(stdout);
     if (!o.quiet)
         std::fprintf(stderr,
                      "kelo-meter: sending on %s%s%s (pid %d; 'd' or SIGUSR1 sends a dump, 'q' or "
                      "Ctrl+C quits)\n",
-                     line.path().c_str(), o.link.empty() ? "" : " as ", o.link.c_str(),
+                     line.Path().c_str(), o.link.empty() ? "" : " as ", o.link.c_str(),
                      static_cast<int>(getpid()));
+}
 
-    Console console;
-    Player player(o, std::move(script), dump);
-    const auto start = LineWriter::Clock::now();
-    auto elapsed = [&start](LineWriter::Clock::time_point now) {
-        return std::chrono::duration<double>(now - start).count();
-    };
-    auto quietUntil = start;
-    bool dumpAfterDone = o.dumpAfter < 0;
-    bool finished = false;
-    bool dumpArmed = false;
+// The run on the line: the player's bytes at the line's pace, a dump whenever one is asked for,
+// until the player is done and the line quiet, the time is up, or the user quits.
+class Session {
+public:
+    Session(const Options& o, LineWriter& line, Player& player, const std::string& dump)
+        : m_options(o), m_line(line), m_player(player), m_dump(dump),
+          m_dumpAfterDone(o.dumpAfter < 0) {}
 
-    while (!g_quit) {
-        auto now = LineWriter::Clock::now();
-        double t = elapsed(now);
-        if (o.seconds > 0 && t >= o.seconds)
-            break;
-        switch (console.poll()) {
+    void Run() {
+        while (!g_quit && Step(Clock::now()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+private:
+    // One turn of the loop; false when the run is over.
+    bool Step(Clock::time_point now) {
+        const double t = std::chrono::duration<double>(now - m_start).count();
+        if (m_options.seconds > 0 && t >= m_options.seconds)
+            return false;
+        if (!ReadConsole())
+            return false;
+        if (!m_dumpAfterDone && t >= m_options.dumpAfter) {
+            m_dumpAfterDone = true;
+            g_dumpRequests = g_dumpRequests + 1;
+        }
+        SendDump(now);
+        Feed(now, t);
+        m_line.Pump(now);
+        return !(m_finished && m_line.PendingBytes() == 0 && g_dumpRequests == 0 &&
+                 m_dumpAfterDone && now >= m_quietUntil);
+    }
+
+    // False when the user quits.
+    bool ReadConsole() {
+        switch (m_console.Poll()) {
         case 'd':
             g_dumpRequests = g_dumpRequests + 1;
-            break;
+            return true;
         case 'q':
             g_quit = 1;
-            continue;
+            return false;
         default:
-            break;
+            return true;
         }
-        if (!dumpAfterDone && t >= o.dumpAfter) {
-            dumpAfterDone = true;
-            g_dumpRequests = g_dumpRequests + 1;
+    }
+
+    // The meter falls quiet around a dump, so a receiver finds it at the front of its buffer
+    // rather than behind a backlog of frames.
+    void SendDump(Clock::time_point now) {
+        if (g_dumpRequests > 0 && !m_dumpArmed && m_line.PendingBytes() == 0) {
+            m_dumpArmed = true;
+            m_quietUntil = std::max(m_quietUntil, now + kDumpGap);
         }
-        // The meter falls quiet around a dump, so a receiver finds it at the front of its
-        // buffer rather than behind a backlog of frames.
-        if (g_dumpRequests > 0 && !dumpArmed && line.pendingBytes() == 0) {
-            dumpArmed = true;
-            quietUntil = std::max(quietUntil, now + kDumpGap);
-        }
-        if (dumpArmed && now >= quietUntil && line.pendingBytes() == 0) {
-            dumpArmed = false;
-            g_dumpRequests = g_dumpRequests - 1;
-            line.queue(dump);
-            quietUntil = line.drainTime(now) + kDumpGap;
-            if (!o.quiet)
-                std::fprintf(stderr, "kelo-meter: dump frame sent\n");
-        }
-        // Keep one frame queued behind the one on the line so the stream has no gaps.
-        while (!finished && g_dumpRequests == 0 && line.pendingBytes() < kFrameLength &&
-               now >= quietUntil) {
+        if (!m_dumpArmed || now < m_quietUntil || m_line.PendingBytes() != 0)
+            return;
+        m_dumpArmed = false;
+        g_dumpRequests = g_dumpRequests - 1;
+        m_line.Queue(m_dump);
+        m_quietUntil = m_line.DrainTime(now) + kDumpGap;
+        if (!m_options.quiet)
+            std::fprintf(stderr, "kelo-meter: dump frame sent\n");
+    }
+
+    // Keeps one frame queued behind the one on the line so the stream has no gaps.
+    void Feed(Clock::time_point now, double t) {
+        while (!m_finished && g_dumpRequests == 0 && m_line.PendingBytes() < kFrameLength &&
+               now >= m_quietUntil) {
             std::string bytes;
             double wait = 0;
-            if (!player.next(elapsed(now), bytes, wait)) {
-                finished = true;
-                break;
+            if (!m_player.Next(t, bytes, wait)) {
+                m_finished = true;
+                return;
             }
-            line.queue(bytes);
+            m_line.Queue(bytes);
             if (wait > 0) {
-                quietUntil = std::max(now, line.drainTime(now)) +
-                             std::chrono::duration_cast<LineWriter::Clock::duration>(
-                                 std::chrono::duration<double>(wait));
-                break;
+                m_quietUntil = std::max(now, m_line.DrainTime(now)) +
+                               std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(wait));
+                return;
             }
         }
-        line.pump(now);
-        if (finished && line.pendingBytes() == 0 && g_dumpRequests == 0 && dumpAfterDone &&
-            now >= quietUntil)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+
+    const Options& m_options;
+    LineWriter& m_line;
+    Player& m_player;
+    const std::string& m_dump;
+    Console m_console;
+    const Clock::time_point m_start = Clock::now();
+    Clock::time_point m_quietUntil = m_start;
+    bool m_dumpAfterDone;
+    bool m_finished = false;
+    bool m_dumpArmed = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (const std::optional<int> status = ReadCommandLine(argc, argv, o))
+        return *status;
+    std::vector<ScriptStep> script;
+    std::string dump;
+    if (!LoadScript(o, script) || !LoadDump(o, dump))
+        return 2;
+    LineWriter line;
+    if (!OpenLine(o, line))
+        return 1;
+    CatchSignals();
+    Announce(o, line);
+    Player player(o, std::move(script), dump);
+    Session(o, line, player, dump).Run();
     if (!o.quiet)
         std::fprintf(stderr, "kelo-meter: %s\n",
-                     runSummary(player.frames(), line.bytesSent(), line.bytesDropped()).c_str());
+                     RunSummary(player.Frames(), line.BytesSent(), line.BytesDropped()).c_str());
     return 0;
 }

@@ -3,12 +3,13 @@
 #include "meter_script.h"
 
 #include "platform/echo_text.h"
+#include "platform/getopt_table.h"
 #include "platform/tool_input.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <getopt.h>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,404 +17,245 @@ namespace kelosim {
 
 namespace {
 
-bool parseNumber(const char* text, double low, double high, double& out) {
+bool ParseNumber(const char* text, double low, double high, double& out) {
     std::string_view s(text);
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
 }
 
-bool parseWhole(const char* text, long low, long high, long& out) {
+bool ParseWhole(const char* text, long low, long high, long& out) {
     std::string_view s(text);
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
 }
 
-enum OptionId {
-    kPty = 1000,
-    kDevice,
-    kFunction,
-    kSchedule,
-    kValue,
-    kPrefix,
-    kUnit,
-    kAc,
-    kDc,
-    kAux,
-    kAuxUnit,
-    kAuxAc,
-    kSignal,
-    kCenter,
-    kAmplitude,
-    kPeriod,
-    kNoise,
-    kRate,
-    kGarbage,
-    kMalformed,
-    kDumpAfter,
-    kDumpFile,
-    kScript,
-    kLoop,
-    kSeconds,
-    kCount,
-    kSeed,
-    kQuiet,
-    kHelp,
-    kVersion,
-};
-
-const option kLongOptions[] = {
-    {"pty", required_argument, nullptr, kPty},
-    {"device", required_argument, nullptr, kDevice},
-    {"function", required_argument, nullptr, kFunction},
-    {"schedule", required_argument, nullptr, kSchedule},
-    {"value", required_argument, nullptr, kValue},
-    {"prefix", required_argument, nullptr, kPrefix},
-    {"unit", required_argument, nullptr, kUnit},
-    {"ac", no_argument, nullptr, kAc},
-    {"dc", no_argument, nullptr, kDc},
-    {"aux", required_argument, nullptr, kAux},
-    {"aux-unit", required_argument, nullptr, kAuxUnit},
-    {"aux-ac", no_argument, nullptr, kAuxAc},
-    {"signal", required_argument, nullptr, kSignal},
-    {"center", required_argument, nullptr, kCenter},
-    {"amplitude", required_argument, nullptr, kAmplitude},
-    {"period", required_argument, nullptr, kPeriod},
-    {"noise", required_argument, nullptr, kNoise},
-    {"rate", required_argument, nullptr, kRate},
-    {"garbage", required_argument, nullptr, kGarbage},
-    {"malformed", required_argument, nullptr, kMalformed},
-    {"dump-after", required_argument, nullptr, kDumpAfter},
-    {"dump-file", required_argument, nullptr, kDumpFile},
-    {"script", required_argument, nullptr, kScript},
-    {"loop", no_argument, nullptr, kLoop},
-    {"seconds", required_argument, nullptr, kSeconds},
-    {"count", required_argument, nullptr, kCount},
-    {"seed", required_argument, nullptr, kSeed},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-};
-
-// The short options of the common long ones, as kelo-log has them where both have one.
-constexpr char kShortOptions[] = ":hVd:f:n:s:r:q";
-constexpr std::pair<char, int> kShortToLong[] = {
-    {'d', kDevice}, {'f', kFunction}, {'n', kCount},   {'s', kSeconds},
-    {'r', kRate},   {'q', kQuiet},    {'V', kVersion}, {'h', kHelp},
-};
-
-int longOf(int c) {
-    for (const auto& [letter, id] : kShortToLong)
-        if (c == letter)
-            return id;
-    return c;
-}
-
-} // namespace
-
-std::size_t scheduleIndex(const std::vector<ScheduleEntry>& schedule, double t) {
-    double cycle = 0;
-    for (const auto& entry : schedule)
-        cycle += entry.seconds;
-    if (schedule.size() <= 1 || cycle <= 0)
-        return 0;
-    // An untimed last entry holds for good; otherwise the schedule repeats.
-    double at = schedule.back().seconds > 0 ? std::fmod(t, cycle) : t;
-    for (std::size_t i = 0; i + 1 < schedule.size(); ++i) {
-        if (at < schedule[i].seconds)
-            return i;
-        at -= schedule[i].seconds;
-    }
-    return schedule.size() - 1;
-}
-
-bool parseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error) {
-    std::vector<ScheduleEntry> entries;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        ScheduleEntry e;
-        if (item.empty() || item[0] < 'A' || item[0] > 'T') {
-            error = "schedule entry '" + item + "' must start with a function letter A..T";
-            return false;
-        }
-        e.function = item[0];
-        if (item.size() > 1) {
-            if (item[1] != ':' || !parseNumber(item.c_str() + 2, 0.05, 1e6, e.seconds)) {
-                error = "schedule entry '" + item + "' must be LETTER:SECONDS (0.05 and up)";
-                return false;
-            }
-        } else if (!in.eof()) {
-            error = "schedule entry '" + item + "' needs :SECONDS (only the last may omit it)";
-            return false;
-        }
-        entries.push_back(e);
-    }
-    if (entries.empty()) {
-        error = "the schedule is empty";
-        return false;
-    }
-    out = std::move(entries);
-    return true;
-}
-
-ReadingSetup setupFor(const Options& o, char function) {
-    ReadingSetup s = defaultSetup(function);
-    if (o.ac)
-        s.ac = *o.ac;
-    if (o.unit)
-        s.unit = *o.unit;
-    if (o.value) {
-        s.fixedValue = true;
-        s.value = *o.value;
-        s.prefix = o.prefix.value_or(' ');
-    } else if (o.prefix) {
-        // A prefix alone pins the range to it.
-        std::vector<Range> ranges;
-        for (const Range& r : s.ranges)
-            if (r.prefix == *o.prefix)
-                ranges.push_back(r);
-        if (ranges.empty())
-            ranges.push_back(Range{*o.prefix, 3});
-        s.ranges = ranges;
-        if (!o.signal) {
-            // The function's own signal would sit outside the pinned range and read as over
-            // range throughout; it is moved to some 40 % of the highest range's full scale.
-            const Range& top =
-                *std::min_element(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
-                    return a.decimals < b.decimals;
-                });
-            const double fullScale =
-                3999.0 / std::pow(10.0, top.decimals) * prefixFactor(top.prefix);
-            if (s.signal.center != 0) {
-                const double k = 0.4 * fullScale / std::fabs(s.signal.center);
-                s.signal.center *= k;
-                s.signal.amplitude *= k;
-                s.signal.noise *= k;
-            }
-        }
-    }
-    if (o.signal)
-        s.signal = *o.signal;
-    if (o.auxValue || o.auxUnit) {
-        s.fixedAux = true;
-        s.auxValue = o.auxValue.value_or("");
-        s.auxUnit = o.auxUnit.value_or("");
-    }
-    if (o.auxAc)
-        s.auxAc = *o.auxAc;
-    return s;
-}
-
-ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
-    // 0, not 1: glibc then also forgets where it was inside a cluster of short options, which
-    // would point into the arguments of an earlier call.
-    optind = 0;
-    opterr = 0;
+// The options read so far, and the parts of the signal that are laid over the first function's
+// own once the whole line is read.
+struct Parsing {
+    Options& o;
+    std::string& error;
     std::optional<SignalShape> shape;
     std::optional<double> center, amplitude, period, noise;
-    auto bad = [&error](const std::string& what) {
-        error = what;
+
+    ParseResult Refuse(std::string what) {
+        error = std::move(what);
         return ParseResult::Error;
-    };
-    int c;
-    while ((c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
-        if (c == '?' || c == ':')
-            return bad(GetoptRefusal(c, argc, argv));
-        c = longOf(c);
-        double d = 0;
-        long n = 0;
-        const char* arg = optarg;
-        switch (c) {
-        // An empty name would quietly mean a pseudo-terminal without a link, or a new one.
-        case kPty:
-            if (!*arg)
-                return bad("--pty takes the name of the link to make (without --pty the "
-                           "pseudo-terminal gets none)");
-            o.link = arg;
-            break;
-        case kDevice:
-            if (!*arg)
-                return bad("--device takes the path of a serial device (without --device a new "
-                           "pseudo-terminal is made)");
-            o.device = arg;
-            break;
-        case kFunction:
-            if (std::string_view(arg).size() != 1 || arg[0] < 'A' || arg[0] > 'T')
-                return bad("--function takes one letter A..T");
-            o.schedule = {{arg[0], 0}};
-            break;
-        case kSchedule:
-            if (!parseSchedule(arg, o.schedule, error))
-                return ParseResult::Error;
-            break;
-        case kValue:
-            o.value = arg;
-            break;
-        case kPrefix: {
-            std::string_view p(arg);
-            if (p.size() > 1 ||
-                (p.size() == 1 && std::string_view("KMmnu").find(p[0]) == std::string_view::npos))
-                return bad("--prefix takes K, M, m, n, u or an empty text");
-            o.prefix = p.empty() ? ' ' : p[0];
-            break;
-        }
-        case kUnit:
-            o.unit = arg;
-            break;
-        case kAc:
-            o.ac = true;
-            break;
-        case kDc:
-            o.ac = false;
-            break;
-        case kAux:
-            o.auxValue = arg;
-            break;
-        case kAuxUnit:
-            o.auxUnit = arg;
-            break;
-        case kAuxAc:
-            o.auxAc = true;
-            break;
-        case kSignal:
-            if (std::string_view(arg) == "sine")
-                shape = SignalShape::Sine;
-            else if (std::string_view(arg) == "walk")
-                shape = SignalShape::Walk;
-            else if (std::string_view(arg) == "constant")
-                shape = SignalShape::Constant;
-            else
-                return bad("--signal takes sine, walk or constant");
-            break;
-        case kCenter:
-        case kAmplitude:
-        case kPeriod:
-        case kNoise:
-            if (!parseNumber(arg, c == kCenter ? -1e12 : 0, 1e12, d))
-                return bad(std::string("--") + kLongOptions[c - kPty].name + " takes a number" +
-                           (c == kCenter ? "" : " of 0 or more"));
-            (c == kCenter      ? center
-             : c == kAmplitude ? amplitude
-             : c == kPeriod    ? period
-                               : noise) = d;
-            break;
-        case kRate:
-            if (!parseNumber(arg, 0.01, 1000, d))
-                return bad("--rate takes frames a second, 0.01 to 1000");
-            o.rate = d;
-            break;
-        case kGarbage:
-        case kMalformed:
-            if (!parseNumber(arg, 0, 1, d))
-                return bad(std::string("--") + kLongOptions[c - kPty].name +
-                           " takes a chance from 0 to 1");
-            (c == kGarbage ? o.garbage : o.malformed) = d;
-            break;
-        case kDumpAfter:
-            if (!parseNumber(arg, 0, 1e7, d))
-                return bad("--dump-after takes seconds, 0 or more");
-            o.dumpAfter = d;
-            break;
-        case kDumpFile:
-            o.dumpFile = arg;
-            break;
-        case kScript:
-            o.scriptFile = arg;
-            break;
-        case kLoop:
-            o.loop = true;
-            break;
-        case kSeconds:
-            if (!parseNumber(arg, 0.001, 1e9, d))
-                return bad("--seconds takes a positive number");
-            o.seconds = d;
-            break;
-        case kCount:
-            if (!parseWhole(arg, 1, 1L << 40, n))
-                return bad("--count takes a positive whole number");
-            o.count = n;
-            break;
-        case kSeed:
-            if (!parseWhole(arg, 0, (1L << 62), n))
-                return bad("--seed takes a whole number, 0 or more");
-            o.seed = static_cast<std::uint64_t>(n);
-            break;
-        case kQuiet:
-            o.quiet = true;
-            break;
-        case kHelp:
-            return ParseResult::Help;
-        case kVersion:
-            return ParseResult::Version;
-        default:
-            return bad(GetoptRefusal('?', argc, argv));
-        }
     }
+};
+
+constexpr ParseResult kGoOn = ParseResult::Run;
+
+template <typename Out>
+ParseResult Number(Parsing& p, const char* arg, double low, double high, const char* refusal,
+                   Out& out) {
+    double d = 0;
+    if (!ParseNumber(arg, low, high, d))
+        return p.Refuse(refusal);
+    out = d;
+    return kGoOn;
+}
+
+template <typename Out>
+ParseResult Whole(Parsing& p, const char* arg, long low, long high, const char* refusal, Out& out) {
+    long n = 0;
+    if (!ParseWhole(arg, low, high, n))
+        return p.Refuse(refusal);
+    out = static_cast<Out>(n);
+    return kGoOn;
+}
+
+template <typename Field, typename Value> ParseResult Set(Field& field, const Value& value) {
+    field = value;
+    return kGoOn;
+}
+
+ParseResult Prefix(Parsing& p, std::string_view text) {
+    if (text.size() > 1 ||
+        (text.size() == 1 && std::string_view("KMmnu").find(text[0]) == std::string_view::npos))
+        return p.Refuse("--prefix takes K, M, m, n, u or an empty text");
+    p.o.prefix = text.empty() ? ' ' : text[0];
+    return kGoOn;
+}
+
+ParseResult Shape(Parsing& p, std::string_view name) {
+    if (name == "sine")
+        p.shape = SignalShape::Sine;
+    else if (name == "walk")
+        p.shape = SignalShape::Walk;
+    else if (name == "constant")
+        p.shape = SignalShape::Constant;
+    else
+        return p.Refuse("--signal takes sine, walk or constant");
+    return kGoOn;
+}
+
+// Reads the value of its option (null for an option without one) into the options.
+using Handler = ParseResult (*)(const char* arg, Parsing& p);
+
+struct OptionRow {
+    const char* name;
+    char letter; // the short option, as kelo-log has it where both have one; 0 for none
+    bool takesValue;
+    Handler handle;
+};
+
+// In the order getopt_long is given them.
+const OptionRow kOptionRows[] = {
+    // An empty name would quietly mean a pseudo-terminal without a link, or a new one.
+    {"pty", 0, true,
+     [](const char* arg, Parsing& p) {
+         if (!*arg)
+             return p.Refuse("--pty takes the name of the link to make (without --pty the "
+                             "pseudo-terminal gets none)");
+         p.o.link = arg;
+         return kGoOn;
+     }},
+    {"device", 'd', true,
+     [](const char* arg, Parsing& p) {
+         if (!*arg)
+             return p.Refuse("--device takes the path of a serial device (without --device a "
+                             "new pseudo-terminal is made)");
+         p.o.device = arg;
+         return kGoOn;
+     }},
+    {"function", 'f', true,
+     [](const char* arg, Parsing& p) {
+         if (std::string_view(arg).size() != 1 || arg[0] < 'A' || arg[0] > 'T')
+             return p.Refuse("--function takes one letter A..T");
+         p.o.schedule = {{arg[0], 0}};
+         return kGoOn;
+     }},
+    {"schedule", 0, true,
+     [](const char* arg, Parsing& p) {
+         return ParseSchedule(arg, p.o.schedule, p.error) ? kGoOn : ParseResult::Error;
+     }},
+    {"value", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.value, arg); }},
+    {"prefix", 0, true, [](const char* arg, Parsing& p) { return Prefix(p, arg); }},
+    {"unit", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.unit, arg); }},
+    {"ac", 0, false, [](const char*, Parsing& p) { return Set(p.o.ac, true); }},
+    {"dc", 0, false, [](const char*, Parsing& p) { return Set(p.o.ac, false); }},
+    {"aux", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.auxValue, arg); }},
+    {"aux-unit", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.auxUnit, arg); }},
+    {"aux-ac", 0, false, [](const char*, Parsing& p) { return Set(p.o.auxAc, true); }},
+    {"signal", 0, true, [](const char* arg, Parsing& p) { return Shape(p, arg); }},
+    {"center", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, -1e12, 1e12, "--center takes a number", p.center);
+     }},
+    {"amplitude", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e12, "--amplitude takes a number of 0 or more", p.amplitude);
+     }},
+    {"period", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e12, "--period takes a number of 0 or more", p.period);
+     }},
+    {"noise", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e12, "--noise takes a number of 0 or more", p.noise);
+     }},
+    {"rate", 'r', true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0.01, 1000, "--rate takes frames a second, 0.01 to 1000", p.o.rate);
+     }},
+    {"garbage", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1, "--garbage takes a chance from 0 to 1", p.o.garbage);
+     }},
+    {"malformed", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1, "--malformed takes a chance from 0 to 1", p.o.malformed);
+     }},
+    {"dump-after", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0, 1e7, "--dump-after takes seconds, 0 or more", p.o.dumpAfter);
+     }},
+    {"dump-file", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.dumpFile, arg); }},
+    {"script", 0, true, [](const char* arg, Parsing& p) { return Set(p.o.scriptFile, arg); }},
+    {"loop", 0, false, [](const char*, Parsing& p) { return Set(p.o.loop, true); }},
+    {"seconds", 's', true,
+     [](const char* arg, Parsing& p) {
+         return Number(p, arg, 0.001, 1e9, "--seconds takes a positive number", p.o.seconds);
+     }},
+    {"count", 'n', true,
+     [](const char* arg, Parsing& p) {
+         return Whole(p, arg, 1, 1L << 40, "--count takes a positive whole number", p.o.count);
+     }},
+    {"seed", 0, true,
+     [](const char* arg, Parsing& p) {
+         return Whole(p, arg, 0, 1L << 62, "--seed takes a whole number, 0 or more", p.o.seed);
+     }},
+    {"quiet", 'q', false, [](const char*, Parsing& p) { return Set(p.o.quiet, true); }},
+    {"help", 'h', false, [](const char*, Parsing&) { return ParseResult::Help; }},
+    {"version", 'V', false, [](const char*, Parsing&) { return ParseResult::Version; }},
+};
+
+// ':' first: a missing value is told apart from an unknown option.
+const GetoptTable& Getopt() {
+    static const GetoptTable table = [] {
+        std::vector<GetoptRow> rows;
+        for (const OptionRow& row : kOptionRows)
+            rows.push_back({row.name, row.letter, row.takesValue});
+        return GetoptTable(":", std::move(rows));
+    }();
+    return table;
+}
+
+// What is not given keeps the first function's own signal.
+void LaySignal(Parsing& p) {
+    if (!p.shape && !p.center && !p.amplitude && !p.period && !p.noise)
+        return;
+    SignalParams signal = DefaultSetup(p.o.schedule.front().function).signal;
+    signal.shape = p.shape.value_or(signal.shape);
+    signal.center = p.center.value_or(signal.center);
+    signal.amplitude = p.amplitude.value_or(signal.amplitude);
+    signal.period = p.period.value_or(signal.period);
+    signal.noise = p.noise.value_or(signal.noise);
+    p.o.signal = signal;
+}
+
+// What only the whole line shows.
+ParseResult CheckWholeLine(int argc, char** argv, Parsing& p) {
     if (optind < argc)
-        return bad("unexpected argument " + EchoText(argv[optind]));
-    if (!o.link.empty() && !o.device.empty())
-        return bad("--pty and --device exclude each other");
-    if (shape || center || amplitude || period || noise) {
-        // What is not given keeps the first function's own signal.
-        SignalParams signal = defaultSetup(o.schedule.front().function).signal;
-        signal.shape = shape.value_or(signal.shape);
-        signal.center = center.value_or(signal.center);
-        signal.amplitude = amplitude.value_or(signal.amplitude);
-        signal.period = period.value_or(signal.period);
-        signal.noise = noise.value_or(signal.noise);
-        o.signal = signal;
-    }
+        return p.Refuse("unexpected argument " + EchoText(argv[optind]));
+    if (!p.o.link.empty() && !p.o.device.empty())
+        return p.Refuse("--pty and --device exclude each other");
+    LaySignal(p);
     // Every schedule entry must make frames the meter could send.
-    for (const ScheduleEntry& e : o.schedule) {
+    for (const ScheduleEntry& e : p.o.schedule) {
         try {
-            ReadingSource(setupFor(o, e.function), o.seed).frameAt(0);
+            ReadingSource(SetupFor(p.o, e.function), p.o.seed).FrameAt(0);
         } catch (const std::exception& ex) {
-            error = std::string("function ") + e.function + ": " + ex.what();
-            return ParseResult::Error;
+            return p.Refuse(std::string("function ") + e.function + ": " + ex.what());
         }
     }
     return ParseResult::Run;
 }
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
-    return ReadToolInput(path, out, error);
+// A prefix alone pins the range to it.
+void PinRange(ReadingSetup& s, char prefix, bool signalGiven) {
+    std::vector<Range> ranges;
+    for (const Range& r : s.ranges)
+        if (r.prefix == prefix)
+            ranges.push_back(r);
+    if (ranges.empty())
+        ranges.push_back(Range{prefix, 3});
+    s.ranges = ranges;
+    if (signalGiven || s.signal.center == 0)
+        return;
+    // The function's own signal would sit outside the pinned range and read as over range
+    // throughout; it is moved to some 40 % of the highest range's full scale.
+    const Range& top =
+        *std::min_element(ranges.begin(), ranges.end(),
+                          [](const Range& a, const Range& b) { return a.decimals < b.decimals; });
+    const double fullScale = 3999.0 / std::pow(10.0, top.decimals) * PrefixFactor(top.prefix);
+    const double k = 0.4 * fullScale / std::fabs(s.signal.center);
+    s.signal.center *= k;
+    s.signal.amplitude *= k;
+    s.signal.noise *= k;
 }
 
-std::string runSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
-    auto count = [](auto n, const char* one) {
-        return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
-    };
-    std::string text = "sent " + count(frames, "frame") + " (" + count(bytesSent, "byte") + ")";
-    if (bytesUnread > 0)
-        text += "; " + count(bytesUnread, "byte") +
-                " of them passed while nothing was reading the line, as on a real cable";
-    return text;
-}
-
-std::string dumpFrame(const Options& o) {
-    if (o.dumpFile.empty()) {
-        auto image = defaultDumpImage();
-        return composeDumpFrame(image);
-    }
-    std::string bytes, error;
-    if (!readWholeFile(o.dumpFile, bytes, error))
-        throw std::runtime_error(error);
-    if (bytes.size() == kDumpFrameLength && bytes[0] == kStx && bytes[1] == kDumpLetter)
-        return bytes;
-    if (bytes.size() != kDumpImageLength)
-        throw std::runtime_error(o.dumpFile + " has " + std::to_string(bytes.size()) +
-                                 " bytes; a dump image has 1022 (or 1024 starting STX 'Z')");
-    std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
-    return composeDumpFrame(image);
-}
-
-} // namespace kelosim
-
-namespace kelosim {
-
-std::string usageText() {
-    std::string text = R"(Usage: kelo-meter [OPTION]...
+constexpr char kUsage[] = R"(Usage: kelo-meter [OPTION]...
 Plays the meter at the other end of the serial cable: sends 26-character frames at the pace of
 a 9600 baud 8N1 line, as the meter sends the content of its display.
 
@@ -459,8 +301,133 @@ Timing and ending:
 could not be opened, 2 bad options or script.
 
 )";
-    text += scriptFormatHelp();
+
+} // namespace
+
+std::size_t ScheduleIndex(const std::vector<ScheduleEntry>& schedule, double t) {
+    double cycle = 0;
+    for (const auto& entry : schedule)
+        cycle += entry.seconds;
+    if (schedule.size() <= 1 || cycle <= 0)
+        return 0;
+    // An untimed last entry holds for good; otherwise the schedule repeats.
+    double at = schedule.back().seconds > 0 ? std::fmod(t, cycle) : t;
+    for (std::size_t i = 0; i + 1 < schedule.size(); ++i) {
+        if (at < schedule[i].seconds)
+            return i;
+        at -= schedule[i].seconds;
+    }
+    return schedule.size() - 1;
+}
+
+bool ParseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error) {
+    std::vector<ScheduleEntry> entries;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        ScheduleEntry e;
+        if (item.empty() || item[0] < 'A' || item[0] > 'T') {
+            error = "schedule entry '" + item + "' must start with a function letter A..T";
+            return false;
+        }
+        e.function = item[0];
+        if (item.size() > 1) {
+            if (item[1] != ':' || !ParseNumber(item.c_str() + 2, 0.05, 1e6, e.seconds)) {
+                error = "schedule entry '" + item + "' must be LETTER:SECONDS (0.05 and up)";
+                return false;
+            }
+        } else if (!in.eof()) {
+            error = "schedule entry '" + item + "' needs :SECONDS (only the last may omit it)";
+            return false;
+        }
+        entries.push_back(e);
+    }
+    if (entries.empty()) {
+        error = "the schedule is empty";
+        return false;
+    }
+    out = std::move(entries);
+    return true;
+}
+
+ReadingSetup SetupFor(const Options& o, char function) {
+    ReadingSetup s = DefaultSetup(function);
+    if (o.ac)
+        s.ac = *o.ac;
+    if (o.unit)
+        s.unit = *o.unit;
+    if (o.value) {
+        s.fixedValue = true;
+        s.value = *o.value;
+        s.prefix = o.prefix.value_or(' ');
+    } else if (o.prefix) {
+        PinRange(s, *o.prefix, o.signal.has_value());
+    }
+    if (o.signal)
+        s.signal = *o.signal;
+    if (o.auxValue || o.auxUnit) {
+        s.fixedAux = true;
+        s.auxValue = o.auxValue.value_or("");
+        s.auxUnit = o.auxUnit.value_or("");
+    }
+    if (o.auxAc)
+        s.auxAc = *o.auxAc;
+    return s;
+}
+
+ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+    // 0, not 1: glibc then also forgets where it was inside a cluster of short options, which
+    // would point into the arguments of an earlier call.
+    optind = 0;
+    opterr = 0;
+    Parsing p{o, error, {}, {}, {}, {}, {}};
+    int c;
+    const GetoptTable& table = Getopt();
+    while ((c = getopt_long(argc, argv, table.ShortOptions(), table.LongOptions(), nullptr)) !=
+           -1) {
+        const int row = table.RowOf(c);
+        if (row < 0)
+            return p.Refuse(GetoptRefusal(c == ':' ? ':' : '?', argc, argv));
+        if (const ParseResult r = kOptionRows[row].handle(optarg, p); r != kGoOn)
+            return r;
+    }
+    return CheckWholeLine(argc, argv, p);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
+    return ReadToolInput(path, out, error);
+}
+
+std::string RunSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
+    auto count = [](auto n, const char* one) {
+        return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+    };
+    std::string text = "sent " + count(frames, "frame") + " (" + count(bytesSent, "byte") + ")";
+    if (bytesUnread > 0)
+        text += "; " + count(bytesUnread, "byte") +
+                " of them passed while nothing was reading the line, as on a real cable";
     return text;
+}
+
+std::string DumpFrame(const Options& o) {
+    if (o.dumpFile.empty()) {
+        auto image = DefaultDumpImage();
+        return ComposeDumpFrame(image);
+    }
+    std::string bytes, error;
+    if (!ReadWholeFile(o.dumpFile, bytes, error))
+        throw std::runtime_error(error);
+    if (bytes.size() == kDumpFrameLength && bytes[0] == kStx && bytes[1] == kDumpLetter)
+        return bytes;
+    if (bytes.size() != kDumpImageLength)
+        throw std::runtime_error(o.dumpFile + " has " + std::to_string(bytes.size()) +
+                                 " bytes; a dump image has 1022 (or 1024 starting STX 'Z')");
+    std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+    return ComposeDumpFrame(image);
+}
+
+std::string UsageText() {
+    return kUsage + std::string(ScriptFormatHelp());
 }
 
 } // namespace kelosim

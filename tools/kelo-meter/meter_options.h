@@ -43,29 +43,29 @@ struct Options {
 
 enum class ParseResult { Run, Help, Version, Error };
 
-ParseResult parseOptions(int argc, char** argv, Options& out, std::string& error);
+ParseResult ParseOptions(int argc, char** argv, Options& out, std::string& error);
 
 // "B:5,A:5,E" — function letters with seconds each, cycled; the last may omit its time, and
 // then stays on once the others have had theirs.
-bool parseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error);
+bool ParseSchedule(const std::string& text, std::vector<ScheduleEntry>& out, std::string& error);
 
 // The entry that plays `t` seconds after the start.
-std::size_t scheduleIndex(const std::vector<ScheduleEntry>& schedule, double t);
+std::size_t ScheduleIndex(const std::vector<ScheduleEntry>& schedule, double t);
 
 // The function's defaults with the fixed fields of the command line laid over them.
-ReadingSetup setupFor(const Options& o, char function);
+ReadingSetup SetupFor(const Options& o, char function);
 
-std::string usageText();
+std::string UsageText();
 
 // The last line on stderr. Bytes sent while nothing read the line (no program had the port open,
 // or it left them unread) are gone, as on a real cable; that is not a fault of the simulator.
-std::string runSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread);
+std::string RunSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread);
 
 // The whole file, "-" standard input; false with "cannot read PATH: REASON".
-bool readWholeFile(const std::string& path, std::string& out, std::string& error);
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error);
 
 // The dump frame to send: the built-in image, or --dump-file's 1022 bytes (or 1024 bytes that
 // already start with STX and 'Z'). Throws std::runtime_error for a file that is neither.
-std::string dumpFrame(const Options& o);
+std::string DumpFrame(const Options& o);
 
 } // namespace kelosim

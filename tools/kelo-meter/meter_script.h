@@ -1,7 +1,7 @@
 #pragma once
 
 // Scripted meter output: a text file of frames, junk, pauses and dumps played in order.
-// The format is described by scriptFormatHelp().
+// The format is described by ScriptFormatHelp().
 
 #include <optional>
 #include <string>
@@ -37,13 +37,13 @@ struct ParsedScript {
 };
 
 // Parses a whole script. Stops at the first bad line, which is reported with its number.
-ParsedScript parseScript(std::string_view text);
+ParsedScript ParseScript(std::string_view text);
 
 // Turns the escapes \xHH, \r, \n, \t, \s (blank), \\ and \" into bytes. Returns false with a
 // message for an unknown or incomplete escape.
-bool unescape(std::string_view text, std::string& out, std::string& error);
+bool Unescape(std::string_view text, std::string& out, std::string& error);
 
 // The format as the --help text gives it.
-std::string_view scriptFormatHelp();
+std::string_view ScriptFormatHelp();
 
 } // namespace kelosim

@@ -36,10 +36,10 @@ using Rng = std::mt19937_64;
 
 // Blanks, then an optional sign, then digits with at most one point; exactly 6 characters.
 // Six blanks (an empty display) count as valid.
-bool isValueText(std::string_view text);
+bool IsValueText(std::string_view text);
 
 // Right-aligns text to 6 characters; returns it unchanged when longer.
-std::string padValue(std::string_view text);
+std::string PadValue(std::string_view text);
 
 struct FrameFields {
     char function = 'B';
@@ -56,13 +56,13 @@ struct FrameFields {
 // The 26 characters of a MeterFrame. Value texts are right-aligned and units left-aligned to
 // their width. Throws std::invalid_argument for a letter outside 'A'..'T', a prefix other than
 // K, M, m, n, u or blank, a value text that the meter could not show, or a field too wide.
-std::string composeFrame(char function, bool ac, std::string_view value, char prefix,
+std::string ComposeFrame(char function, bool ac, std::string_view value, char prefix,
                          std::string_view unit3, std::string_view auxValue = {},
                          std::string_view auxUnit4 = {}, bool auxAc = false, char last = kFrameEnd);
-std::string composeFrame(const FrameFields& fields);
+std::string ComposeFrame(const FrameFields& fields);
 
 // STX, 'Z' and the image. Throws std::invalid_argument unless the image has 1022 bytes.
-std::string composeDumpFrame(std::span<const std::uint8_t> image);
+std::string ComposeDumpFrame(std::span<const std::uint8_t> image);
 
 // ---- display rules -----------------------------------------------------------------------
 
@@ -70,16 +70,16 @@ std::string composeDumpFrame(std::span<const std::uint8_t> image);
 // shows it: " 1.234", "-12.34", "  0.00", "  1234". A reading at or beyond full scale shows
 // full scale (" 3.999", " 39.99", " 399.9", "  3999", negative alike), which a receiver reads
 // as over range. Throws std::invalid_argument for other decimal positions.
-std::string formatValue(double value, int decimals);
+std::string FormatValue(double value, int decimals);
 
 // True when the reading rounds to 3999 counts or more in magnitude at that decimal position.
-bool isOverRange(double value, int decimals);
+bool IsOverRange(double value, int decimals);
 
-// formatValue with another count limit (the auxiliary display has 9999).
-std::string formatDigits(double value, int decimals, long countLimit);
+// FormatValue with another count limit (the auxiliary display has 9999).
+std::string FormatDigits(double value, int decimals, long countLimit);
 
 // Multiplier of a unit prefix character (blank and unknown characters give 1).
-double prefixFactor(char prefix);
+double PrefixFactor(char prefix);
 
 // A measuring range: where the point stands and which prefix the reading carries, so the
 // "4 V" range shows 3.999 and "400m" shows 399.9 with prefix 'm'.
@@ -91,11 +91,11 @@ struct Range {
 
 // "4", "40", "400" or "4000" with an optional prefix letter: "400m", "4K", "40M". Returns false
 // for anything else.
-bool parseRange(std::string_view text, Range& out);
-std::string rangeName(const Range& range);
+bool ParseRange(std::string_view text, Range& out);
+std::string RangeName(const Range& range);
 
 // Display counts of a value (in base units, e.g. volts) in a range, rounded; magnitude only.
-long rangeCounts(double value, const Range& range);
+long RangeCounts(double value, const Range& range);
 
 // Picks the range of a reading. With several ranges it autoranges like the meter: up as soon as
 // the reading is over range, down only when it fits the lower range with some margin, so the
@@ -103,13 +103,13 @@ long rangeCounts(double value, const Range& range);
 class Ranger {
 public:
     Ranger(std::vector<Range> ladder, long countLimit = kMainCountLimit);
-    const Range& pick(double value);
+    const Range& Pick(double value);
 
 private:
-    std::vector<Range> ladder_;
-    long countLimit_;
-    std::size_t current_ = 0;
-    bool started_ = false;
+    std::vector<Range> m_ladder;
+    long m_countLimit;
+    std::size_t m_current = 0;
+    bool m_started = false;
 };
 
 // ---- signal ------------------------------------------------------------------------------
@@ -128,14 +128,14 @@ struct SignalParams {
 class Signal {
 public:
     Signal(const SignalParams& params, std::uint64_t seed);
-    double at(double t);
+    double At(double t);
 
 private:
-    SignalParams p_;
-    Rng rng_;
-    std::normal_distribution<double> gauss_{0.0, 1.0};
-    double walk_;
-    double lastT_ = 0;
+    SignalParams m_params;
+    Rng m_rng;
+    std::normal_distribution<double> m_gauss{0.0, 1.0};
+    double m_walk;
+    double m_lastT = 0;
 };
 
 // ---- functions ---------------------------------------------------------------------------
@@ -173,43 +173,43 @@ struct ReadingSetup {
 
 // The meter's defaults for a function letter 'A'..'T': unit, ranges and a plausible reading.
 // Throws std::invalid_argument for other letters.
-ReadingSetup defaultSetup(char function);
+ReadingSetup DefaultSetup(char function);
 
 // Human name of a function letter ("DCV", "OHM", ...), empty for other letters.
-std::string_view functionName(char function);
+std::string_view FunctionName(char function);
 
 // Makes the frames of one function, one reading per call.
 class ReadingSource {
 public:
     ReadingSource(ReadingSetup setup, std::uint64_t seed);
-    FrameFields fieldsAt(double t);
-    std::string frameAt(double t) { return composeFrame(fieldsAt(t)); }
+    FrameFields FieldsAt(double t);
+    std::string FrameAt(double t) { return ComposeFrame(FieldsAt(t)); }
 
 private:
-    ReadingSetup setup_;
-    Signal signal_;
-    Ranger ranger_;
-    Ranger auxRanger_;
-    Rng rng_;
-    std::normal_distribution<double> gauss_{0.0, 1.0};
+    ReadingSetup m_setup;
+    Signal m_signal;
+    Ranger m_ranger;
+    Ranger m_auxRanger;
+    Rng m_rng;
+    std::normal_distribution<double> m_gauss{0.0, 1.0};
 };
 
 // ---- line trouble ------------------------------------------------------------------------
 
 // Random junk as a line picks it up. Never contains STX, so it cannot fake a frame start.
-std::string junkBytes(Rng& rng, std::size_t count);
+std::string JunkBytes(Rng& rng, std::size_t count);
 
 enum class Damage { BadValueChar, Truncated, UnknownFunction };
 
 // A copy of a frame spoilt in the given way: a comma or letter in the value text, the frame cut
 // off after 2..24 characters, or a function letter outside 'A'..'T'.
-std::string damageFrame(std::string_view frame, Damage damage, Rng& rng);
+std::string DamageFrame(std::string_view frame, Damage damage, Rng& rng);
 
 // ---- dump --------------------------------------------------------------------------------
 
 // A fixed memory image that looks like a logic capture: counters, clocks, a serial line with
 // chip select, Gray code, a walking bit, PWM, a Johnson counter and a pseudo-random tail.
 // Byte i is sample i; bit k of each byte is trace k.
-std::array<std::uint8_t, kDumpImageLength> defaultDumpImage();
+std::array<std::uint8_t, kDumpImageLength> DefaultDumpImage();
 
 } // namespace kelosim
