@@ -430,42 +430,64 @@ bool CMqttPublisher::FlushDue(Clock::time_point now) const {
     return (room && batch) || (m_bLastPending && (now >= m_lastAloneAt || m_bStopping));
 }
 
-// Hands the waiting readings to the library (and the newest to <prefix>/last when its time
-// has come), then writes them out.
-void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
+// What one flush sends: the readings with the announcements due before each, and the newest
+// for <prefix>/last when its time has come.
+struct CMqttPublisher::Batch {
     std::vector<QueuedReading> items;
     std::vector<std::vector<HaAnnouncement>> announce;
     std::optional<QueuedReading> last;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!FlushDue(now))
-            return;
-        if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
-            items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
-        for (const QueuedReading& item : items)
-            announce.push_back(TakeAnnouncements(item.seq));
-        if (!items.empty()) {
-            m_lastReading = items.back();
-            m_bLastPending = true;
-            m_bBatching = items.size() > 1;
-            m_nextFlush = now + kBatch;
-            // A lone reading too soon for <prefix>/last waits for the next, which takes its
-            // place there; alone it goes only when none has come a second after it.
-            m_lastAloneAt =
-                std::max(m_nextLast, m_bBatching ? m_nextFlush : now + kLastEvery + kSlack);
-        }
-        if (m_bLastPending && (now >= m_nextLast || m_bStopping)) {
-            last = m_lastReading;
-            m_bLastPending = false;
-            m_nextLast = now + kLastEvery;
-        }
+};
+
+// Takes the batch from the queue; false when nothing is due.
+bool CMqttPublisher::TakeBatch(Clock::time_point now, Batch& batch) {
+    std::lock_guard lock(m_mutex);
+    if (!FlushDue(now))
+        return false;
+    if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
+        batch.items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
+    for (const QueuedReading& item : batch.items)
+        batch.announce.push_back(TakeAnnouncements(item.seq));
+    if (!batch.items.empty()) {
+        m_lastReading = batch.items.back();
+        m_bLastPending = true;
+        m_bBatching = batch.items.size() > 1;
+        m_nextFlush = now + kBatch;
+        // A lone reading too soon for <prefix>/last waits for the next, which takes its
+        // place there; alone it goes only when none has come a second after it.
+        m_lastAloneAt = std::max(m_nextLast, m_bBatching ? m_nextFlush : now + kLastEvery + kSlack);
     }
+    if (m_bLastPending && (now >= m_nextLast || m_bStopping)) {
+        batch.last = m_lastReading;
+        m_bLastPending = false;
+        m_nextLast = now + kLastEvery;
+    }
+    return true;
+}
+
+// The connection went during the batch: what the library did not take waits for the next.
+void CMqttPublisher::PutBack(Batch& batch, std::size_t sent) {
+    std::vector<QueuedReading> rest(std::make_move_iterator(batch.items.begin() + sent),
+                                    std::make_move_iterator(batch.items.end()));
+    std::lock_guard lock(m_mutex);
+    const std::uint64_t before = m_queue.Dropped();
+    m_queue.PutBack(std::move(rest));
+    m_nDropped += m_queue.Dropped() - before;
+    m_bLastPending = true;
+    m_lastAloneAt = std::max(m_nextLast, m_nextFlush);
+}
+
+// Hands the due readings to the library, then writes them out.
+void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
+    Batch batch;
+    if (!TakeBatch(now, batch))
+        return;
+    const std::vector<QueuedReading>& items = batch.items;
     std::vector<std::string> texts;
     texts.reserve(items.size());
     for (const QueuedReading& item : items)
         texts.push_back(ReadingJson(item.Sample(), item.device, item.seq, m_options.tags));
-    const std::size_t sent = Publish(mosq, texts, announce);
-    if (last && sent == items.size()) {
+    const std::size_t sent = Publish(mosq, texts, batch.announce);
+    if (const auto& last = batch.last; last && sent == items.size()) {
         const std::string text =
             !items.empty() && last->seq == items.back().seq
                 ? texts.back()
@@ -473,18 +495,9 @@ void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
         mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(), static_cast<int>(text.size()),
                           text.data(), 1, true);
     }
-    if (sent < items.size()) {
-        // The connection went during the batch: the rest waits for the next one.
-        std::vector<QueuedReading> rest(std::make_move_iterator(items.begin() + sent),
-                                        std::make_move_iterator(items.end()));
-        std::lock_guard lock(m_mutex);
-        const std::uint64_t before = m_queue.Dropped();
-        m_queue.PutBack(std::move(rest));
-        m_nDropped += m_queue.Dropped() - before;
-        m_bLastPending = true;
-        m_lastAloneAt = std::max(m_nextLast, m_nextFlush);
-    }
-    if (!items.empty() || last)
+    if (sent < items.size())
+        PutBack(batch, sent);
+    if (!items.empty() || batch.last)
         WriteCorked(mosq);
 }
 

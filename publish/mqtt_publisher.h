@@ -74,6 +74,9 @@ private:
     void Loop(mosquitto* mosq);
     bool Finished(mosquitto* mosq, Clock::time_point now);
     void Flush(mosquitto* mosq, Clock::time_point now);
+    struct Batch;
+    bool TakeBatch(Clock::time_point now, Batch& batch);
+    void PutBack(Batch& batch, std::size_t sent);
     std::size_t Publish(mosquitto* mosq, const std::vector<std::string>& texts,
                         const std::vector<std::vector<HaAnnouncement>>& announce);
     void Wait(mosquitto* mosq, int timeoutMs);
