@@ -125,6 +125,11 @@ TEST_F(Closing, TheQuestionIsAnsweredFromTheKeyboard) {
         }
         for (QAbstractButton* b : box->buttons())
             texts.append(b->text());
+        // A mnemonic is a shortcut of the box's window: it only works once the box is the
+        // active window, which the platform may say a moment after the box is up. (The box's
+        // QWindow counts as active while its parent is, so qWaitForWindowActive cannot tell.)
+        if (!QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 10000))
+            ADD_FAILURE() << "the question never became the active window";
         QTest::keyClick(box, Qt::Key_D, Qt::AltModifier);
     });
     CloseBox(Window(0));
