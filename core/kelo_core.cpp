@@ -55,13 +55,11 @@ const CoreCommand* FindCommand(int id) {
     return nullptr;
 }
 
-} // namespace
-
-namespace {
 CKeloScreen& NoScreen() {
     static CKeloScreen screen;
     return screen;
 }
+
 } // namespace
 
 CKeloCore::CKeloCore()

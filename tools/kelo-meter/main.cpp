@@ -6,6 +6,7 @@
 #include "meter_script.h"
 #include "meter_sim.h"
 
+#include "platform/tool_input.h"
 #include "resources/version.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ bool LoadScript(const Options& o, std::vector<ScriptStep>& script) {
     if (o.scriptFile.empty())
         return true;
     std::string text, error;
-    if (!ReadWholeFile(o.scriptFile, text, error)) {
+    if (!ReadToolInput(o.scriptFile, text, error)) {
         std::fprintf(stderr, "kelo-meter: %s\n", error.c_str());
         return false;
     }

@@ -394,10 +394,6 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string& error) 
     return CheckWholeLine(argc, argv, p);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
-    return ReadToolInput(path, out, error);
-}
-
 std::string RunSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread) {
     auto count = [](auto n, const char* one) {
         return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
@@ -415,7 +411,7 @@ std::string DumpFrame(const Options& o) {
         return ComposeDumpFrame(image);
     }
     std::string bytes, error;
-    if (!ReadWholeFile(o.dumpFile, bytes, error))
+    if (!ReadToolInput(o.dumpFile, bytes, error))
         throw std::runtime_error(error);
     if (bytes.size() == kDumpFrameLength && bytes[0] == kStx && bytes[1] == kDumpLetter)
         return bytes;

@@ -61,9 +61,6 @@ std::string UsageText();
 // or it left them unread) are gone, as on a real cable; that is not a fault of the simulator.
 std::string RunSummary(long frames, std::size_t bytesSent, std::size_t bytesUnread);
 
-// The whole file, "-" standard input; false with "cannot read PATH: REASON".
-bool ReadWholeFile(const std::string& path, std::string& out, std::string& error);
-
 // The dump frame to send: the built-in image, or --dump-file's 1022 bytes (or 1024 bytes that
 // already start with STX and 'Z'). Throws std::runtime_error for a file that is neither.
 std::string DumpFrame(const Options& o);
