@@ -48,10 +48,17 @@ std::string LocalClockText(std::time_t time) {
 
 std::string ComposeLogLine(MeterReading& r, const FunctionResult& function,
                            const DecodedExtras& extras, std::string_view clock) {
+    std::string line;
+    ComposeLogLine(r, function, extras, clock, line);
+    return line;
+}
+
+void ComposeLogLine(MeterReading& r, const FunctionResult& function, const DecodedExtras& extras,
+                    std::string_view clock, std::string& line) {
     std::memcpy(r.m_szAcMark.data(), "   ", 4);
     std::memcpy(r.m_szAuxAcMark.data(), "   ", 4);
 
-    std::string line;
+    line.clear();
     line.reserve(kLogLineLength);
     line += ' ';
     AppendFixed(line, clock, 8);
@@ -72,7 +79,6 @@ std::string ComposeLogLine(MeterReading& r, const FunctionResult& function,
     AppendFixed(line, function.label, 20);
     AppendFixed(line, function.bLogic ? Text(extras.szValueAsReceived) : Text(r.m_szValue), 6);
     std::replace(line.begin(), line.end(), 'u', kMicroSign);
-    return line;
 }
 
 LogLineFields ReadLogLine(std::string_view line) {

@@ -53,6 +53,9 @@ std::string LocalClockText(std::time_t time);
 // to 8 characters. Every 'u' in the line becomes the micro sign 0xB5.
 std::string ComposeLogLine(MeterReading& reading, const FunctionResult& function,
                            const DecodedExtras& extras, std::string_view clock);
+// The same into line, whose memory a run keeps from one sample to the next.
+void ComposeLogLine(MeterReading& reading, const FunctionResult& function,
+                    const DecodedExtras& extras, std::string_view clock, std::string& line);
 
 // What the last logged reading was, so that a log keeps one function and range.
 struct LastLogged {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,8 +175,11 @@ public:
     CNoDataWatch m_noData;
     CReadingLog m_log;
     // The moment each line of a live run's log was taken, for its export; a log read from a
-    // file has none (its lines hold only their clocks).
+    // file has none (its lines hold only their clocks). The last times are the last lines'; it
+    // may still hold some of lines the log has dropped: LineTimes() is what is in force.
     std::vector<std::chrono::system_clock::time_point> m_lineTimes;
+    // The times of the log's lines, one a line; fewer when some lines have none.
+    std::span<const std::chrono::system_clock::time_point> LineTimes() const;
     CRScom m_portParams;
 
     // Run flags: the only inputs of the run-state update rules.
@@ -247,6 +251,9 @@ private:
     // The tick's steps after a frame was handed over.
     void TakeDump();
     void TakeReading(std::chrono::system_clock::time_point now);
+    // The composed line into the log and to every listener.
+    void LogSample(std::chrono::system_clock::time_point now, const DecodedExtras& extras,
+                   bool overRange);
     // The port went away mid-run: stop as Stop does, keep the log, say so once.
     void OnDeviceLost();
     // After each poll of a running port (no_data_watch.cpp).
@@ -271,6 +278,7 @@ private:
     template <typename Call> void TellListeners(Call call);
 
     std::vector<CSampleListener*> m_sampleListeners;
+    std::string m_strLogLine; // the line of the sample being taken, its memory kept
     CKeloScreen* m_screen = nullptr;
 };
 

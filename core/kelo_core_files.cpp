@@ -148,7 +148,7 @@ bool CKeloCore::HasUnsavedData() const {
 bool CKeloCore::ExportCsvFile(const std::string& path, datafiles::CsvStyle style) {
     std::string error;
     if (!WriteWholeFile(
-            path, datafiles::ComposeCsvFile(m_log, m_lineTimes, m_limitWatch.InForce(), style),
+            path, datafiles::ComposeCsvFile(m_log, LineTimes(), m_limitWatch.InForce(), style),
             error)) {
         KeloMessageBox("File Save Error!\n" + error);
         return false;

@@ -20,10 +20,20 @@ constexpr char kDeviceLostMessage[] =
 } // namespace
 
 template <typename Call> void CKeloCore::TellListeners(Call call) {
-    // A copy: a listener may take itself off the list while it is told.
-    const std::vector<CSampleListener*> listeners = m_sampleListeners;
-    for (CSampleListener* l : listeners)
-        call(*l);
+    // A copy: a listener may take itself off the list while it is told. The few listeners a
+    // window or kelo-log has are copied onto the stack, so a tick allocates nothing for them.
+    constexpr std::size_t kOnStack = 8;
+    if (m_sampleListeners.size() > kOnStack) {
+        const std::vector<CSampleListener*> listeners = m_sampleListeners;
+        for (CSampleListener* l : listeners)
+            call(*l);
+        return;
+    }
+    std::array<CSampleListener*, kOnStack> listeners;
+    const auto end =
+        std::copy(m_sampleListeners.begin(), m_sampleListeners.end(), listeners.begin());
+    for (auto l = listeners.begin(); l != end; ++l)
+        call(**l);
 }
 
 void CKeloCore::AddSampleListener(CSampleListener* listener) {
@@ -101,28 +111,15 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
         TellListeners([](CSampleListener& l) { l.OnLogEmptied(kUnlistedFunction); });
         return;
     }
-    const std::string line = ComposeLogLine(
-        *this, function, extras, LocalClockText(std::chrono::system_clock::to_time_t(now)));
+    ComposeLogLine(*this, function, extras,
+                   LocalClockText(std::chrono::system_clock::to_time_t(now)), m_strLogLine);
     m_screen->SetItemFont(IDC_LOG_LIST, KeloFont::List);
     if (StartsNewLog(*this, function.nRangeCode)) {
         ClearLogList();
         TellListeners([](CSampleListener& l) { l.OnLogEmptied(kRangeChange); });
         return;
     }
-    m_log.AppendSample(line);
-    m_lineTimes.push_back(now);
-    if (m_lineTimes.size() > m_log.Count())
-        m_lineTimes.erase(m_lineTimes.begin(),
-                          m_lineTimes.end() - static_cast<std::ptrdiff_t>(m_log.Count()));
-    m_bLogUnsaved = 1;
-    m_screen->SelectLogLine(LogLineCount() - 1);
-    LoggedSample sample;
-    sample.line = line;
-    sample.valueAsReceived = extras.szValueAsReceived.data();
-    sample.bOverRange = function.bOverRange;
-    sample.time = now;
-    sample.limit = LimitWord(JudgeLimit(sample));
-    TellListeners([&sample](CSampleListener& l) { l.OnSampleLogged(sample); });
+    LogSample(now, extras, function.bOverRange);
     AddToAverage(m_fValue);
 
     switch (m_nViewMode) {
@@ -137,11 +134,40 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
     default:
         break;
     }
+    const PanelChanges derived =
+        ShowDerived(*this, extras.dScaledValue, m_nDbRefOhms, m_fDbRefKOhms);
+    if (!m_screen->ShowsReadings())
+        return;
     m_screen->ShowItem(IDC_AUX_VALUE, true);
     m_screen->ShowItem(IDC_UNIT, true);
     m_screen->ShowItem(IDC_AUX_UNIT, true);
-    ApplyPanel(ShowDerived(*this, extras.dScaledValue, m_nDbRefOhms, m_fDbRefKOhms));
+    ApplyPanel(derived);
     ApplyPanel(ReadingDisplay(*this, function.bOverRange));
+}
+
+void CKeloCore::LogSample(std::chrono::system_clock::time_point now, const DecodedExtras& extras,
+                          bool overRange) {
+    m_log.AppendSample(m_strLogLine);
+    m_lineTimes.push_back(now);
+    // The times of lines the log dropped go in batches, not in a move of them all a sample.
+    if (m_lineTimes.size() >= 2 * m_log.Count())
+        m_lineTimes.erase(m_lineTimes.begin(),
+                          m_lineTimes.end() - static_cast<std::ptrdiff_t>(m_log.Count()));
+    m_bLogUnsaved = 1;
+    m_screen->SelectLogLine(LogLineCount() - 1);
+    LoggedSample sample;
+    sample.line = m_strLogLine;
+    sample.valueAsReceived = extras.szValueAsReceived.data();
+    sample.bOverRange = overRange;
+    sample.time = now;
+    sample.limit = LimitWord(JudgeLimit(sample));
+    TellListeners([&sample](CSampleListener& l) { l.OnSampleLogged(sample); });
+}
+
+std::span<const std::chrono::system_clock::time_point> CKeloCore::LineTimes() const {
+    // The last times are those of the last lines; fewer times than lines: some lines have none.
+    const std::span<const std::chrono::system_clock::time_point> times = m_lineTimes;
+    return times.size() >= m_log.Count() ? times.last(m_log.Count()) : times;
 }
 
 void CKeloCore::OnDeviceLost() {

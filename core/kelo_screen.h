@@ -15,6 +15,9 @@ class CKeloScreen {
 public:
     virtual ~CKeloScreen() = default;
 
+    // False for a screen with no reading controls (a terminal): the tick then makes none of
+    // the reading's texts for it.
+    virtual bool ShowsReadings() const { return true; }
     // Texts are the program's 8-bit bytes; the widgets decode them.
     virtual void SetItemText(int /*id*/, std::string_view /*bytes*/) {}
     virtual std::string ItemText(int /*id*/) const { return {}; }

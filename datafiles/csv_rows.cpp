@@ -193,7 +193,7 @@ std::string ComposeCsvFile(const CReadingLog& log, const Limits& limits) {
 }
 
 std::string ComposeCsvFile(const CReadingLog& log,
-                           const std::vector<std::chrono::system_clock::time_point>& times,
+                           std::span<const std::chrono::system_clock::time_point> times,
                            const Limits& limits, CsvStyle style) {
     std::string out = CsvHeader(style);
     out.reserve(out.size() + log.Count() * 96);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,7 @@ std::optional<std::string> DatedClockText(CivilDate date, std::string_view clock
 // line, as the run logged them) their dates and milliseconds, else each line's HH:MM:SS.
 std::string ComposeCsvFile(const CReadingLog& log, const Limits& limits = {});
 std::string ComposeCsvFile(const CReadingLog& log,
-                           const std::vector<std::chrono::system_clock::time_point>& times,
+                           std::span<const std::chrono::system_clock::time_point> times,
                            const Limits& limits = {}, CsvStyle style = CsvStyle::Plain);
 
 } // namespace datafiles

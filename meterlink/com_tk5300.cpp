@@ -211,18 +211,6 @@ std::size_t CComTK5300::BytesQueued() const {
     return static_cast<std::size_t>(queued) + static_cast<std::size_t>(m_hComm->bytesAvailable());
 }
 
-std::size_t CComTK5300::BytesWaiting() {
-    if (!m_bPortOpen || !m_hComm)
-        return 0;
-    const std::size_t queued = BytesQueued();
-    if (queued > 0)
-        return queued;
-    // A device that went away has nothing waiting, and says so only to a poll.
-    if (LineHungUp(static_cast<int>(m_hComm->handle())))
-        OnDeviceLost();
-    return 0;
-}
-
 std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
     std::size_t got = 0;
     // Whatever the port read before its notification went quiet is older than the rest. Only
@@ -232,23 +220,26 @@ std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
             std::max<qint64>(0, m_hComm->read(buffer, static_cast<qint64>(limit))));
         SilenceReadNotification();
     }
-    const int fd = static_cast<int>(m_hComm->handle());
-    while (got < limit) {
-        const ssize_t n = ::read(fd, buffer + got, limit - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A raw line reads 0 bytes when nothing waits, and so does a hung-up one; only a poll
-        // tells them apart. EIO is a closed pty master or a pulled adapter.
-        if (n == 0 ? LineHungUp(fd) : errno != EAGAIN && errno != EWOULDBLOCK)
-            OnDeviceLost();
-        break;
-    }
+    if (got < limit)
+        got += ReadLine(buffer + got, limit - got);
     m_nBytesSinceOpen += got;
     return got;
+}
+
+std::size_t CComTK5300::ReadLine(char* buffer, std::size_t limit) {
+    const int fd = static_cast<int>(m_hComm->handle());
+    ssize_t n = 0;
+    do
+        n = ::read(fd, buffer, limit);
+    while (n < 0 && errno == EINTR);
+    // A short read took all that waited. A raw line reads 0 bytes when nothing waits, and so
+    // does a hung-up one; only a poll tells them apart. EIO is a closed pty master or a pulled
+    // adapter.
+    if (n > 0)
+        return static_cast<std::size_t>(n);
+    if (n == 0 ? LineHungUp(fd) : errno != EAGAIN && errno != EWOULDBLOCK)
+        OnDeviceLost();
+    return 0;
 }
 
 std::string CComTK5300::TakeBacklog(std::size_t limit) {

@@ -56,7 +56,6 @@ public:
     std::string m_strDeviceOverride;
 
 protected:
-    std::size_t BytesWaiting() override;
     std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) override;
 
 private:
@@ -71,6 +70,8 @@ private:
     // Reads what waits without blocking, at most limit bytes; the device going away sets
     // m_bDeviceLost.
     std::size_t ReadDescriptor(char* buffer, std::size_t limit);
+    // One read of the line's descriptor, at most limit bytes.
+    std::size_t ReadLine(char* buffer, std::size_t limit);
     std::string TakeBacklog(std::size_t limit);
 
     std::string m_strOpenDevice; // the open device's real path, while it is open

@@ -67,12 +67,10 @@ int CFrameReceiver::ReceiveFrame() {
     if (m_nPortIndex < 0)
         return RECV_NO_PORT;
 
-    const std::size_t waiting = BytesWaiting();
-    if (waiting == 0) {
+    if (AppendWaiting() == 0) {
         m_bFrameStale = true;
         return RECV_NONE;
     }
-    AppendWaiting(waiting);
     if (DumpFrameAtFront())
         return TakeDumpFrame();
 
@@ -83,15 +81,16 @@ int CFrameReceiver::ReceiveFrame() {
     return TakeFrame();
 }
 
-void CFrameReceiver::AppendWaiting(std::size_t waiting) {
-    std::array<char, kPollReadSize> local;
-    std::size_t got = ReadWaiting(local.data(), std::min(waiting, local.size()));
+std::size_t CFrameReceiver::AppendWaiting() {
     // The buffer never holds more than a partial dump of under 1000 bytes when a read comes
-    // in, so a read always fits; the clamp only guards the invariant.
-    got = std::min<std::size_t>(got, m_rxBuffer.size() - m_nRxLength);
+    // in, so a poll's read always fits; the clamp only guards the invariant.
+    const std::size_t room = std::min(kPollReadSize, m_rxBuffer.size() - m_nRxLength);
+    const std::size_t got = std::min(ReadWaiting(m_rxBuffer.data() + m_nRxLength, room), room);
+    if (got == 0)
+        return 0;
     m_nBytesRead = static_cast<std::uint32_t>(got);
-    std::memcpy(m_rxBuffer.data() + m_nRxLength, local.data(), got);
     m_nRxLength += m_nBytesRead;
+    return got;
 }
 
 int CFrameReceiver::TakeDumpFrame() {

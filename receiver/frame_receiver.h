@@ -55,9 +55,8 @@ public:
     std::uint32_t m_nBytesRead = 0;
 
 protected:
-    // Number of bytes waiting; also clears any pending line error. Never blocks.
-    virtual std::size_t BytesWaiting() = 0;
-    // Reads up to maxBytes of the waiting bytes; returns how many were delivered.
+    // Reads up to maxBytes of the bytes waiting, without blocking; returns how many were
+    // delivered, 0 when none waits. Fewer than maxBytes: that was all that waited.
     virtual std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) = 0;
     // A port just opened: nothing received before belongs to the present run, so a dump
     // half-received from another meter is never completed by this one's bytes.
@@ -74,8 +73,9 @@ private:
     // A sample was taken: the countdown starts again, and the clock's next due time follows.
     void ReloadCountdown();
     bool DumpFrameAtFront() const;
-    // ReceiveFrame's steps: the waiting bytes onto the buffer, then what they complete.
-    void AppendWaiting(std::size_t waiting);
+    // ReceiveFrame's steps: the waiting bytes onto the buffer (how many came), then what they
+    // complete.
+    std::size_t AppendWaiting();
     int TakeDumpFrame();
     int TakeFrame();
 

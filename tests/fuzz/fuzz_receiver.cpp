@@ -14,7 +14,6 @@ class ChunkedSource : public CFrameReceiver {
 public:
     std::string_view pending;
 
-    std::size_t BytesWaiting() override { return pending.size(); }
     std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) override {
         std::size_t n = std::min(maxBytes, pending.size());
         std::memcpy(buffer, pending.data(), n);

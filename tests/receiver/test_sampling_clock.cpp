@@ -20,7 +20,6 @@ public:
     std::string pending;
 
 protected:
-    std::size_t BytesWaiting() override { return pending.size(); }
     std::size_t ReadWaiting(char* buffer, std::size_t maxBytes) override {
         const std::size_t n = std::min(maxBytes, pending.size());
         std::memcpy(buffer, pending.data(), n);

@@ -32,21 +32,9 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
         ++m_nInLog;
     if (m_bOutputFailed)
         return;
-    std::string row;
-    if (m_bCsv) {
-        if (!m_bHeaderWritten) {
-            row = datafiles::CsvHeader(m_csvStyle);
-            m_bHeaderWritten = true;
-        }
-        row += datafiles::CsvRow(datafiles::CsvTimeText(sample.time, m_csvStyle), sample.line,
-                                 sample.valueAsReceived, sample.bOverRange, sample.limit);
-    }
-    // A LogFile record is the line and a line feed, put together in the stream's buffer.
-    const bool written = m_bCsv ? std::fwrite(row.data(), 1, row.size(), m_out) == row.size()
-                                : std::fwrite(sample.line.data(), 1, sample.line.size(), m_out) ==
-                                          sample.line.size() &&
-                                      std::fputc('\n', m_out) != EOF;
-    if (!written || std::fflush(m_out) != 0) {
+    ComposeRecord(sample);
+    if (std::fwrite(m_record.data(), 1, m_record.size(), m_out) != m_record.size() ||
+        std::fflush(m_out) != 0) {
         m_bOutputFailed = true;
         // The reader closed the pipe (head): it has what it asked for, and the end is quiet.
         m_bPipeClosed = errno == EPIPE;
@@ -59,4 +47,20 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
         return;
     }
     ++m_nLogged;
+}
+
+void CHeadlessLog::ComposeRecord(const LoggedSample& sample) {
+    m_record.clear();
+    if (!m_bCsv) {
+        // A LogFile record is the line and a line feed.
+        m_record.append(sample.line);
+        m_record += '\n';
+        return;
+    }
+    if (!m_bHeaderWritten) {
+        m_record = datafiles::CsvHeader(m_csvStyle);
+        m_bHeaderWritten = true;
+    }
+    m_record += datafiles::CsvRow(datafiles::CsvTimeText(sample.time, m_csvStyle), sample.line,
+                                  sample.valueAsReceived, sample.bOverRange, sample.limit);
 }

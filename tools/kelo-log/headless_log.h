@@ -23,6 +23,10 @@ public:
     void OnLogEmptied(std::string_view why) override;
 
 private:
+    // The sample as the output takes it, into m_record: a LogFile record, or a CSV row after
+    // the header the first time.
+    void ComposeRecord(const LoggedSample& sample);
+
     std::FILE* m_out;
     std::FILE* m_messages;
     bool m_bCsv;
@@ -34,4 +38,5 @@ private:
     long m_nInLog = 0; // lines the log holds now
     bool m_bEmptiedBefore = false;
     std::string m_lastEmptied;
+    std::string m_record; // its memory kept from one sample to the next
 };

@@ -34,6 +34,7 @@ volatile std::sig_atomic_t g_stop = 0;
 // The core's screen on a terminal: the one hint it gives while a run waits, said on stderr.
 class CLoggerScreen : public CKeloScreen {
 public:
+    bool ShowsReadings() const override { return false; }
     void ShowNoDataHint(std::string_view text) override {
         if (!text.empty()) {
             std::fprintf(stderr, "kelo-log: %.*s\n", static_cast<int>(text.size()), text.data());
@@ -268,7 +269,8 @@ LiveRun::LiveRun(const kelolog::LogOptions& o, kelolog::LogSecrets& secrets, std
     writer.SetCsvStyle(CsvStyleOf(o));
     recording.SetEnabled(o.record);
     log.SetScreen(&screen);
-    log.AddSampleListener(&recording);
+    if (o.record)
+        log.AddSampleListener(&recording);
     log.AddSampleListener(&writer);
     for (auto& p : publishers)
         log.AddSampleListener(p.get());
