@@ -3,6 +3,7 @@
 #include "platform/iso_time.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -13,11 +14,15 @@ void AppendTwoDigits(std::string& out, int n) {
     out += static_cast<char>('0' + n % 10);
 }
 
-// A field's text cut or padded with blanks to its width.
-void AppendFixed(std::string& line, std::string_view text, std::size_t width) {
+// A field's text cut or padded with blanks to its width, at out; returns the field's end. Byte
+// by byte: the fields are short, and a tick's line is then made without a call.
+char* PutFixed(char* out, std::string_view text, std::size_t width) {
     const std::size_t n = std::min(text.size(), width);
-    line.append(text.data(), n);
-    line.append(width - n, ' ');
+    for (std::size_t i = 0; i < n; ++i)
+        *out++ = text[i];
+    for (std::size_t i = n; i < width; ++i)
+        *out++ = ' ';
+    return out;
 }
 
 template <std::size_t N> std::string_view Text(const std::array<char, N>& field) {
@@ -58,27 +63,24 @@ void ComposeLogLine(MeterReading& r, const FunctionResult& function, const Decod
     std::memcpy(r.m_szAcMark.data(), "   ", 4);
     std::memcpy(r.m_szAuxAcMark.data(), "   ", 4);
 
-    line.clear();
-    line.reserve(kLogLineLength);
-    line += ' ';
-    AppendFixed(line, clock, 8);
-    line += "  ";
-    AppendFixed(line, Text(r.m_szAcMark), 3);
-    line += ' ';
-    if (function.bOverRange && !function.bLogic)
-        line += " OVER ";
-    else
-        AppendFixed(line, Text(r.m_szValue), 6);
-    AppendFixed(line, Text(r.m_szUnit), 4);
-    line += ' ';
-    AppendFixed(line, Text(r.m_szAuxAcMark), 3);
-    line += ' ';
-    AppendFixed(line, Text(r.m_szAuxValue), 6);
-    AppendFixed(line, Text(r.m_szAuxUnit), 4);
-    line += ' ';
-    AppendFixed(line, function.label, 20);
-    AppendFixed(line, function.bLogic ? Text(extras.szValueAsReceived) : Text(r.m_szValue), 6);
-    std::replace(line.begin(), line.end(), 'u', kMicroSign);
+    std::array<char, kLogLineLength> bytes;
+    char* out = PutFixed(bytes.data(), " ", 1);
+    out = PutFixed(out, clock, 8);
+    out = PutFixed(out, "  ", 2);
+    out = PutFixed(out, Text(r.m_szAcMark), 3);
+    out = PutFixed(out, " ", 1);
+    out = PutFixed(out, function.bOverRange && !function.bLogic ? " OVER " : Text(r.m_szValue), 6);
+    out = PutFixed(out, Text(r.m_szUnit), 4);
+    out = PutFixed(out, " ", 1);
+    out = PutFixed(out, Text(r.m_szAuxAcMark), 3);
+    out = PutFixed(out, " ", 1);
+    out = PutFixed(out, Text(r.m_szAuxValue), 6);
+    out = PutFixed(out, Text(r.m_szAuxUnit), 4);
+    out = PutFixed(out, " ", 1);
+    out = PutFixed(out, function.label, 20);
+    PutFixed(out, function.bLogic ? Text(extras.szValueAsReceived) : Text(r.m_szValue), 6);
+    std::replace(bytes.begin(), bytes.end(), 'u', kMicroSign);
+    line.assign(bytes.data(), bytes.size());
 }
 
 LogLineFields ReadLogLine(std::string_view line) {

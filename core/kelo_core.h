@@ -256,8 +256,8 @@ private:
                    bool overRange);
     // The port went away mid-run: stop as Stop does, keep the log, say so once.
     void OnDeviceLost();
-    // After each poll of a running port (no_data_watch.cpp).
-    void WatchForData();
+    // After each poll of a running port, with the tick's time (no_data_watch.cpp).
+    void WatchForData(CNoDataWatch::Clock::time_point now);
     void SetDbReference(int ohms);
     void SetSamplingCheck(std::int32_t CKeloCore::*flag);
     void SetDbCheck(std::int32_t CKeloCore::*flag);

@@ -59,7 +59,8 @@ void CKeloCore::OnTimer() {
     if (m_nViewMode == 0)
         return;
     const auto now = std::chrono::system_clock::now();
-    m_com.CountDownTick(std::chrono::steady_clock::now());
+    const auto steadyNow = std::chrono::steady_clock::now();
+    m_com.CountDownTick(steadyNow);
     if (m_bRunning == 1 && m_bPauseEnabled == 0)
         return;
     if (m_bIdle == 1) {
@@ -67,7 +68,7 @@ void CKeloCore::OnTimer() {
         return;
     }
     const int received = m_com.ReceiveFrame();
-    WatchForData();
+    WatchForData(steadyNow);
     if (m_com.m_bDeviceLost) {
         OnDeviceLost();
         return;

@@ -43,6 +43,6 @@ void CNoDataWatch::Hide() {
     m_show({});
 }
 
-void CKeloCore::WatchForData() {
-    m_noData.OnPoll(m_com.m_nBytesSinceOpen, CNoDataWatch::Clock::now());
+void CKeloCore::WatchForData(CNoDataWatch::Clock::time_point now) {
+    m_noData.OnPoll(m_com.m_nBytesSinceOpen, now);
 }

@@ -115,9 +115,14 @@ int CComTK5300::OpenPort(int portNumber) {
                          if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
                              OnDeviceLost();
                      });
+    // The port's own buffer fills only when its read notification ran or a wait for bytes did,
+    // and either says so.
+    QObject::connect(raw, &QIODevice::readyRead, raw, [this] { m_bPortBuffered = true; });
     SilenceReadNotification();
     m_strOpenDevice = CanonicalDevice(device);
     OpenDevices()[m_strOpenDevice] = m_strDeviceOverride.empty() ? portNumber : 0;
+    m_nFd = static_cast<int>(m_hComm->handle());
+    m_bPortBuffered = false;
     m_bPortOpen = 1;
     m_nBytesSinceOpen = 0;
     ForgetReceived();
@@ -173,6 +178,7 @@ void CComTK5300::OnDeviceLost() {
         return;
     m_bDeviceLost = 1;
     m_bPortOpen = 0;
+    m_nFd = -1;
     m_hComm->close();
     ForgetOpenDevice();
 }
@@ -193,6 +199,7 @@ int CComTK5300::ClosePort() {
     }
     ForgetOpenDevice();
     m_hComm.reset();
+    m_nFd = -1;
     return 1;
 }
 
@@ -215,19 +222,21 @@ std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
     std::size_t got = 0;
     // Whatever the port read before its notification went quiet is older than the rest. Only
     // a read through the port can wake its notification again.
-    if (m_hComm->bytesAvailable() > 0) {
+    if (m_bPortBuffered) {
         got = static_cast<std::size_t>(
             std::max<qint64>(0, m_hComm->read(buffer, static_cast<qint64>(limit))));
         SilenceReadNotification();
+        m_bPortBuffered = m_hComm->bytesAvailable() > 0;
     }
-    if (got < limit)
+    // The port's read may have found the device gone and closed it.
+    if (got < limit && m_bPortOpen)
         got += ReadLine(buffer + got, limit - got);
     m_nBytesSinceOpen += got;
     return got;
 }
 
 std::size_t CComTK5300::ReadLine(char* buffer, std::size_t limit) {
-    const int fd = static_cast<int>(m_hComm->handle());
+    const int fd = m_nFd;
     ssize_t n = 0;
     do
         n = ::read(fd, buffer, limit);

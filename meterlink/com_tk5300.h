@@ -75,4 +75,8 @@ private:
     std::string TakeBacklog(std::size_t limit);
 
     std::string m_strOpenDevice; // the open device's real path, while it is open
+    int m_nFd = -1;              // the open port's descriptor
+    // The port itself holds bytes read from the line (a wait for bytes, a test's), which the
+    // next poll takes first.
+    bool m_bPortBuffered = false;
 };

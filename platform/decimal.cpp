@@ -2,10 +2,48 @@
 
 #include "platform/blank_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
+
+namespace {
+
+// The texts the meter sends: a few digits with at most one point, and no exponent. Such a
+// number is an integer of at most 15 digits over a power of ten up to 1e15, both exact in a
+// double, so the one rounding of their quotient is the one from_chars makes. Anything else is
+// left to from_chars.
+std::optional<double> ShortDecimal(std::string_view s) {
+    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kMaxDigits = 15;
+    std::int64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1; // digits behind the point, once there is one
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > kMaxDigits)
+                return std::nullopt;
+            mantissa = mantissa * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || (i < s.size() && (s[i] == 'e' || s[i] == 'E')))
+        return std::nullopt;
+    return static_cast<double>(mantissa) / kPowersOfTen[std::max(fraction, 0)];
+}
+
+} // namespace
 
 double ParseDecimal(const char* text, std::size_t maxLen) {
     std::size_t len = 0;
@@ -26,6 +64,8 @@ double ParseDecimal(const char* text, std::size_t maxLen) {
     if (i >= s.size() || !(s[i] == '.' || (s[i] >= '0' && s[i] <= '9')))
         return negative ? -0.0 : 0.0;
 
+    if (const std::optional<double> value = ShortDecimal(s.substr(i)))
+        return negative ? -*value : *value;
     double value = 0.0;
     const char* first = s.data() + i;
     const char* last = s.data() + s.size();

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 TEST(Decimal, ParsesLikeTheUsualDecimalRule) {
     struct Case {
@@ -19,6 +23,49 @@ TEST(Decimal, ParsesLikeTheUsualDecimalRule) {
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ParseDecimal(c.text, std::strlen(c.text)), c.expected) << c.text;
+}
+
+// Every text of up to six digits and points (the meter's fields, and their damaged kin), and
+// longer ones around the 15 digits a double holds exactly, read to the same bits as from_chars
+// reads them, with either sign.
+TEST(Decimal, ReadsTheSameBitsAsFromChars) {
+    const auto fromChars = [](const std::string& text) {
+        double value = 0.0;
+        const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                                std::chars_format::general);
+        return ec == std::errc() ? value : 0.0;
+    };
+    const auto check = [&](const std::string& text) {
+        const double expected = fromChars(text);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ParseDecimal(text.data(), text.size())),
+                  std::bit_cast<std::uint64_t>(expected))
+            << text;
+        const std::string negative = "-" + text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ParseDecimal(negative.data(), negative.size())),
+                  std::bit_cast<std::uint64_t>(-expected))
+            << negative;
+    };
+    constexpr char kAlphabet[] = "0123456789.";
+    for (int length = 1; length <= 6; ++length) {
+        std::string text(static_cast<std::size_t>(length), '0');
+        for (long n = 0, end = std::lround(std::pow(11, length)); n < end; ++n) {
+            for (long k = n, i = 0; i < length; ++i, k /= 11)
+                text[static_cast<std::size_t>(i)] = kAlphabet[k % 11];
+            if (::testing::Test::HasFailure())
+                return;
+            check(text);
+        }
+    }
+    unsigned lcg = 2026;
+    for (int n = 0; n < 100000; ++n) {
+        std::string text;
+        const int length = 14 + static_cast<int>((lcg = lcg * 1103515245u + 12345u) >> 16) % 6;
+        for (int i = 0; i < length; ++i)
+            text += kAlphabet[((lcg = lcg * 1103515245u + 12345u) >> 16) % (i == 3 ? 11 : 10)];
+        check(text);
+        check(text + "e-3");
+        check(text + " V");
+    }
 }
 
 TEST(Decimal, StopsAtTheLengthAndAtANul) {

@@ -6,6 +6,7 @@
 #include "platform/error_text.h"
 
 #include <cerrno>
+#include <unistd.h>
 
 CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
     : m_out(out), m_messages(messages), m_bCsv(csv) {}
@@ -33,8 +34,7 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
     if (m_bOutputFailed)
         return;
     ComposeRecord(sample);
-    if (std::fwrite(m_record.data(), 1, m_record.size(), m_out) != m_record.size() ||
-        std::fflush(m_out) != 0) {
+    if (!WriteRecord()) {
         m_bOutputFailed = true;
         // The reader closed the pipe (head): it has what it asked for, and the end is quiet.
         m_bPipeClosed = errno == EPIPE;
@@ -63,4 +63,28 @@ void CHeadlessLog::ComposeRecord(const LoggedSample& sample) {
     }
     m_record += datafiles::CsvRow(datafiles::CsvTimeText(sample.time, m_csvStyle), sample.line,
                                   sample.valueAsReceived, sample.bOverRange, sample.limit);
+}
+
+bool CHeadlessLog::WriteRecord() {
+    // Each record goes out whole with one call, past the stream's buffer, which is empty once
+    // flushed: a record a tick, kept as soon as it is taken.
+    if (!m_bStreamFlushed) {
+        if (std::fflush(m_out) != 0)
+            return false;
+        m_bStreamFlushed = true;
+    }
+    const int fd = ::fileno(m_out);
+    std::size_t done = 0;
+    while (done < m_record.size()) {
+        const ssize_t n = ::write(fd, m_record.data() + done, m_record.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }

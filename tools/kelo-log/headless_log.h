@@ -26,6 +26,8 @@ private:
     // The sample as the output takes it, into m_record: a LogFile record, or a CSV row after
     // the header the first time.
     void ComposeRecord(const LoggedSample& sample);
+    // m_record to the output; false with errno set.
+    bool WriteRecord();
 
     std::FILE* m_out;
     std::FILE* m_messages;
@@ -33,6 +35,7 @@ private:
     bool m_bHeaderWritten = false;
     bool m_bOutputFailed = false;
     bool m_bPipeClosed = false;
+    bool m_bStreamFlushed = false;
     datafiles::CsvStyle m_csvStyle = datafiles::CsvStyle::Plain;
     long m_nLogged = 0;
     long m_nInLog = 0; // lines the log holds now

@@ -89,6 +89,8 @@ const char* PublisherName(const CPublisher& p) {
 class CDropReport {
 public:
     void Check(const std::vector<std::unique_ptr<CPublisher>>& publishers, bool now = false) {
+        if (publishers.empty())
+            return;
         const auto t = std::chrono::steady_clock::now();
         if (!now && t < m_next)
             return;
@@ -161,6 +163,8 @@ public:
         }
     }
     void Check() {
+        if (m_watched.empty())
+            return;
         const auto now = std::chrono::steady_clock::now();
         for (Watched& w : m_watched) {
             const PublisherSummary s = SummaryOf(*w.publisher, w.kind, w.peer);
