@@ -1,6 +1,7 @@
 #include "acquisition/decode_frame.h"
 
 #include "platform/decimal.h"
+#include "platform/tick_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ void CopyField(std::array<char, N>& field, const std::array<char, 100>& frame, s
 
 } // namespace
 
-double FramePrefixFactor(char prefix) {
+KELO_TICK double FramePrefixFactor(char prefix) {
     switch (prefix) {
     case 'K':
         return 1000.0;
@@ -39,12 +40,12 @@ double FramePrefixFactor(char prefix) {
     }
 }
 
-DecodeResult DecodeFrame(const std::string& frameText, MeterReading& r, std::int32_t& bSampleDue,
-                         DecodedExtras& extras) {
+KELO_TICK DecodeResult DecodeFrame(const std::string& frameText, MeterReading& r,
+                                   std::int32_t& bSampleDue, DecodedExtras& extras) {
     // Up to and including the NUL, at most 26 characters; a short text leaves the positions
     // behind its NUL as earlier frames left them.
     const std::size_t copy =
-        std::min<std::size_t>(strnlen(frameText.c_str(), frameText.size()) + 1, 26);
+        std::min<std::size_t>(std::min(frameText.find('\0'), frameText.size()) + 1, 26);
     std::memcpy(r.m_szFrame.data(), frameText.c_str(), copy);
     r.m_szFrame[26] = '\0';
 
@@ -83,7 +84,7 @@ DecodeResult DecodeFrame(const std::string& frameText, MeterReading& r, std::int
     return DecodeResult::Due;
 }
 
-int RangeCode(const std::array<char, 20>& szValue) {
+KELO_TICK int RangeCode(const std::array<char, 20>& szValue) {
     for (int i = 4; i >= 0; --i)
         if (szValue[static_cast<std::size_t>(i)] == '.')
             return 5 - i;

@@ -2,6 +2,7 @@
 
 #include "acquisition/decode_frame.h"
 #include "platform/decimal.h"
+#include "platform/tick_path.h"
 #include "resources/ids.h"
 
 #include <algorithm>
@@ -204,7 +205,7 @@ void DerivedFigures::ResetAverage() {
     m_fAvgCount = 0.0f;
 }
 
-void DerivedFigures::AddToAverage(float fValue) {
+KELO_TICK void DerivedFigures::AddToAverage(float fValue) {
     m_fAvgCount += 1.0f;
     if (m_fAvgCount > static_cast<float>(kAverageWindow)) {
         m_dAvgSum -= m_fAvgWindow[0];

@@ -55,6 +55,8 @@ struct DerivedFigures {
     // times its frame prefix factor.
     PanelChanges ShowDerived(MeterReading& reading, double dScaledValue, int nDbRefOhms,
                              float fDbRefKOhms);
+    // A figure is on: without one, ShowDerived changes nothing.
+    bool AnyShown() const { return m_bRel || m_bPeakHold || m_bMinMax || m_bDb; }
 };
 
 // Prefix factor of a displayed unit prefix: 'K'/'k', 'M', 'm', 'n', 'u' or the micro sign.

@@ -2,6 +2,7 @@
 
 #include "acquisition/decode_frame.h"
 #include "platform/decimal.h"
+#include "platform/tick_path.h"
 #include "resources/ids.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ template <std::size_t N> void Put(std::array<char, N>& field, std::string_view t
     field[n] = '\0';
 }
 
-void ApplyAuxRule(AuxRule rule, MeterReading& r) {
+KELO_TICK void ApplyAuxRule(AuxRule rule, MeterReading& r) {
     const char kind = r.m_szAuxUnit[1];
     switch (rule) {
     case HzDefault:
@@ -71,7 +72,7 @@ void ApplyAuxRule(AuxRule rule, MeterReading& r) {
     }
 }
 
-void ApplyAcDcSuffix(MeterReading& r) {
+KELO_TICK void ApplyAcDcSuffix(MeterReading& r) {
     if (r.m_szUnit[2] == 'D') {
         r.m_szUnit[2] = 'd';
         r.m_szUnit[3] = 'c';
@@ -122,14 +123,14 @@ void ApplyTemperatureUnits(MeterReading& r) {
 
 } // namespace
 
-const FunctionRow* FindFunctionRow(char chLetter) {
+KELO_TICK const FunctionRow* FindFunctionRow(char chLetter) {
     for (const FunctionRow& row : kRows)
         if (row.chLetter == chLetter)
             return &row;
     return nullptr;
 }
 
-FunctionResult HandleFunction(MeterReading& r, const DecodedExtras& extras) {
+KELO_TICK FunctionResult HandleFunction(MeterReading& r, const DecodedExtras& extras) {
     FunctionResult result;
     r.m_chFunction = r.m_szFrame[1];
     const FunctionRow* row = FindFunctionRow(r.m_chFunction);
@@ -174,7 +175,7 @@ FunctionResult HandleFunction(MeterReading& r, const DecodedExtras& extras) {
     return result;
 }
 
-bool IsOverRange(const std::array<char, 20>& szValue, int nRangeCode, char chFunction) {
+KELO_TICK bool IsOverRange(const std::array<char, 20>& szValue, int nRangeCode, char chFunction) {
     if (chFunction == 'M')
         return false;
     const double x = ParseDecimal(szValue.data(), szValue.size());

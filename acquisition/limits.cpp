@@ -5,6 +5,7 @@
 #include "acquisition/meter_reading.h"
 #include "acquisition/si_value.h"
 #include "platform/blank_text.h"
+#include "platform/tick_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,7 +81,7 @@ bool ShowsFahrenheit(const LimitRow& row, std::string_view logLine) {
 
 } // namespace
 
-std::string_view LimitWord(LimitState state) {
+KELO_TICK std::string_view LimitWord(LimitState state) {
     switch (state) {
     case LimitState::In:
         return "in";
@@ -127,7 +128,7 @@ const LimitRow* LimitRowOfLabel(std::string_view label) {
     return nullptr;
 }
 
-std::optional<LimitBand> Limits::BandOfLabel(std::string_view label) const {
+KELO_TICK std::optional<LimitBand> Limits::BandOfLabel(std::string_view label) const {
     const LimitRow* row = bEnabled ? LimitRowOfLabel(label) : nullptr;
     if (!row)
         return std::nullopt;
@@ -152,7 +153,7 @@ LimitState JudgeValue(const LimitBand& band, std::optional<double> value, bool o
     return LimitState::In;
 }
 
-LimitState JudgeLogLine(const Limits& limits, std::string_view logLine, bool overRange) {
+KELO_TICK LimitState JudgeLogLine(const Limits& limits, std::string_view logLine, bool overRange) {
     const LogLineFields fields = ReadLogLine(logLine);
     const std::optional<LimitBand> band = limits.BandOfLabel(fields.label);
     if (!band)

@@ -1,6 +1,7 @@
 #include "acquisition/log_line.h"
 
 #include "platform/iso_time.h"
+#include "platform/tick_path.h"
 
 #include <algorithm>
 #include <array>
@@ -8,15 +9,15 @@
 
 namespace {
 
-void AppendTwoDigits(std::string& out, int n) {
+KELO_TICK void PutTwoDigits(char* out, int n) {
     n = std::clamp(n, 0, 99);
-    out += static_cast<char>('0' + n / 10);
-    out += static_cast<char>('0' + n % 10);
+    out[0] = static_cast<char>('0' + n / 10);
+    out[1] = static_cast<char>('0' + n % 10);
 }
 
 // A field's text cut or padded with blanks to its width, at out; returns the field's end. Byte
 // by byte: the fields are short, and a tick's line is then made without a call.
-char* PutFixed(char* out, std::string_view text, std::size_t width) {
+KELO_TICK char* PutFixed(char* out, std::string_view text, std::size_t width) {
     const std::size_t n = std::min(text.size(), width);
     for (std::size_t i = 0; i < n; ++i)
         *out++ = text[i];
@@ -25,26 +26,17 @@ char* PutFixed(char* out, std::string_view text, std::size_t width) {
     return out;
 }
 
-template <std::size_t N> std::string_view Text(const std::array<char, N>& field) {
-    std::size_t len = 0;
-    while (len < N && field[len] != '\0')
-        ++len;
-    return {field.data(), len};
-}
-
 } // namespace
 
-std::string ClockText(const std::tm& t) {
-    std::string out;
-    AppendTwoDigits(out, t.tm_hour);
-    out += ':';
-    AppendTwoDigits(out, t.tm_min);
-    out += ':';
-    AppendTwoDigits(out, t.tm_sec);
-    return out;
+KELO_TICK std::string ClockText(const std::tm& t) {
+    char text[] = "00:00:00";
+    PutTwoDigits(text, t.tm_hour);
+    PutTwoDigits(text + 3, t.tm_min);
+    PutTwoDigits(text + 6, t.tm_sec);
+    return std::string(text, 8);
 }
 
-std::string LocalClockText(std::time_t time) {
+KELO_TICK std::string LocalClockText(std::time_t time) {
     std::tm t{};
     if (!LocalTimeOf(time, t))
         return "00:00:00";
@@ -58,8 +50,9 @@ std::string ComposeLogLine(MeterReading& r, const FunctionResult& function,
     return line;
 }
 
-void ComposeLogLine(MeterReading& r, const FunctionResult& function, const DecodedExtras& extras,
-                    std::string_view clock, std::string& line) {
+KELO_TICK void ComposeLogLine(MeterReading& r, const FunctionResult& function,
+                              const DecodedExtras& extras, std::string_view clock,
+                              std::string& line) {
     std::memcpy(r.m_szAcMark.data(), "   ", 4);
     std::memcpy(r.m_szAuxAcMark.data(), "   ", 4);
 
@@ -67,23 +60,25 @@ void ComposeLogLine(MeterReading& r, const FunctionResult& function, const Decod
     char* out = PutFixed(bytes.data(), " ", 1);
     out = PutFixed(out, clock, 8);
     out = PutFixed(out, "  ", 2);
-    out = PutFixed(out, Text(r.m_szAcMark), 3);
+    out = PutFixed(out, FieldView(r.m_szAcMark), 3);
     out = PutFixed(out, " ", 1);
-    out = PutFixed(out, function.bOverRange && !function.bLogic ? " OVER " : Text(r.m_szValue), 6);
-    out = PutFixed(out, Text(r.m_szUnit), 4);
+    out = PutFixed(out, function.bOverRange && !function.bLogic ? " OVER " : FieldView(r.m_szValue),
+                   6);
+    out = PutFixed(out, FieldView(r.m_szUnit), 4);
     out = PutFixed(out, " ", 1);
-    out = PutFixed(out, Text(r.m_szAuxAcMark), 3);
+    out = PutFixed(out, FieldView(r.m_szAuxAcMark), 3);
     out = PutFixed(out, " ", 1);
-    out = PutFixed(out, Text(r.m_szAuxValue), 6);
-    out = PutFixed(out, Text(r.m_szAuxUnit), 4);
+    out = PutFixed(out, FieldView(r.m_szAuxValue), 6);
+    out = PutFixed(out, FieldView(r.m_szAuxUnit), 4);
     out = PutFixed(out, " ", 1);
     out = PutFixed(out, function.label, 20);
-    PutFixed(out, function.bLogic ? Text(extras.szValueAsReceived) : Text(r.m_szValue), 6);
+    PutFixed(out, function.bLogic ? FieldView(extras.szValueAsReceived) : FieldView(r.m_szValue),
+             6);
     std::replace(bytes.begin(), bytes.end(), 'u', kMicroSign);
     line.assign(bytes.data(), bytes.size());
 }
 
-LogLineFields ReadLogLine(std::string_view line) {
+KELO_TICK LogLineFields ReadLogLine(std::string_view line) {
     const auto field = [line](std::size_t pos, std::size_t width) {
         return pos < line.size() ? line.substr(pos, width) : std::string_view{};
     };
@@ -139,7 +134,7 @@ bool IsLogLine(std::string_view line) {
     return true;
 }
 
-bool LastLogged::StartsNewLog(const MeterReading& r, int nRangeCode) {
+KELO_TICK bool LastLogged::StartsNewLog(const MeterReading& r, int nRangeCode) {
     if (nRangeCode == m_nLastRangeCode && r.m_chFunction == m_chLastFunction &&
         r.m_szUnit[0] == m_chLastPrefix && r.m_szUnit[1] == m_chLastUnit)
         return false;

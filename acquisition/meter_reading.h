@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The two bytes of the 8-bit text that are not ASCII.
 inline constexpr char kMicroSign = static_cast<char>(0xB5);
@@ -30,9 +31,12 @@ struct DecodedExtras {
 };
 
 // The text of a field up to its NUL, or its whole width when it has none.
-template <std::size_t N> std::string FieldText(const std::array<char, N>& field) {
+template <std::size_t N> std::string_view FieldView(const std::array<char, N>& field) {
     std::size_t len = 0;
     while (len < N && field[len] != '\0')
         ++len;
-    return std::string(field.data(), len);
+    return {field.data(), len};
+}
+template <std::size_t N> std::string FieldText(const std::array<char, N>& field) {
+    return std::string(FieldView(field));
 }

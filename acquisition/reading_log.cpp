@@ -1,9 +1,11 @@
 #include "acquisition/reading_log.h"
 
+#include "platform/tick_path.h"
+
 #include <algorithm>
 #include <cstring>
 
-std::string_view CReadingLog::Stored(std::string_view text) {
+KELO_TICK std::string_view CReadingLog::Stored(std::string_view text) {
     const std::size_t nul = text.find('\0');
     return text.substr(0,
                        std::min(nul == std::string_view::npos ? text.size() : nul, kLogLineLength));
@@ -20,7 +22,7 @@ std::string_view CReadingLog::Line(std::size_t index) const {
     return {slot, static_cast<std::size_t>(nul - slot) - 1};
 }
 
-void CReadingLog::EncodeSlot(char* slot, std::string_view line) {
+KELO_TICK void CReadingLog::EncodeSlot(char* slot, std::string_view line) {
     const std::string_view kept = Stored(line);
     std::memmove(slot, kept.data(), kept.size());
     slot[kept.size()] = '\n';
@@ -44,7 +46,7 @@ void CReadingLog::AdoptSlots(Slots&& slots) {
     Slots().swap(slots);
 }
 
-void CReadingLog::MakeRoom(std::size_t slots) {
+KELO_TICK void CReadingLog::MakeRoom(std::size_t slots) {
     const std::size_t need = m_bytes.size() + slots * kLogRecordSize;
     if (need <= m_bytes.capacity())
         return;
@@ -60,7 +62,7 @@ void CReadingLog::MakeRoom(std::size_t slots) {
     m_bytes.reserve(std::max(need, grown));
 }
 
-void CReadingLog::Append(std::string_view line) {
+KELO_TICK void CReadingLog::Append(std::string_view line) {
     // The text may be a line of this log, which moving the buffer would invalidate.
     char copy[kLogLineLength];
     const std::string_view kept = Stored(line);
@@ -77,7 +79,7 @@ void CReadingLog::Append(std::string_view line) {
         m_listener->EndInsertLines();
 }
 
-void CReadingLog::AppendSample(std::string_view line) {
+KELO_TICK void CReadingLog::AppendSample(std::string_view line) {
     Append(line);
     if (Count() >= kSampleLimit)
         RemoveFirst();
@@ -115,7 +117,7 @@ void CReadingLog::ReplaceAll(std::span<const std::string_view> lines) {
     AdoptSlots(std::move(slots));
 }
 
-void CReadingLog::RemoveFirst() {
+KELO_TICK void CReadingLog::RemoveFirst() {
     if (Empty())
         return;
     if (m_listener)

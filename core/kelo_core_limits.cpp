@@ -2,6 +2,7 @@
 #include "core/kelo_core.h"
 
 #include "acquisition/log_line.h"
+#include "platform/tick_path.h"
 
 void CKeloCore::LoadLimits() {
     m_limitSettings = ReadLimitSettings();
@@ -26,7 +27,7 @@ void CKeloCore::OnSetupLimits() {
         DrawTrendChart();
 }
 
-LimitState CKeloCore::JudgeLimit(const LoggedSample& sample) {
+KELO_TICK LimitState CKeloCore::JudgeLimit(const LoggedSample& sample) {
     const LimitState state = m_limitWatch.Judge(sample.line, sample.bOverRange);
     m_screen->ShowLimit(state, m_limitWatch.Out());
     if (m_limitWatch.ShouldBeep())

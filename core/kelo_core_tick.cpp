@@ -4,6 +4,7 @@
 #include "acquisition/decode_frame.h"
 #include "charts/dump_layout.h"
 #include "platform/message_box.h"
+#include "platform/tick_path.h"
 #include "resources/ids.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ void CKeloCore::EndRun() {
     TellListeners([](CSampleListener& l) { l.OnRunEnded(); });
 }
 
-void CKeloCore::OnTimer() {
+KELO_TICK void CKeloCore::OnTimer() {
     if (m_nViewMode == 0)
         return;
     const auto now = std::chrono::system_clock::now();
@@ -100,7 +101,7 @@ void CKeloCore::TakeDump() {
     EndRun();
 }
 
-void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
+KELO_TICK void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
     DecodedExtras extras;
     if (DecodeFrame(m_com.m_strFrame, *this, m_com.m_bSampleDue, extras) != DecodeResult::Due)
         return;
@@ -136,7 +137,8 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
         break;
     }
     const PanelChanges derived =
-        ShowDerived(*this, extras.dScaledValue, m_nDbRefOhms, m_fDbRefKOhms);
+        AnyShown() ? ShowDerived(*this, extras.dScaledValue, m_nDbRefOhms, m_fDbRefKOhms)
+                   : PanelChanges();
     if (!m_screen->ShowsReadings())
         return;
     m_screen->ShowItem(IDC_AUX_VALUE, true);
@@ -146,8 +148,8 @@ void CKeloCore::TakeReading(std::chrono::system_clock::time_point now) {
     ApplyPanel(ReadingDisplay(*this, function.bOverRange));
 }
 
-void CKeloCore::LogSample(std::chrono::system_clock::time_point now, const DecodedExtras& extras,
-                          bool overRange) {
+KELO_TICK void CKeloCore::LogSample(std::chrono::system_clock::time_point now,
+                                    const DecodedExtras& extras, bool overRange) {
     m_log.AppendSample(m_strLogLine);
     m_lineTimes.push_back(now);
     // The times of lines the log dropped go in batches, not in a move of them all a sample.
@@ -158,7 +160,7 @@ void CKeloCore::LogSample(std::chrono::system_clock::time_point now, const Decod
     m_screen->SelectLogLine(LogLineCount() - 1);
     LoggedSample sample;
     sample.line = m_strLogLine;
-    sample.valueAsReceived = extras.szValueAsReceived.data();
+    sample.valueAsReceived = FieldView(extras.szValueAsReceived);
     sample.bOverRange = overRange;
     sample.time = now;
     sample.limit = LimitWord(JudgeLimit(sample));

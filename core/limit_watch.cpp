@@ -1,6 +1,7 @@
 #include "core/limit_watch.h"
 
 #include "acquisition/log_line.h"
+#include "platform/tick_path.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void CLimitWatch::OnRunStart() {
     m_nHigh = 0;
 }
 
-LimitState CLimitWatch::Judge(std::string_view logLine, bool overRange) {
+KELO_TICK LimitState CLimitWatch::Judge(std::string_view logLine, bool overRange) {
     if (m_runBand && !m_runRow) {
         if (const LimitRow* row = LimitRowOfLabel(ReadLogLine(logLine).label)) {
             m_runRow = row;
@@ -43,6 +44,6 @@ LimitState CLimitWatch::Judge(std::string_view logLine, bool overRange) {
     return state;
 }
 
-LimitState CLimitWatch::Peek(std::string_view logLine, bool overRange) const {
+KELO_TICK LimitState CLimitWatch::Peek(std::string_view logLine, bool overRange) const {
     return JudgeLogLine(m_limits, logLine, overRange);
 }

@@ -1,6 +1,7 @@
 #include "core/no_data_watch.h"
 
 #include "core/kelo_core.h"
+#include "platform/tick_path.h"
 
 CNoDataWatch::CNoDataWatch(std::function<void(std::string_view)> show) : m_show(std::move(show)) {}
 
@@ -17,7 +18,7 @@ void CNoDataWatch::Start(const std::string& device, Clock::time_point now) {
     m_start = now;
 }
 
-void CNoDataWatch::OnPoll(std::uint64_t bytesSinceOpen, Clock::time_point now) {
+KELO_TICK void CNoDataWatch::OnPoll(std::uint64_t bytesSinceOpen, Clock::time_point now) {
     if (!m_bWatching)
         return;
     if (bytesSinceOpen > 0) {
@@ -43,6 +44,6 @@ void CNoDataWatch::Hide() {
     m_show({});
 }
 
-void CKeloCore::WatchForData(CNoDataWatch::Clock::time_point now) {
+KELO_TICK void CKeloCore::WatchForData(CNoDataWatch::Clock::time_point now) {
     m_noData.OnPoll(m_com.m_nBytesSinceOpen, now);
 }

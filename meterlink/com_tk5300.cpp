@@ -1,5 +1,6 @@
 #include "meterlink/com_tk5300.h"
 
+#include "platform/tick_path.h"
 #include "receiver/frame_receiver.h"
 
 #include "meterlink/port_failure.h"
@@ -218,7 +219,7 @@ std::size_t CComTK5300::BytesQueued() const {
     return static_cast<std::size_t>(queued) + static_cast<std::size_t>(m_hComm->bytesAvailable());
 }
 
-std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
+KELO_TICK std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
     std::size_t got = 0;
     // Whatever the port read before its notification went quiet is older than the rest. Only
     // a read through the port can wake its notification again.
@@ -235,7 +236,7 @@ std::size_t CComTK5300::ReadDescriptor(char* buffer, std::size_t limit) {
     return got;
 }
 
-std::size_t CComTK5300::ReadLine(char* buffer, std::size_t limit) {
+KELO_TICK std::size_t CComTK5300::ReadLine(char* buffer, std::size_t limit) {
     const int fd = m_nFd;
     ssize_t n = 0;
     do
@@ -270,13 +271,17 @@ std::string CComTK5300::TakeBacklog(std::size_t limit) {
     return waiting;
 }
 
-std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
+KELO_TICK std::size_t CComTK5300::ReadWaiting(char* buffer, std::size_t maxBytes) {
     if (!m_bPortOpen || !m_hComm)
         return 0;
     const std::size_t n = ReadDescriptor(buffer, maxBytes);
     if (n < static_cast<std::size_t>(kInputQueueSize) || !m_bPortOpen ||
         StartsDumpFrame(m_rxBuffer.data(), m_nRxLength))
         return n;
+    return KeepFromBacklog(buffer, n, maxBytes);
+}
+
+std::size_t CComTK5300::KeepFromBacklog(char* buffer, std::size_t n, std::size_t maxBytes) {
     // More than the old driver's queue: nobody polled for a while, and the oldest bytes would be
     // replayed as readings stamped with the present time. Take all that waits and keep a dump
     // that began in it, or else only the newest bytes.

@@ -73,6 +73,9 @@ private:
     // One read of the line's descriptor, at most limit bytes.
     std::size_t ReadLine(char* buffer, std::size_t limit);
     std::string TakeBacklog(std::size_t limit);
+    // A poll read n bytes, more than the old driver's queue held: what of them and of the rest
+    // of the backlog goes into buffer (at most maxBytes); returns how many.
+    std::size_t KeepFromBacklog(char* buffer, std::size_t n, std::size_t maxBytes);
 
     std::string m_strOpenDevice; // the open device's real path, while it is open
     int m_nFd = -1;              // the open port's descriptor

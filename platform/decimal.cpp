@@ -1,6 +1,7 @@
 #include "platform/decimal.h"
 
 #include "platform/blank_text.h"
+#include "platform/tick_path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +17,7 @@ namespace {
 // number is an integer of at most 15 digits over a power of ten up to 1e15, both exact in a
 // double, so the one rounding of their quotient is the one from_chars makes. Anything else is
 // left to from_chars.
-std::optional<double> ShortDecimal(std::string_view s) {
+KELO_TICK std::optional<double> ShortDecimal(std::string_view s) {
     constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     constexpr int kMaxDigits = 15;
@@ -45,7 +46,7 @@ std::optional<double> ShortDecimal(std::string_view s) {
 
 } // namespace
 
-double ParseDecimal(const char* text, std::size_t maxLen) {
+KELO_TICK double ParseDecimal(const char* text, std::size_t maxLen) {
     std::size_t len = 0;
     while (len < maxLen && text[len] != '\0')
         ++len;
@@ -100,7 +101,7 @@ std::string FormatFixed(double value, int precision, int width) {
     return out;
 }
 
-float NarrowToFloat(double value) {
+KELO_TICK float NarrowToFloat(double value) {
     if (value > std::numeric_limits<float>::max())
         return std::numeric_limits<float>::infinity();
     if (value < -std::numeric_limits<float>::max())

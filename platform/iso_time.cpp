@@ -1,5 +1,7 @@
 #include "platform/iso_time.h"
 
+#include "platform/tick_path.h"
+
 #include <ctime>
 
 namespace {
@@ -15,7 +17,7 @@ void Digits(std::string& out, long value, int width) {
 
 } // namespace
 
-bool LocalTimeOf(std::time_t seconds, std::tm& out) {
+KELO_TICK bool LocalTimeOf(std::time_t seconds, std::tm& out) {
     // The zone as tzset() last set it: a new TZ is a new zone even within the same second.
     struct Kept {
         std::time_t seconds = 0;

@@ -1,35 +1,37 @@
 #include "receiver/frame_receiver.h"
 
+#include "platform/tick_path.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-void CFrameReceiver::DropFront(std::size_t count) {
+KELO_TICK void CFrameReceiver::DropFront(std::size_t count) {
     std::memmove(m_rxBuffer.data(), m_rxBuffer.data() + count, m_nRxLength - count);
     m_nRxLength -= static_cast<std::uint32_t>(count);
 }
 
 // Only valid bytes count: the bytes behind m_nRxLength are stale, and a stale 'Z' there must
 // not pass for the start of a dump.
-bool CFrameReceiver::DumpFrameAtFront() const {
+KELO_TICK bool CFrameReceiver::DumpFrameAtFront() const {
     return StartsDumpFrame(m_rxBuffer.data(), m_nRxLength);
 }
 
-std::size_t FindDumpStart(const char* bytes, std::size_t length) {
+KELO_TICK std::size_t FindDumpStart(const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i + 1 < length; ++i)
         if (StartsDumpFrame(bytes + i, length - i))
             return i;
     return length;
 }
 
-void CFrameReceiver::TakeFrameText() {
+KELO_TICK void CFrameReceiver::TakeFrameText() {
     // The frame text runs to the first NUL, never past the buffer.
     const char* begin = m_rxBuffer.data();
     const char* end = static_cast<const char*>(std::memchr(begin, '\0', m_rxBuffer.size()));
     m_strFrame.assign(begin, end ? end : begin + m_rxBuffer.size());
 }
 
-void CFrameReceiver::CountDownTick(SteadyTime now) {
+KELO_TICK void CFrameReceiver::CountDownTick(SteadyTime now) {
     m_lastTick = now;
     if (!m_bClockRunning || IntervalOfTicks(m_nReloadTicks).count() == 0) {
         // A countdown reloaded from the lowest count a settings file can hold stays there.
@@ -47,7 +49,7 @@ void CFrameReceiver::CountDownTick(SteadyTime now) {
         static_cast<std::int32_t>((left + kTickPeriod - SteadyTime::duration(1)) / kTickPeriod);
 }
 
-void CFrameReceiver::ReloadCountdown() {
+KELO_TICK void CFrameReceiver::ReloadCountdown() {
     m_nSampleCountdown = m_nReloadTicks;
     const std::chrono::milliseconds interval = IntervalOfTicks(m_nReloadTicks);
     if (interval.count() == 0) {
@@ -63,7 +65,7 @@ void CFrameReceiver::ReloadCountdown() {
     m_bClockRunning = true;
 }
 
-int CFrameReceiver::ReceiveFrame() {
+KELO_TICK int CFrameReceiver::ReceiveFrame() {
     if (m_nPortIndex < 0)
         return RECV_NO_PORT;
 
@@ -81,7 +83,7 @@ int CFrameReceiver::ReceiveFrame() {
     return TakeFrame();
 }
 
-std::size_t CFrameReceiver::AppendWaiting() {
+KELO_TICK std::size_t CFrameReceiver::AppendWaiting() {
     // The buffer never holds more than a partial dump of under 1000 bytes when a read comes
     // in, so a poll's read always fits; the clamp only guards the invariant.
     const std::size_t room = std::min(kPollReadSize, m_rxBuffer.size() - m_nRxLength);
@@ -106,7 +108,7 @@ int CFrameReceiver::TakeDumpFrame() {
 }
 
 // The buffer starts at an STX, or is empty.
-int CFrameReceiver::TakeFrame() {
+KELO_TICK int CFrameReceiver::TakeFrame() {
     if (m_nRxLength >= kFrameLength) {
         TakeFrameText();
         m_bFrameStale = false;

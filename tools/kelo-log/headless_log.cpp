@@ -4,12 +4,13 @@
 #include "core/kelo_core.h"
 #include "datafiles/csv_rows.h"
 #include "platform/error_text.h"
+#include "platform/tick_path.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 CHeadlessLog::CHeadlessLog(std::FILE* out, std::FILE* messages, bool csv)
-    : m_out(out), m_messages(messages), m_bCsv(csv) {}
+    : m_out(out), m_nFd(::fileno(out)), m_messages(messages), m_bCsv(csv) {}
 
 void CHeadlessLog::OnLogEmptied(std::string_view why) {
     const bool first = !m_bEmptiedBefore;
@@ -27,7 +28,7 @@ void CHeadlessLog::OnLogEmptied(std::string_view why) {
     std::fflush(m_messages);
 }
 
-void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
+KELO_TICK void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
     // The log keeps its newest lines only.
     if (m_nInLog < static_cast<long>(CReadingLog::kSampleLimit) - 1)
         ++m_nInLog;
@@ -49,7 +50,7 @@ void CHeadlessLog::OnSampleLogged(const LoggedSample& sample) {
     ++m_nLogged;
 }
 
-void CHeadlessLog::ComposeRecord(const LoggedSample& sample) {
+KELO_TICK void CHeadlessLog::ComposeRecord(const LoggedSample& sample) {
     m_record.clear();
     if (!m_bCsv) {
         // A LogFile record is the line and a line feed.
@@ -65,7 +66,7 @@ void CHeadlessLog::ComposeRecord(const LoggedSample& sample) {
                                   sample.valueAsReceived, sample.bOverRange, sample.limit);
 }
 
-bool CHeadlessLog::WriteRecord() {
+KELO_TICK bool CHeadlessLog::WriteRecord() {
     // Each record goes out whole with one call, past the stream's buffer, which is empty once
     // flushed: a record a tick, kept as soon as it is taken.
     if (!m_bStreamFlushed) {
@@ -73,10 +74,9 @@ bool CHeadlessLog::WriteRecord() {
             return false;
         m_bStreamFlushed = true;
     }
-    const int fd = ::fileno(m_out);
     std::size_t done = 0;
     while (done < m_record.size()) {
-        const ssize_t n = ::write(fd, m_record.data() + done, m_record.size() - done);
+        const ssize_t n = ::write(m_nFd, m_record.data() + done, m_record.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

@@ -30,6 +30,7 @@ private:
     bool WriteRecord();
 
     std::FILE* m_out;
+    int m_nFd; // m_out's, which the records are written to
     std::FILE* m_messages;
     bool m_bCsv;
     bool m_bHeaderWritten = false;

@@ -1,5 +1,7 @@
 #include "tick_loop.h"
 
+#include "platform/tick_path.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -9,19 +11,19 @@ namespace {
 
 constexpr long kNsPerSecond = 1000000000L;
 
-void Advance(timespec& t, std::chrono::nanoseconds by) {
+KELO_TICK void Advance(timespec& t, std::chrono::nanoseconds by) {
     const long long ns = t.tv_nsec + by.count();
     t.tv_sec += static_cast<time_t>(ns / kNsPerSecond);
     t.tv_nsec = static_cast<long>(ns % kNsPerSecond);
 }
 
-bool Before(const timespec& a, const timespec& b) {
+KELO_TICK bool Before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 } // namespace
 
-void RunTicks(std::chrono::nanoseconds period, const std::function<bool()>& tick) {
+KELO_TICK void RunTicks(std::chrono::nanoseconds period, const std::function<bool()>& tick) {
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     for (;;) {
