@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsValueChar(char c) {
+KELO_TICK bool IsValueChar(char c) {
     return c == ' ' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
 }
 
