@@ -1,9 +1,6 @@
 #include "publish/tls_check.h"
 
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QSslError>
-#include <QSslSocket>
 
 LinkProblem CertificateProblem(const QList<QSslError>& errors) {
     LinkProblem found{LinkFailure::TlsOther, {}};
@@ -26,19 +23,4 @@ LinkProblem CertificateProblem(const QList<QSslError>& errors) {
         }
     }
     return found;
-}
-
-LinkProblem CheckServerCertificate(const std::string& host, int port, const std::string& caFile,
-                                   int withinMs) {
-    QSslSocket socket;
-    if (!caFile.empty()) {
-        QSslConfiguration c = socket.sslConfiguration();
-        c.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(caFile)));
-        socket.setSslConfiguration(c);
-    }
-    socket.connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(port));
-    socket.waitForEncrypted(withinMs);
-    const LinkProblem problem = CertificateProblem(socket.sslHandshakeErrors());
-    socket.abort();
-    return problem;
 }
