@@ -195,20 +195,28 @@ bool CMqttPublisher::Connect() {
 // The broker's answer to the login.
 bool CMqttPublisher::AwaitConnAck(LinkProblem& problem) {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kConnectMs);
+    const LinkProblem notMqtt{LinkFailure::Other, "it does not answer in MQTT"};
     for (;;) {
-        if (!m_link.ReadWaiting(m_received)) {
-            problem = {LinkFailure::Other, m_link.Error()};
-            if (!m_bEverConnected && !m_options.target.bTls)
-                problem.detail = "it closed the connection before answering: does it want TLS "
-                                 "(mqtts://)?";
+        const bool open = m_link.ReadWaiting(m_received);
+        // The broker's first word is a CONNACK: anything else is another protocol.
+        if (!m_received.empty() &&
+            static_cast<std::uint8_t>(m_received[0]) >> 4 != mqtt::kConnAck) {
+            problem = notMqtt;
             return false;
         }
         mqtt::Packet p;
         std::size_t used = 0;
         const mqtt::Taken taken = mqtt::TakePacket(m_received, p, used);
         if (taken == mqtt::Taken::Malformed ||
-            (taken == mqtt::Taken::Packet && p.type != mqtt::kConnAck)) {
-            problem = {LinkFailure::Other, "it does not answer in MQTT"};
+            (!open && taken != mqtt::Taken::Packet && !m_received.empty())) {
+            problem = notMqtt;
+            return false;
+        }
+        if (!open && taken != mqtt::Taken::Packet) {
+            problem = {LinkFailure::Other, m_link.Error()};
+            if (!m_bEverConnected && !m_options.target.bTls)
+                problem.detail = "it closed the connection before answering: does it want TLS "
+                                 "(mqtts://)?";
             return false;
         }
         if (taken == mqtt::Taken::Packet) {
