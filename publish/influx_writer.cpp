@@ -15,9 +15,6 @@ namespace {
 constexpr std::size_t kMostPointsPerRequest = 5000;
 constexpr int kRequestTimeoutMs = 10000;
 constexpr int kStopPollMs = 50;
-// A reading that comes when no batch is due goes at once, and the loop needs no wake for one
-// that comes this soon before it would wake by itself.
-constexpr auto kSlack = std::chrono::milliseconds(20);
 // Longer than readings a second apart take, so that each such batch reads its forerunner's
 // answer.
 constexpr auto kAnswerWait = std::chrono::seconds(2);
@@ -85,7 +82,7 @@ void CInfluxWriter::Offer(const LoggedSample& sample, std::string_view device) {
         const Clock::time_point now = Clock::now();
         const Clock::time_point due =
             m_queue.Size() >= m_options.batchPoints ? now : std::max(now, m_nextFlush);
-        wake = !m_bWakeSent && m_loopWakesAt > due + kSlack;
+        wake = !m_bWakeSent && m_loopWakesAt > due + Slack();
         m_bWakeSent = m_bWakeSent || wake;
     }
     ++m_nOffered;
@@ -112,6 +109,13 @@ void CInfluxWriter::Stop(int drainMs) {
 std::size_t CInfluxWriter::Queued() const {
     std::lock_guard lock(m_mutex);
     return m_queue.Size() + (m_bBusy ? m_batch.size() : 0);
+}
+
+// The loop needs no wake for a reading that comes this soon before it would wake by itself,
+// and a batch due this soon goes now: readings a batch's time apart, give or take a tick,
+// each go at once.
+CInfluxWriter::Clock::duration CInfluxWriter::Slack() const {
+    return std::chrono::milliseconds(m_options.batchMs / 10);
 }
 
 bool CInfluxWriter::Cancelled() const {
@@ -178,12 +182,17 @@ bool CInfluxWriter::FlushDue(Clock::time_point now) const {
         return false;
     if (m_bStopping)
         return true;
-    return now >= m_retryAt && (now >= m_nextFlush || m_queue.Size() >= m_options.batchPoints);
+    return now >= m_retryAt &&
+           (now + Slack() >= m_nextFlush || m_queue.Size() >= m_options.batchPoints);
 }
 
 // With the mutex held.
 int CInfluxWriter::TimeoutMs(Clock::time_point now) const {
     Clock::time_point wake = now + std::chrono::hours(1);
+    // After a batch of several the loop looks at the end of the next batch's time, for what
+    // came meanwhile, without a wake for each.
+    if (m_bBatching && now < m_nextFlush)
+        wake = std::max(m_retryAt, m_nextFlush);
     if (!m_queue.Empty())
         wake = std::max(m_retryAt, m_queue.Size() >= m_options.batchPoints ? now : m_nextFlush);
     if (m_bBusy)
@@ -212,6 +221,7 @@ void CInfluxWriter::Flush(Clock::time_point now) {
         std::lock_guard lock(m_mutex);
         m_batch = m_queue.Take(kMostPointsPerRequest);
         m_bBusy = true;
+        m_bBatching = m_batch.size() > 1;
         m_sentAt = now;
         m_nextFlush = now + std::chrono::milliseconds(m_options.batchMs);
     }

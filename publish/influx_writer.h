@@ -60,6 +60,7 @@ private:
     void OnRefused(const CHttpLink::Answer& answer);
     void OnAway(const CHttpLink::Answer& answer);
     bool Cancelled() const;
+    Clock::duration Slack() const;
     void Wake();
 
     InfluxOptions m_options;
@@ -72,7 +73,8 @@ private:
     BoundedQueue<QueuedReading> m_queue;
     bool m_bStopping = false;
     bool m_bWakeSent = false;
-    bool m_bBusy = false; // a batch is out, its answer not read
+    bool m_bBusy = false;     // a batch is out, its answer not read
+    bool m_bBatching = false; // the last batch held several readings
     Clock::time_point m_drainUntil{};
     Clock::time_point m_loopWakesAt{};
     Clock::time_point m_nextFlush{};

@@ -269,8 +269,7 @@ void CMqttPublisher::OnConnected() {
 }
 
 // The connection went: what the broker had not acknowledged waits to go again.
-void CMqttPublisher::Lost(const std::string& why) {
-    (void)why;
+void CMqttPublisher::Lost() {
     m_link.Close();
     m_received.clear();
     bool say = false;
@@ -344,7 +343,7 @@ void CMqttPublisher::Loop() {
         }
         const bool up = Wait(timeoutMs, listen) && KeepAlive(Clock::now()) && Flush(Clock::now());
         if (!up) {
-            Lost(m_link.Error());
+            Lost();
             nextTry = Clock::now() + delay();
         }
     }
@@ -455,7 +454,7 @@ bool CMqttPublisher::FlushDue(Clock::time_point now) const {
     if (!m_bConnected)
         return false;
     const bool room = m_inFlight.size() < kWindow && !m_queue.Empty();
-    const bool batch = now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow;
+    const bool batch = now + kSlack >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow;
     return (room && batch) || (m_bLastPending && (now >= m_lastAloneAt || m_bStopping));
 }
 
@@ -472,7 +471,7 @@ bool CMqttPublisher::TakeBatch(Clock::time_point now, Batch& batch) {
     std::lock_guard lock(m_mutex);
     if (!FlushDue(now))
         return false;
-    if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
+    if (now + kSlack >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
         batch.items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
     for (const QueuedReading& item : batch.items)
         batch.announce.push_back(TakeAnnouncements(item.seq));

@@ -56,11 +56,12 @@ public:
 
     std::string Place() const; // host:port, for messages
     // Readings sent and not yet acknowledged: at most this many.
-    static constexpr std::size_t kWindow = 16;
+    static constexpr std::size_t kWindow = 64;
     // Readings that come faster than this wait to go out together.
-    static constexpr std::chrono::milliseconds kBatch{500};
-    // A loop that wakes by itself this soon needs no wake from a reading.
-    static constexpr std::chrono::milliseconds kSlack{20};
+    static constexpr std::chrono::milliseconds kBatch{1000};
+    // A loop that wakes by itself this soon needs no wake from a reading, and a batch due this
+    // soon goes now: readings a batch's time apart each go at once.
+    static constexpr std::chrono::milliseconds kSlack{100};
     static constexpr std::chrono::milliseconds kLastEvery{1000};
 
 protected:
@@ -73,7 +74,7 @@ private:
     bool Cancelled();
     bool AwaitConnAck(LinkProblem& problem);
     void OnConnected();
-    void Lost(const std::string& why);
+    void Lost();
     void Loop();
     bool Finished(Clock::time_point now);
     bool Flush(Clock::time_point now);

@@ -122,14 +122,10 @@ bool CStreamLink::Open(const StreamTarget& target, int timeoutMs,
                        const std::function<bool()>& cancelled, LinkProblem& problem) {
     Close();
     m_error.clear();
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (!Connect(target, timeoutMs, cancelled, problem))
         return false;
-    const int left =
-        timeoutMs -
-        static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-    if (target.bTls && !Handshake(target, std::max(left, 1), cancelled, problem)) {
+    if (target.bTls && !Handshake(target, std::max(MsLeft(until), 1), cancelled, problem)) {
         Close();
         return false;
     }
