@@ -63,6 +63,8 @@ public:
     // soon goes now: readings a batch's time apart each go at once.
     static constexpr std::chrono::milliseconds kSlack{100};
     static constexpr std::chrono::milliseconds kLastEvery{1000};
+    static constexpr int kKeepAliveSeconds = 30;
+    static constexpr int kStopPollMs = 50; // while stopping, the drain is looked at this often
 
 protected:
     std::size_t Queued() const override;
