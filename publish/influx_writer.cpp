@@ -150,7 +150,7 @@ void CInfluxWriter::Run() {
 // waits for it; else it waits in the socket for the next batch.
 bool CInfluxWriter::Listening() const {
     std::lock_guard lock(m_mutex);
-    return m_bStopping || !m_bEverWritten || m_bAway;
+    return m_options.bAnswersAtOnce || m_bStopping || !m_bEverWritten || m_bAway;
 }
 
 void CInfluxWriter::Step(Clock::time_point now) {

@@ -28,6 +28,9 @@ struct InfluxOptions {
     std::size_t batchPoints = 100;
     int batchMs = 1000;
     int retryMaxMs = 30000;
+    // Each answer read as it comes, for a count of waiting readings that a window shows; else
+    // it waits in the socket for the next batch, a wake less each.
+    bool bAnswersAtOnce = false;
 };
 
 class CInfluxWriter : public CPublisher {

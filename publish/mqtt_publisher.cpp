@@ -152,7 +152,8 @@ void CMqttPublisher::Loop() {
             // Acknowledgements are read when the batch's time is up, not as each comes. The
             // socket is watched when nothing is expected (a lost connection, a ping's answer),
             // and while a backlog or a stop waits for room.
-            listen = m_inFlight.empty() || m_queue.Size() >= kWindow || m_bStopping;
+            listen = m_options.bAnswersAtOnce || m_inFlight.empty() || m_queue.Size() >= kWindow ||
+                     m_bStopping;
         }
         const bool up = Wait(timeoutMs, listen) && KeepAlive(Clock::now()) && Flush(Clock::now());
         if (!up) {
@@ -171,7 +172,7 @@ int CMqttPublisher::TimeoutMs(Clock::time_point now) const {
     if (!m_queue.Empty() || (now < m_nextFlush && m_bBatching))
         wake = std::min(wake, m_nextFlush);
     // Acknowledgements left in the socket are read with the next reading, or after a while.
-    if (!m_inFlight.empty())
+    if (!m_inFlight.empty() && !m_options.bAnswersAtOnce)
         wake = std::min(wake, m_lastSentAt + kAckWait);
     // The newest goes to <prefix>/last with a batch; alone only when no batch follows.
     if (m_bLastPending)

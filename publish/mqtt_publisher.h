@@ -40,6 +40,9 @@ struct MqttOptions {
     bool haDiscovery = false;     // announce the sensor to Home Assistant
     std::string clientId;         // empty: kelo-HOST-PID-N
     int reconnectMaxSeconds = 30; // the delay between tries grows from 1 s to this
+    // Each acknowledgement read as it comes, for a count of waiting readings that a window
+    // shows; else it waits in the socket for the next batch, a wake less each.
+    bool bAnswersAtOnce = false;
 };
 
 class CMqttPublisher : public CPublisher {
