@@ -78,15 +78,18 @@ TEST(MqttPackets, AnswersAreTakenWholeOrWaitedForAndNonsenseIsRefused) {
         EXPECT_EQ(p.type, k.type);
         EXPECT_EQ(used, k.used);
     }
+    // A packet's body is a view into what was read: each kept here while it is looked at.
     mqtt::Packet p;
     std::size_t used = 0;
-    ASSERT_EQ(mqtt::TakePacket("\x40\x02\xab\xcd"s, p, used), mqtt::Taken::Packet);
+    const std::string ack = "\x40\x02\xab\xcd"s, refusal = "\x20\x02\x00\x05"s,
+                      shortAck = "\x40\x01\x07"s;
+    ASSERT_EQ(mqtt::TakePacket(ack, p, used), mqtt::Taken::Packet);
     EXPECT_EQ(mqtt::PacketId(p), 0xabcd);
-    ASSERT_EQ(mqtt::TakePacket("\x20\x02\x00\x05"s, p, used), mqtt::Taken::Packet);
+    ASSERT_EQ(mqtt::TakePacket(refusal, p, used), mqtt::Taken::Packet);
     EXPECT_EQ(mqtt::ConnAckCode(p), 5);
     EXPECT_EQ(mqtt::ConnAckText(5), "Connection Refused: not authorised.");
     // A short body has no id to take.
-    ASSERT_EQ(mqtt::TakePacket("\x40\x01\x07"s, p, used), mqtt::Taken::Packet);
+    ASSERT_EQ(mqtt::TakePacket(shortAck, p, used), mqtt::Taken::Packet);
     EXPECT_EQ(mqtt::PacketId(p), std::nullopt);
 }
 
