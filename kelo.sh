@@ -18,7 +18,7 @@ packages=(
     fonts-liberation locales poppler-utils
     desktop-file-utils appstream dpkg-dev file
     shared-mime-info xdg-utils libfile-mimeinfo-perl lintian librsvg2-bin
-    libmosquitto-dev mosquitto mosquitto-clients influxdb openssl
+    libssl-dev libmosquitto-dev mosquitto mosquitto-clients influxdb openssl
 )
 
 say() { printf '\n==> %s\n' "$*"; }

@@ -93,6 +93,7 @@ bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
         m.queueLimit = limit;
         m.tags = tags;
         m.haDiscovery = s.haDiscovery;
+        m.bAnswersAtOnce = true; // the pane counts what waits
         m_mqtt = std::make_unique<CMqttPublisher>(std::move(m), nullptr);
         m_mqttPeer = m_mqtt->Place();
     }
@@ -100,6 +101,7 @@ bool CPublishHub::Apply(const PublishSettings& s, std::string& error) {
         i.token = s.token;
         i.queueLimit = limit;
         i.tags = tags;
+        i.bAnswersAtOnce = true;
         m_influxPeer = i.target.place;
         m_influx = std::make_unique<CInfluxWriter>(std::move(i), nullptr);
     }

@@ -8,13 +8,14 @@ the same stream at the 9600-baud line rate, in three pacings:
 and at two rates of logging: 20 readings a second (--ticks 1) and one a second (--interval 1s).
 Beside plain kelo-log, each kelo-log also runs with each sink: --record (a recording in a
 scratch folder), --mqtt (a local mosquitto) and --influx (a local influxd), all in the same
-window. CPU time counts every thread of each process and of its children, from a few seconds
-after the start to the end of the window, so start-up is left out; it is printed per minute
-with the context switches and the ratios. At the end of each window every kelo-log stops and
+window, each in several copies (--copies), whose median is its figure. CPU time counts every
+thread of each process and of its children, from a few seconds after the start to the end of
+the window, so start-up is left out; it is printed per minute with the context switches and
+the ratios. At the end of each window every kelo-log stops and
 the readings are counted where they went: at the broker (a subscriber), by a query of InfluxDB,
 and in the recording.
 
-usage: benchmarks/line_cpu.py [--seconds 60] [--runs 1] [--pacing meter,byte,frame]
+usage: benchmarks/line_cpu.py [--seconds 60] [--runs 1] [--copies 3] [--pacing meter,byte,frame]
            [--rates 20,1] [--sinks plain,record,mqtt,influx]
            [--kelo-log [LABEL=]PATH ...] [--floor PATH] [--kelo-meter PATH]
 Several --kelo-log (e.g. before=old/bin/kelo-log after=build/bin/kelo-log) run side by side.
@@ -127,7 +128,7 @@ def recorded_rows(folder):
 
 
 def delivered(consumers, sinks, servers):
-    """{label: (where it went, lines logged)} once the counts have settled."""
+    """{label: (where it went, lines logged)}, over its copies, once the counts have settled."""
     out = {}
     deadline = time.time() + 10
     for c, (sink, name, folder) in zip(consumers, sinks):
@@ -144,7 +145,8 @@ def delivered(consumers, sinks, servers):
             if got >= logged or time.time() > deadline:
                 break
             time.sleep(0.2)
-        out[c.label] = (got, logged)
+        g, n = out.get(c.label, (0, 0))
+        out[c.label] = (g + got, n + logged)
     return out
 
 
@@ -152,8 +154,11 @@ def one_window(args, pacing, rate, logs, servers, window):
     meters = []
     lines = []
     paths = []
-    consumers = [("floor", None, None)] + [(f"{label} {sink}", binary, sink)
-                                           for label, binary in logs for sink in args.sinks]
+    # Each in several copies side by side: one process's cost moves by a third with where it
+    # lands and what ran there before, and the median of its copies moves far less.
+    consumers = [entry for _ in range(args.copies) for entry in
+                 [("floor", None, None)] + [(f"{label} {sink}", binary, sink)
+                                            for label, binary in logs for sink in args.sinks]]
     running = []
     sinks = []
     try:
@@ -190,14 +195,19 @@ def one_window(args, pacing, rate, logs, servers, window):
         wait(args.seconds)
         last = [c.snapshot() for c in running]
         wall = time.perf_counter() - start
-        results = {}
+        copies = {}
         for c, a, b in zip(running, first, last):
             if a is None or b is None:
-                results[c.label] = None
+                copies[c.label] = None
+                continue
+            if c.label in copies and copies[c.label] is None:
                 continue
             scale = 60.0 / wall
-            results[c.label] = ((b[0] - a[0]) * scale, (b[1] - a[1]) * scale,
-                                (b[2] - a[2]) / wall)
+            copies.setdefault(c.label, []).append(((b[0] - a[0]) * scale, (b[1] - a[1]) * scale,
+                                                   (b[2] - a[2]) / wall))
+        results = {label: None if rs is None else tuple(bs.median([r[i] for r in rs])
+                                                          for i in range(3))
+                   for label, rs in copies.items()}
         for c in running:
             c.finish()
         return results, delivered(running, sinks, servers)
@@ -256,6 +266,8 @@ def main():
     parser.add_argument("--pacing", default="meter,byte,frame")
     parser.add_argument("--rates", default="20,1")
     parser.add_argument("--sinks", default="plain,record,mqtt,influx")
+    parser.add_argument("--copies", type=int, default=3,
+                        help="copies of each consumer in a window; its figure is their median")
     parser.add_argument("--kelo-log", action="append", default=[])
     parser.add_argument("--floor", default=os.path.join(bs.DEFAULT_BIN, "poll_floor"))
     parser.add_argument("--kelo-meter", default=os.path.join(bs.DEFAULT_BIN, "kelo-meter"))

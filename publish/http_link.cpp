@@ -1,196 +1,155 @@
 #include "publish/http_link.h"
 
-#include "publish/tls_check.h"
-
-#include <QSslSocket>
-#include <QTcpSocket>
-#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 namespace {
 
-QByteArray HeaderValue(const QByteArray& head, const QByteArray& lowerName) {
-    for (const QByteArray& line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == lowerName)
-            return line.mid(colon + 1).trimmed();
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string HeaderValue(std::string_view head, std::string_view lowerName) {
+    for (std::size_t at = 0; at < head.size();) {
+        std::size_t eol = head.find('\n', at);
+        if (eol == std::string_view::npos)
+            eol = head.size();
+        const std::string_view line = head.substr(at, eol - at);
+        at = eol + 1;
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && colon > 0 &&
+            Lower(Trimmed(line.substr(0, colon))) == lowerName)
+            return std::string(Trimmed(line.substr(colon + 1)));
     }
     return {};
 }
 
 // A chunked body, decoded; false while it is not all there.
-bool Unchunk(const QByteArray& raw, QByteArray& body) {
+bool Unchunk(std::string_view raw, std::string& body) {
     body.clear();
-    qsizetype at = 0;
+    std::size_t at = 0;
     for (;;) {
-        const qsizetype eol = raw.indexOf("\r\n", at);
-        if (eol < 0)
+        const std::size_t eol = raw.find("\r\n", at);
+        if (eol == std::string_view::npos)
             return false;
-        bool ok = false;
-        const qsizetype size =
-            raw.mid(at, eol - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0)
+        const std::string size_text(raw.substr(at, eol - at));
+        char* end = nullptr;
+        const long long size = std::strtoll(size_text.c_str(), &end, 16);
+        if (end == size_text.c_str() || size < 0)
             return true; // not chunked after all: what came is the answer
         if (size == 0)
-            return raw.indexOf("\r\n", eol + 2) >= 0;
-        if (raw.size() < eol + 2 + size + 2)
+            return raw.find("\r\n", eol + 2) != std::string_view::npos;
+        const auto n = static_cast<std::size_t>(size);
+        if (raw.size() < eol + 2 + n + 2)
             return false;
-        body += raw.mid(eol + 2, size);
-        at = eol + 2 + size + 2;
+        body.append(raw.substr(eol + 2, n));
+        at = eol + 2 + n + 2;
     }
 }
 
 } // namespace
 
-CHttpLink::CHttpLink(const QUrl& url, int timeoutMs, QObject* parent)
-    : QObject(parent), m_url(url), m_bTls(url.scheme() == "https") {
-    m_timeout = new QTimer(this);
-    m_timeout->setSingleShot(true);
-    m_timeout->setInterval(timeoutMs);
-    connect(m_timeout, &QTimer::timeout, this, [this, timeoutMs] {
-        Fail({LinkFailure::Other, "no answer within " + std::to_string(timeoutMs / 1000) + " s"});
-    });
+bool CHttpLink::Post(std::string_view target, std::string_view headers, std::string_view body,
+                     int timeoutMs, const std::function<bool()>& cancelled, Answer& answer) {
+    const std::string& h = m_server.host;
+    const std::string host = h.find(':') != std::string::npos ? "[" + h + "]" : h;
+    m_request.clear();
+    m_request.append("POST ").append(target).append(" HTTP/1.1\r\nHost: ").append(host);
+    m_request.append(":").append(std::to_string(m_server.port)).append("\r\n").append(headers);
+    m_request.append("Content-Length: ").append(std::to_string(body.size())).append("\r\n\r\n");
+    m_request.append(body);
+    return Send(timeoutMs, cancelled, answer);
 }
 
-void CHttpLink::Post(const QByteArray& target, const QByteArray& headers, const QByteArray& body,
-                     AnswerFn done) {
-    m_done = std::move(done);
-    const QString host = m_url.host().contains(':') ? "[" + m_url.host() + "]" : m_url.host();
-    const int port = m_url.port(m_bTls ? 443 : 80);
-    m_request = "POST " + target + " HTTP/1.1\r\nHost: " + host.toUtf8() + ":" +
-                QByteArray::number(port) + "\r\n" + headers +
-                "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+bool CHttpLink::Send(int timeoutMs, const std::function<bool()>& cancelled, Answer& answer) {
     m_received.clear();
-    m_timeout->start();
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
-        (!m_bTls || static_cast<QSslSocket*>(m_socket)->isEncrypted())) {
-        m_bReused = true;
-        Send();
-    } else {
-        Open();
+    m_bReused = m_link.IsOpen();
+    // An answer left over, or a close, from the server since the last request: start afresh.
+    if (m_bReused && !m_link.ReadWaiting(m_received)) {
+        m_link.Close();
+        m_bReused = false;
     }
-}
-
-void CHttpLink::Open() {
-    Close();
-    m_bReused = false;
-    m_tlsProblem = {LinkFailure::TlsOther, {}};
-    const int port = m_url.port(m_bTls ? 443 : 80);
-    if (m_bTls) {
-        auto* s = new QSslSocket(this);
-        connect(s, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-            m_tlsProblem = CertificateProblem(errors);
-        });
-        connect(s, &QSslSocket::encrypted, this, &CHttpLink::Send);
-        m_socket = s;
-        connect(m_socket, &QAbstractSocket::readyRead, this, &CHttpLink::OnReadable);
-        connect(m_socket, &QAbstractSocket::errorOccurred, this, &CHttpLink::OnError);
-        s->connectToHostEncrypted(m_url.host(), static_cast<quint16>(port));
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QAbstractSocket::connected, this, &CHttpLink::Send);
-        connect(m_socket, &QAbstractSocket::readyRead, this, &CHttpLink::OnReadable);
-        connect(m_socket, &QAbstractSocket::errorOccurred, this, &CHttpLink::OnError);
-        m_socket->connectToHost(m_url.host(), static_cast<quint16>(port));
-    }
-}
-
-void CHttpLink::Close() {
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
-}
-
-void CHttpLink::Send() {
-    if (!m_done || !m_socket)
-        return;
-    m_socket->write(m_request);
-    // Out now: left to the socket, it would wait one more turn of the loop for room.
-    m_socket->flush();
-}
-
-void CHttpLink::OnReadable() {
-    m_received += m_socket->readAll();
-    if (m_done)
-        Parse();
-}
-
-// Finishes the request once its whole answer is there; false while it is not.
-bool CHttpLink::Parse() {
-    const qsizetype end = m_received.indexOf("\r\n\r\n");
-    if (end < 0)
+    m_received.clear();
+    if (!m_link.IsOpen() && !m_link.Open(m_server, timeoutMs, cancelled, answer.problem)) {
+        m_request.clear();
         return false;
-    const QByteArray head = m_received.left(end);
-    const QList<QByteArray> status = head.left(head.indexOf("\r\n")).split(' ');
-    Answer answer;
-    answer.status = status.value(1).toInt();
-    const QByteArray raw = m_received.mid(end + 4);
-    const QByteArray length = HeaderValue(head, "content-length");
-    if (HeaderValue(head, "transfer-encoding").toLower().contains("chunked")) {
-        if (!Unchunk(raw, answer.body))
-            return false;
-    } else if (!length.isEmpty()) {
-        if (raw.size() < length.toLongLong())
-            return false;
-        answer.body = raw.left(length.toLongLong());
-    } else if (answer.status != 204 && answer.status != 304 && m_socket &&
-               m_socket->state() == QAbstractSocket::ConnectedState) {
-        return false; // the answer ends with the connection
     }
-    if (HeaderValue(head, "connection").toLower() == "close")
-        Close();
-    Finish(answer);
+    if (m_link.Write(m_request, timeoutMs))
+        return true;
+    answer.problem = {LinkFailure::Other, m_link.Error()};
+    Close();
+    return false;
+}
+
+bool CHttpLink::TakeAnswer(Answer& answer) {
+    if (m_request.empty())
+        return false;
+    const bool open = m_link.ReadWaiting(m_received);
+    if (Parse(answer, !open)) {
+        if (!open || Lower(HeaderValue(m_received.substr(0, m_received.find("\r\n\r\n")),
+                                       "connection")) == "close")
+            m_link.Close();
+        m_request.clear();
+        m_received.clear();
+        return true;
+    }
+    if (open)
+        return false;
+    // A kept connection may close just as a request goes out: once more on a new one.
+    if (m_bReused && m_received.empty()) {
+        m_link.Close();
+        if (Send(10000, nullptr, answer))
+            return false;
+    } else {
+        answer.problem = {LinkFailure::Other, m_link.Error()};
+    }
+    answer.status = 0;
+    Close();
     return true;
 }
 
-void CHttpLink::OnError() {
-    const QAbstractSocket::SocketError error = m_socket->error();
-    if (!m_done) {
-        // An idle connection that the server closed: the next request opens another.
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            Close();
-        return;
+// The answer, once it is whole; false while it is not.
+bool CHttpLink::Parse(Answer& answer, bool ended) {
+    const std::size_t end = m_received.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return false;
+    const std::string_view head = std::string_view(m_received).substr(0, end);
+    const std::string_view statusLine = head.substr(0, head.find("\r\n"));
+    const std::size_t space = statusLine.find(' ');
+    answer.status = space == std::string_view::npos
+                        ? 0
+                        : std::atoi(std::string(statusLine.substr(space + 1)).c_str());
+    const std::string_view raw = std::string_view(m_received).substr(end + 4);
+    const std::string length = HeaderValue(head, "content-length");
+    if (Lower(HeaderValue(head, "transfer-encoding")).find("chunked") != std::string::npos)
+        return Unchunk(raw, answer.body);
+    if (!length.empty()) {
+        const auto n = static_cast<std::size_t>(std::strtoull(length.c_str(), nullptr, 10));
+        if (raw.size() < n)
+            return false;
+        answer.body = std::string(raw.substr(0, n));
+        return true;
     }
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        // A kept connection may close just as a request goes out: once more on a new one.
-        if (m_bReused && m_received.isEmpty()) {
-            Open();
-            return;
-        }
-        if (Parse())
-            return;
-    }
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        Fail({LinkFailure::Refused, {}});
-        return;
-    case QAbstractSocket::HostNotFoundError:
-        Fail({LinkFailure::NotResolved, {}});
-        return;
-    case QAbstractSocket::SslHandshakeFailedError:
-        if (m_tlsProblem.kind == LinkFailure::TlsOther && m_tlsProblem.detail.empty())
-            m_tlsProblem.detail = m_socket->errorString().toStdString();
-        Fail(m_tlsProblem);
-        return;
-    default:
-        Fail({LinkFailure::Other, m_socket->errorString().toStdString()});
-        return;
-    }
+    if (answer.status != 204 && answer.status != 304 && !ended)
+        return false; // the answer ends with the connection
+    answer.body = std::string(raw);
+    return true;
 }
 
-void CHttpLink::Finish(const Answer& answer) {
-    m_timeout->stop();
-    AnswerFn done = std::move(m_done);
-    m_done = nullptr;
-    if (done)
-        done(answer);
-}
-
-void CHttpLink::Fail(LinkProblem problem) {
-    Close();
-    Answer answer;
-    answer.problem = std::move(problem);
-    Finish(answer);
+void CHttpLink::Close() {
+    m_link.Close();
+    m_request.clear();
+    m_received.clear();
 }

@@ -1,56 +1,44 @@
 #pragma once
 
-// One HTTP/1.1 connection kept open between requests, one request at a time, for the InfluxDB
-// writer. Answers are read into the socket's buffer as they come (a read or two a request),
-// where Qt's own HTTP client reads the status line a byte at a time.
+// One HTTP/1.1 connection kept open between requests, one request at a time, for a thread that
+// polls it itself (the InfluxDB writer's). A request goes out in one write; its answer is read
+// as it waits, a read or two, whenever the caller looks.
 
 #include "publish/link_failure.h"
-
-#include <QByteArray>
-#include <QObject>
-#include <QString>
-#include <QUrl>
+#include "publish/stream_link.h"
 
 #include <functional>
+#include <string>
+#include <string_view>
 
-class QTcpSocket;
-class QTimer;
-
-class CHttpLink : public QObject {
-    Q_OBJECT
+class CHttpLink {
 public:
     struct Answer {
         int status = 0; // 0: no answer, see problem
-        QByteArray body;
+        std::string body;
         LinkProblem problem;
     };
-    using AnswerFn = std::function<void(const Answer&)>;
 
-    // url: scheme, host and port of the server; requests name their own path and query.
-    CHttpLink(const QUrl& url, int timeoutMs, QObject* parent = nullptr);
+    explicit CHttpLink(StreamTarget server) : m_server(std::move(server)) {}
 
-    // Sends one POST; done is called once, on this object's thread.
-    void Post(const QByteArray& target, const QByteArray& headers, const QByteArray& body,
-              AnswerFn done);
+    // Sends one POST, connecting first when no connection is kept; false, with the problem in
+    // answer, when it could not go.
+    bool Post(std::string_view target, std::string_view headers, std::string_view body,
+              int timeoutMs, const std::function<bool()>& cancelled, Answer& answer);
+    // True once the answer to the request out is whole, or the connection failed (then
+    // answer.status is 0); false while it is still coming.
+    bool TakeAnswer(Answer& answer);
+    bool Busy() const { return !m_request.empty(); }
+    int Fd() const { return m_link.Fd(); }
     void Close();
-    bool Busy() const { return static_cast<bool>(m_done); }
 
 private:
-    void Open();
-    void Send();
-    void OnReadable();
-    void OnError();
-    bool Parse();
-    void Finish(const Answer& answer);
-    void Fail(LinkProblem problem);
+    bool Send(int timeoutMs, const std::function<bool()>& cancelled, Answer& answer);
+    bool Parse(Answer& answer, bool ended);
 
-    QUrl m_url;
-    bool m_bTls;
-    QTcpSocket* m_socket = nullptr;
-    QTimer* m_timeout = nullptr;
-    QByteArray m_request;
-    QByteArray m_received;
-    AnswerFn m_done;
-    bool m_bReused = false;   // the request went out on a connection kept from before
-    LinkProblem m_tlsProblem; // what the certificate check found
+    StreamTarget m_server;
+    CStreamLink m_link;
+    std::string m_request; // out and not answered yet
+    std::string m_received;
+    bool m_bReused = false; // the request went out on a connection kept from before
 };

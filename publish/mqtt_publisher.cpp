@@ -1,38 +1,19 @@
 #include "publish/mqtt_publisher.h"
 
+#include "publish/mqtt_packets.h"
 #include "publish/mqtt_topics.h"
 #include "publish/reading_text.h"
-#include "publish/tls_check.h"
-
-#include <mosquitto.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 30;
-constexpr int kConnectingPollMs = 50; // while connecting, Stop is looked at this often
-constexpr auto kOfflineWait = std::chrono::milliseconds(1000);
-constexpr int kCheckMs = 800;
-constexpr char kSystemCaFolder[] =
-    "/etc/ssl/certs"; // a handshake of our own to say why a certificate was refused
-constexpr char kOnline[] = "online";
-constexpr char kOffline[] = "offline";
-
-void InitLibraryOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
-}
+// Longer than readings a second apart take, so that such readings read their forerunner's
+// acknowledgement.
+constexpr auto kAckWait = std::chrono::seconds(2);
 
 std::string DefaultClientId() {
     static std::atomic<int> counter{0};
@@ -41,58 +22,6 @@ std::string DefaultClientId() {
     host[sizeof host - 1] = '\0';
     return "kelo-" + std::string(host) + "-" + std::to_string(getpid()) + "-" +
            std::to_string(++counter);
-}
-
-std::string ErrorText(int rc, int err) {
-    if (rc == MOSQ_ERR_ERRNO)
-        return std::strerror(err);
-    return mosquitto_strerror(rc);
-}
-
-// The reason of an OpenSSL error line: "error:0A000086:SSL routines::certificate verify
-// failed" gives "certificate verify failed".
-std::string OpenSslReason(const std::string& line) {
-    const std::size_t at = line.rfind(':');
-    return at == std::string::npos ? line : line.substr(at + 1);
-}
-
-// The library says why TLS failed only in its log.
-LinkProblem TlsProblem(const std::string& libraryError) {
-    if (libraryError.find("host name verification failed") != std::string::npos)
-        return {LinkFailure::TlsNameMismatch, {}};
-    if (libraryError.find("certificate verify failed") != std::string::npos)
-        return {LinkFailure::TlsUntrusted, {}};
-    if (libraryError.find("Unable to load CA") != std::string::npos ||
-        libraryError.find("no certificate or crl found") != std::string::npos)
-        return {LinkFailure::TlsCaFile, "it holds no certificate"};
-    if (libraryError.find("wrong version number") != std::string::npos ||
-        libraryError.find("packet length too long") != std::string::npos)
-        return {LinkFailure::TlsOther, "the broker does not speak TLS on that port"};
-    return {LinkFailure::TlsOther, OpenSslReason(libraryError)};
-}
-
-// A CA file that cannot be opened is said with its name and the reason; the library would
-// say only "Invalid function arguments provided.".
-bool CaFileReadable(const std::string& path, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
-
-// The library writes each message with a call of its own: held back until the batch is all
-// written, they leave in as few segments as fit, and the broker is woken once.
-void WriteCorked(mosquitto* mosq) {
-    const int fd = mosquitto_socket(mosq);
-    int on = 1;
-    const bool corked = ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0;
-    mosquitto_loop_write(mosq, 1);
-    on = 0;
-    if (corked)
-        ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
 } // namespace
@@ -107,7 +36,6 @@ CMqttPublisher::CMqttPublisher(MqttOptions options, PublishMessageFn message)
     if (m_options.clientId.empty())
         m_options.clientId = DefaultClientId();
     SetPeer("the broker " + Place());
-    InitLibraryOnce();
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The connection is made on our thread: a name lookup must not hold the caller.
     m_thread = std::thread([this] { Run(); });
@@ -175,258 +103,100 @@ void CMqttPublisher::Stop(int drainMs) {
     SetState(PublishState::Stopped);
 }
 
-void CMqttPublisher::Fail(const LinkProblem& problem) {
-    const std::string text = "mqtt: " + LinkProblemText("the broker " + Place(), problem,
-                                                        m_options.target.host, m_options.caFile);
-    Report(text);
-    if (LinkProblemFinal(problem)) {
-        m_bGivenUp = true;
-        SetState(PublishState::Failed);
-    }
-}
-
-mosquitto* CMqttPublisher::Setup() {
-    if (m_options.target.bTls && !m_options.caFile.empty()) {
-        std::string why;
-        if (!CaFileReadable(m_options.caFile, why)) {
-            Fail({LinkFailure::TlsCaFile, why});
-            return nullptr;
-        }
-    }
-    mosquitto* mosq = mosquitto_new(m_options.clientId.c_str(), true, this);
-    if (!mosq) {
-        Report("mqtt: cannot make a client: " + ErrorText(MOSQ_ERR_ERRNO, errno));
-        return nullptr;
-    }
-    mosquitto_threaded_set(mosq, true);
-    mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_will_set(mosq, m_statusTopic.c_str(), static_cast<int>(std::strlen(kOffline)),
-                       kOffline, 1, true);
-    if (!m_options.user.empty())
-        mosquitto_username_pw_set(mosq, m_options.user.c_str(),
-                                  m_options.password.empty() ? nullptr
-                                                             : m_options.password.c_str());
-    if (m_options.target.bTls) {
-        int rc = MOSQ_ERR_SUCCESS;
-        if (m_options.caFile.empty()) {
-            rc = mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            // With the system's store alone the library refuses every connection after the
-            // first ("Invalid function arguments"); naming the store's folder keeps it trying.
-            if (rc == MOSQ_ERR_SUCCESS && ::access(kSystemCaFolder, R_OK) == 0)
-                rc = mosquitto_tls_set(mosq, nullptr, kSystemCaFolder, nullptr, nullptr, nullptr);
-        } else {
-            rc = mosquitto_tls_set(mosq, m_options.caFile.c_str(), nullptr, nullptr, nullptr,
-                                   nullptr);
-        }
-        if (rc != MOSQ_ERR_SUCCESS) {
-            Fail({LinkFailure::TlsCaFile, ErrorText(rc, errno)});
-            mosquitto_destroy(mosq);
-            return nullptr;
-        }
-    }
-    mosquitto_max_inflight_messages_set(mosq, static_cast<unsigned>(kWindow) + 4);
-    mosquitto_connect_callback_set(mosq, &CMqttPublisher::OnConnect);
-    mosquitto_disconnect_callback_set(mosq, &CMqttPublisher::OnDisconnect);
-    mosquitto_publish_callback_set(mosq, &CMqttPublisher::OnPublish);
-    return mosq;
-}
-
 void CMqttPublisher::Run() {
-    mosquitto* mosq = Setup();
-    if (!mosq) {
+    BlockBrokenPipeSignal();
+    if (!CaFileUsable()) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_bStopping; });
         return;
     }
-    Loop(mosq);
-    Teardown(mosq);
+    Loop();
+    Teardown();
 }
 
-// Starts a connection; false, with the failure said, when it failed at once.
-bool CMqttPublisher::Connect(mosquitto* mosq, bool first) {
-    // The library's log says why a handshake failed; read it only while connecting, as it
-    // formats a line for every packet.
-    m_libraryError.clear();
-    m_nRefusal = 0;
-    mosquitto_log_callback_set(mosq, &CMqttPublisher::OnLog);
-    errno = 0;
-    const int rc = first ? mosquitto_connect_async(mosq, m_options.target.host.c_str(),
-                                                   m_options.target.port, kKeepAliveSeconds)
-                         : mosquitto_reconnect_async(mosq);
-    const int err = errno;
-    if (rc == MOSQ_ERR_EAI) {
-        Fail({LinkFailure::NotResolved, gai_strerror(err)});
-        return false;
-    }
-    if (rc == MOSQ_ERR_TLS) {
-        Fail(TlsProblem(m_libraryError));
-        return false;
-    }
-    if (rc != MOSQ_ERR_SUCCESS) {
-        Fail(LoopProblem(rc, err));
-        return false;
-    }
-    // A loopback address refuses within connect(): the library keeps the dead socket and
-    // says nothing.
-    pollfd p{mosquitto_socket(mosq), POLLOUT, 0};
-    if (err == ECONNREFUSED && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0) {
-        Fail({LinkFailure::Refused, {}});
-        return false;
-    }
-    return true;
-}
-
-LinkProblem CMqttPublisher::LoopProblem(int rc, int err) const {
-    if (m_nRefusal == 4 || m_nRefusal == 5)
-        return {LinkFailure::LoginRefused, mosquitto_connack_string(m_nRefusal)};
-    if (m_nRefusal != 0)
-        return {LinkFailure::Other, mosquitto_connack_string(m_nRefusal)};
-    if (rc == MOSQ_ERR_TLS) {
-        LinkProblem p = TlsProblem(m_libraryError);
-        if (p.kind != LinkFailure::TlsUntrusted)
-            return p;
-        // Trusted, but for another name? The library does not say.
-        const LinkProblem checked = CheckServerCertificate(
-            m_options.target.host, m_options.target.port, m_options.caFile, kCheckMs);
-        return checked.kind == LinkFailure::TlsNameMismatch ? checked : p;
-    }
-    if (rc == MOSQ_ERR_CONN_REFUSED || (rc == MOSQ_ERR_ERRNO && err == ECONNREFUSED))
-        return {LinkFailure::Refused, {}};
-    if (rc == MOSQ_ERR_CONN_LOST && !m_bEverConnected && m_options.target.bTls == false)
-        return {LinkFailure::Other, "it closed the connection before answering: does it want "
-                                    "TLS (mqtts://)?"};
-    return {LinkFailure::Other, ErrorText(rc, err)};
-}
-
-void CMqttPublisher::Loop(mosquitto* mosq) {
+void CMqttPublisher::Loop() {
     const auto longest = std::chrono::seconds(std::max(1, m_options.reconnectMaxSeconds));
-    // 1 s, 4 s, 9 s... up to the longest, as the library's own loop would wait.
+    // 1 s, 4 s, 9 s... up to the longest.
     int tries = 1;
     const auto delay = [&] {
         return std::min<Clock::duration>(std::chrono::seconds(tries * tries), longest);
     };
-    bool up = Connect(mosq, true);
+    Connect();
     Clock::time_point nextTry = Clock::now() + delay();
     for (;;) {
         const Clock::time_point now = Clock::now();
-        if (Finished(mosq, now))
+        if (Finished(now))
             return;
-        if (!up) {
+        if (!m_link.IsOpen()) {
             {
                 std::unique_lock lock(m_mutex);
                 if (m_bGivenUp) // until Stop: a new try cannot mend it
                     nextTry = Clock::time_point::max();
                 m_changed.wait_until(lock, nextTry, [this] { return m_bStopping; });
-                if (m_bStopping)
+                if (m_bStopping && Clock::now() < nextTry)
                     continue;
             }
-            up = Connect(mosq, false);
-            tries = std::min(tries + 1, 100);
+            if (Connect())
+                tries = 1;
+            else
+                tries = std::min(tries + 1, 100);
             nextTry = Clock::now() + delay();
             continue;
         }
-        int timeoutMs = kConnectingPollMs;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_bConnected)
-                timeoutMs = TimeoutMs(now);
-            m_loopWakesAt = now + std::chrono::milliseconds(timeoutMs);
-        }
-        errno = 0;
-        Wait(mosq, timeoutMs);
-        const int rc = m_bConnected ? mosquitto_loop_misc(mosq) : MOSQ_ERR_SUCCESS;
-        if (m_bConnected)
-            tries = 1;
-        if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq) < 0) {
-            up = false;
-            nextTry = Clock::now() + delay();
-            continue;
-        }
-        Flush(mosq, Clock::now());
-    }
-}
-
-// One wait for the broker's socket, the wake and the time, and the library's work on what
-// came. A failure of the connection is said here.
-void CMqttPublisher::Wait(mosquitto* mosq, int timeoutMs) {
-    int rc = MOSQ_ERR_SUCCESS;
-    const bool wasConnected = m_bConnected;
-    if (!wasConnected) {
-        // Connecting, perhaps through a TLS handshake: the library's own loop knows its steps.
-        rc = mosquitto_loop(mosq, timeoutMs, 1);
-    } else {
-        // Acknowledgements are read when the batch's time is up, not as each comes. The socket
-        // is watched when nothing is expected (a lost connection, a ping's answer), and while
-        // a backlog or a stop waits for room.
+        int timeoutMs = 0;
         bool listen = true;
         {
             std::lock_guard lock(m_mutex);
-            listen = m_inFlight.empty() || m_queue.Size() >= kWindow || m_bStopping;
+            timeoutMs = TimeoutMs(now);
+            m_loopWakesAt = now + std::chrono::milliseconds(timeoutMs);
+            // Acknowledgements are read when the batch's time is up, not as each comes. The
+            // socket is watched when nothing is expected (a lost connection, a ping's answer),
+            // and while a backlog or a stop waits for room.
+            listen = m_options.bAnswersAtOnce || m_inFlight.empty() || m_queue.Size() >= kWindow ||
+                     m_bStopping;
         }
-        pollfd p[2] = {{mosquitto_socket(mosq), static_cast<short>(listen ? POLLIN : 0), 0},
-                       {m_wakeFd, POLLIN, 0}};
-        if (mosquitto_want_write(mosq))
-            p[0].events |= POLLOUT;
-        if (::poll(p, 2, timeoutMs) >= 0) {
-            if ((p[1].revents & POLLIN) != 0) {
-                std::uint64_t n = 0;
-                if (::read(m_wakeFd, &n, sizeof n) < 0) {
-                    // Nothing to take: another look has taken it.
-                }
-                std::lock_guard lock(m_mutex);
-                m_bWakeSent = false;
-            }
-            if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || !listen)
-                rc = mosquitto_loop_read(mosq, 1);
-            if (rc == MOSQ_ERR_SUCCESS && (p[0].revents & POLLOUT) != 0)
-                rc = mosquitto_loop_write(mosq, 1);
+        const bool up = Wait(timeoutMs, listen) && KeepAlive(Clock::now()) && Flush(Clock::now());
+        if (!up) {
+            Lost();
+            nextTry = Clock::now() + delay();
         }
-    }
-    if (rc != MOSQ_ERR_SUCCESS && !m_bStopping) {
-        const int err = errno;
-        {
-            std::lock_guard lock(m_mutex);
-            m_bConnected = false;
-        }
-        SetState(PublishState::Trying);
-        // A connection that was up has been said lost already.
-        if (!wasConnected)
-            Fail(LoopProblem(rc, err));
     }
 }
 
 int CMqttPublisher::TimeoutMs(Clock::time_point now) const {
-    Clock::time_point wake = now + std::chrono::seconds(1);
+    // Idle, the loop wakes only to keep the connection alive.
+    Clock::time_point wake =
+        (m_pingSentAt ? *m_pingSentAt : m_lastSentAt) + std::chrono::seconds(kKeepAliveSeconds);
     // After a batch of several the loop looks once more at its end, for what came meanwhile;
     // after a lone reading it waits for the next to wake it, and reads the acknowledgement then.
     if (!m_queue.Empty() || (now < m_nextFlush && m_bBatching))
         wake = std::min(wake, m_nextFlush);
+    // Acknowledgements left in the socket are read with the next reading, or after a while.
+    if (!m_inFlight.empty() && !m_options.bAnswersAtOnce)
+        wake = std::min(wake, m_lastSentAt + kAckWait);
     // The newest goes to <prefix>/last with a batch; alone only when no batch follows.
     if (m_bLastPending)
         wake = std::min(wake, m_lastAloneAt);
     if (m_bStopping)
-        wake = std::min(wake, now + std::chrono::milliseconds(kConnectingPollMs));
+        wake = std::min(wake, now + std::chrono::milliseconds(kStopPollMs));
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
+    return static_cast<int>(std::clamp<long long>(ms, 0, kKeepAliveSeconds * 1000LL));
 }
 
 // While stopping: true once all is delivered, the time is up, or the broker is not there.
-bool CMqttPublisher::Finished(mosquitto* mosq, Clock::time_point now) {
+bool CMqttPublisher::Finished(Clock::time_point now) {
     std::lock_guard lock(m_mutex);
     if (!m_bStopping)
         return false;
     const bool drained = m_queue.Empty() && m_inFlight.empty();
-    // A connection on its way gets as long as the drain allows, up to a second.
-    const bool connecting = mosquitto_socket(mosq) >= 0 && !m_bConnected &&
-                            now < m_stopStarted + std::chrono::seconds(1);
-    return drained || now >= m_drainUntil || (!m_bConnected && !connecting);
+    return drained || now >= m_drainUntil || !m_bConnected;
 }
 
 bool CMqttPublisher::FlushDue(Clock::time_point now) const {
     if (!m_bConnected)
         return false;
     const bool room = m_inFlight.size() < kWindow && !m_queue.Empty();
-    const bool batch = now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow;
+    const bool batch = now + kSlack >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow;
     return (room && batch) || (m_bLastPending && (now >= m_lastAloneAt || m_bStopping));
 }
 
@@ -443,7 +213,7 @@ bool CMqttPublisher::TakeBatch(Clock::time_point now, Batch& batch) {
     std::lock_guard lock(m_mutex);
     if (!FlushDue(now))
         return false;
-    if (now >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
+    if (now + kSlack >= m_nextFlush || m_bStopping || m_queue.Size() >= kWindow)
         batch.items = m_queue.Take(kWindow - std::min(kWindow, m_inFlight.size()));
     for (const QueuedReading& item : batch.items)
         batch.announce.push_back(TakeAnnouncements(item.seq));
@@ -464,74 +234,53 @@ bool CMqttPublisher::TakeBatch(Clock::time_point now, Batch& batch) {
     return true;
 }
 
-// The connection went during the batch: what the library did not take waits for the next.
-void CMqttPublisher::PutBack(Batch& batch, std::size_t sent) {
-    std::vector<QueuedReading> rest(std::make_move_iterator(batch.items.begin() + sent),
-                                    std::make_move_iterator(batch.items.end()));
-    std::lock_guard lock(m_mutex);
-    const std::uint64_t before = m_queue.Dropped();
-    m_queue.PutBack(std::move(rest));
-    m_nDropped += m_queue.Dropped() - before;
-    m_bLastPending = true;
-    m_lastAloneAt = std::max(m_nextLast, m_nextFlush);
+std::uint16_t CMqttPublisher::NextId() {
+    // Ids of what is still unacknowledged are not given again; 0 is not an id.
+    for (;;) {
+        if (++m_nLastId == 0)
+            m_nLastId = 1;
+        if (m_inFlight.count(m_nLastId) == 0 && m_otherInFlight.count(m_nLastId) == 0)
+            return m_nLastId;
+    }
 }
 
-// Hands the due readings to the library, then writes them out.
-void CMqttPublisher::Flush(mosquitto* mosq, Clock::time_point now) {
+// The readings of a batch, each after the announcements due before it (retained, so Home
+// Assistant finds them when it starts), and the newest on <prefix>/last.
+void CMqttPublisher::AppendReadings(std::string& out, Batch& batch) {
+    std::string last;
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = 0; i < batch.items.size(); ++i) {
+        QueuedReading& item = batch.items[i];
+        for (HaAnnouncement& a : batch.announce[i]) {
+            const std::uint16_t id = NextId();
+            mqtt::AppendPublish(out, a.topic, a.config, id, true);
+            m_otherInFlight.emplace(id, std::move(a));
+        }
+        const std::string text = ReadingJson(item.Sample(), item.device, item.seq, m_options.tags);
+        const std::uint16_t id = NextId();
+        mqtt::AppendPublish(out, m_readingTopic, text, id, false);
+        if (batch.last && batch.last->seq == item.seq)
+            last = text;
+        m_inFlight.emplace(id, std::move(item));
+    }
+    if (batch.last) {
+        if (last.empty())
+            last = ReadingJson(batch.last->Sample(), batch.last->device, batch.last->seq,
+                               m_options.tags);
+        const std::uint16_t id = NextId();
+        mqtt::AppendPublish(out, m_lastTopic, last, id, true);
+        m_otherInFlight.emplace(id, std::nullopt);
+    }
+}
+
+// Sends the due readings in one write; false when the connection failed.
+bool CMqttPublisher::Flush(Clock::time_point now) {
     Batch batch;
     if (!TakeBatch(now, batch))
-        return;
-    const std::vector<QueuedReading>& items = batch.items;
-    std::vector<std::string> texts;
-    texts.reserve(items.size());
-    for (const QueuedReading& item : items)
-        texts.push_back(ReadingJson(item.Sample(), item.device, item.seq, m_options.tags));
-    const std::size_t sent = Publish(mosq, texts, batch.announce);
-    if (const auto& last = batch.last; last && sent == items.size()) {
-        const std::string text =
-            !items.empty() && last->seq == items.back().seq
-                ? texts.back()
-                : ReadingJson(last->Sample(), last->device, last->seq, m_options.tags);
-        mosquitto_publish(mosq, nullptr, m_lastTopic.c_str(), static_cast<int>(text.size()),
-                          text.data(), 1, true);
-    }
-    if (sent < items.size())
-        PutBack(batch, sent);
-    if (!items.empty() || batch.last)
-        WriteCorked(mosq);
-}
-
-// The readings of a batch, each after the announcements due before it; how many the library
-// took.
-std::size_t CMqttPublisher::Publish(mosquitto* mosq, const std::vector<std::string>& texts,
-                                    const std::vector<std::vector<HaAnnouncement>>& announce) {
-    std::vector<int> mids;
-    int failed = MOSQ_ERR_SUCCESS;
-    std::optional<HaAnnouncement> unsent;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::string& item = texts[i];
-        // Before the reading that needs it; retained, so Home Assistant finds it when it starts.
-        for (const HaAnnouncement& a : announce[i])
-            if (mosquitto_publish(mosq, nullptr, a.topic.c_str(), static_cast<int>(a.config.size()),
-                                  a.config.data(), 1, true) != MOSQ_ERR_SUCCESS)
-                unsent = announce[i].back();
-        int mid = 0;
-        failed = mosquitto_publish(mosq, &mid, m_readingTopic.c_str(),
-                                   static_cast<int>(item.size()), item.data(), 1, false);
-        if (failed != MOSQ_ERR_SUCCESS)
-            break;
-        mids.push_back(mid);
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        // The acknowledgements are read on this thread, so none has come yet.
-        m_inFlight.insert(mids.begin(), mids.end());
-        if (unsent) // for the next reading, so that the broker keeps the present unit
-            m_haPending.insert(m_haPending.begin(), {0, std::move(*unsent)});
-    }
-    if (failed != MOSQ_ERR_SUCCESS && failed != MOSQ_ERR_NO_CONN)
-        Report("mqtt: a reading could not be handed to the library: " + ErrorText(failed, errno));
-    return mids.size();
+        return true;
+    std::string out;
+    AppendReadings(out, batch);
+    return out.empty() || Send(out);
 }
 
 void CMqttPublisher::AnnounceIfNew(const LoggedSample& sample, std::string_view device,
@@ -555,91 +304,4 @@ std::vector<HaAnnouncement> CMqttPublisher::TakeAnnouncements(std::uint64_t seq)
         m_haPending.erase(m_haPending.begin());
     }
     return out;
-}
-
-void CMqttPublisher::Teardown(mosquitto* mosq) {
-    if (m_bConnected) {
-        // A clean disconnect sends no will, so the status is said here.
-        int mid = -1;
-        if (mosquitto_publish(mosq, &mid, m_statusTopic.c_str(),
-                              static_cast<int>(std::strlen(kOffline)), kOffline, 1,
-                              true) == MOSQ_ERR_SUCCESS) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_nOfflineMid = mid;
-            }
-            mosquitto_loop_write(mosq, 1);
-            const Clock::time_point until = Clock::now() + kOfflineWait;
-            while (!m_bOfflineAcked && m_bConnected && Clock::now() < until)
-                Wait(mosq, kConnectingPollMs);
-        }
-        mosquitto_disconnect(mosq);
-        mosquitto_loop_write(mosq, 1);
-    }
-    mosquitto_destroy(mosq);
-    std::lock_guard lock(m_mutex);
-    m_bConnected = false;
-}
-
-void CMqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
-    auto* p = static_cast<CMqttPublisher*>(self);
-    if (rc != 0) {
-        p->m_nRefusal = rc; // said by the loop when the library gives up the connection
-        return;
-    }
-    mosquitto_log_callback_set(mosq, nullptr);
-    mosquitto_publish(mosq, nullptr, p->m_statusTopic.c_str(),
-                      static_cast<int>(std::strlen(kOnline)), kOnline, 1, true);
-    std::string say;
-    {
-        std::lock_guard lock(p->m_mutex);
-        if (!p->m_bEverConnected)
-            say =
-                "mqtt: publishing to " + p->Place() + " under " + p->m_options.target.prefix + "/";
-        else if (p->m_bLost)
-            say = "mqtt: the broker " + p->Place() + " is back";
-        p->m_bEverConnected = true;
-        p->m_bLost = false;
-        p->m_bConnected = true;
-        // What waited goes out at once.
-        p->m_nextFlush = Clock::time_point();
-    }
-    p->SetState(PublishState::Connected);
-    p->m_changed.notify_all();
-    if (!say.empty())
-        p->Say(say);
-}
-
-void CMqttPublisher::OnDisconnect(mosquitto*, void* self, int rc) {
-    auto* p = static_cast<CMqttPublisher*>(self);
-    bool say = false;
-    {
-        std::lock_guard lock(p->m_mutex);
-        say = rc != 0 && p->m_bConnected && !p->m_bStopping;
-        p->m_bConnected = false;
-        // Unacknowledged readings are sent again by the library on the next connection.
-        p->m_bLost = p->m_bLost || say;
-    }
-    p->SetState(PublishState::Trying);
-    p->m_changed.notify_all();
-    if (say)
-        p->Report("mqtt: lost the broker " + p->Place() +
-                  "; readings wait in the queue while it is away");
-}
-
-void CMqttPublisher::OnPublish(mosquitto*, void* self, int mid) {
-    auto* p = static_cast<CMqttPublisher*>(self);
-    {
-        std::lock_guard lock(p->m_mutex);
-        if (p->m_inFlight.erase(mid) > 0)
-            ++p->m_nDelivered;
-        if (mid == p->m_nOfflineMid)
-            p->m_bOfflineAcked = true;
-    }
-    p->m_changed.notify_all();
-}
-
-void CMqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
-    if (level == MOSQ_LOG_ERR && text)
-        static_cast<CMqttPublisher*>(self)->m_libraryError = text;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-// Readings to an MQTT broker through libmosquitto: JSON on <prefix>/reading (QoS 1), the newest
-// retained on <prefix>/last at most once a second, and "online"/"offline" retained on
-// <prefix>/status, "offline" being the broker's will for a logger that dies.
+// Readings to an MQTT 3.1.1 broker: JSON on <prefix>/reading (QoS 1), the newest retained on
+// <prefix>/last at most once a second, and "online"/"offline" retained on <prefix>/status,
+// "offline" being the broker's will for a logger that dies.
 //
-// One thread of ours drives the library's network calls: it connects, reconnects with a
-// growing delay, makes the readings' JSON and hands them over in batches (a few unacknowledged
-// at a time) and reads the acknowledgements. A reading that comes when no batch is due wakes it
-// once, and its acknowledgement is read when the next comes; readings that come faster wait for
-// the batch's time, so the thread wakes a few times a second however fast they come. A broker
-// that is away fills our bounded queue and nothing else.
+// One thread of ours speaks to the broker: it connects, reconnects with a growing delay, makes
+// the readings' JSON and sends them in batches (a few unacknowledged at a time), each batch in
+// one write, and reads the acknowledgements together in one read. A reading that comes when no
+// batch is due wakes it once, and its acknowledgement is read when the next comes; readings
+// that come faster wait for the batch's time, so the thread wakes a few times a second however
+// fast they come. A broker that is away fills our bounded queue and nothing else; what it had
+// not acknowledged when it went is sent again.
 
 #include "publish/bounded_queue.h"
 #include "publish/link_failure.h"
@@ -17,19 +18,17 @@
 #include "publish/publish_url.h"
 #include "publish/publisher.h"
 #include "publish/reading_tags.h"
+#include "publish/stream_link.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-struct mosquitto;
 
 struct MqttOptions {
     MqttTarget target;
@@ -41,6 +40,9 @@ struct MqttOptions {
     bool haDiscovery = false;     // announce the sensor to Home Assistant
     std::string clientId;         // empty: kelo-HOST-PID-N
     int reconnectMaxSeconds = 30; // the delay between tries grows from 1 s to this
+    // Each acknowledgement read as it comes, for a count of waiting readings that a window
+    // shows; else it waits in the socket for the next batch, a wake less each.
+    bool bAnswersAtOnce = false;
 };
 
 class CMqttPublisher : public CPublisher {
@@ -56,40 +58,44 @@ public:
     void Stop(int drainMs) override;
 
     std::string Place() const; // host:port, for messages
-    // Messages handed to the library and not yet acknowledged: at most this many.
-    static constexpr std::size_t kWindow = 16;
+    // Readings sent and not yet acknowledged: at most this many.
+    static constexpr std::size_t kWindow = 64;
     // Readings that come faster than this wait to go out together.
-    static constexpr std::chrono::milliseconds kBatch{500};
-    // A loop that wakes by itself this soon needs no wake from a reading.
-    static constexpr std::chrono::milliseconds kSlack{20};
+    static constexpr std::chrono::milliseconds kBatch{1000};
+    // A loop that wakes by itself this soon needs no wake from a reading, and a batch due this
+    // soon goes now: readings a batch's time apart each go at once.
+    static constexpr std::chrono::milliseconds kSlack{100};
     static constexpr std::chrono::milliseconds kLastEvery{1000};
+    static constexpr int kKeepAliveSeconds = 30;
+    static constexpr int kStopPollMs = 50; // while stopping, the drain is looked at this often
 
 protected:
     std::size_t Queued() const override;
 
 private:
     void Run();
-    mosquitto* Setup();
-    bool Connect(mosquitto* mosq, bool first);
-    void Loop(mosquitto* mosq);
-    bool Finished(mosquitto* mosq, Clock::time_point now);
-    void Flush(mosquitto* mosq, Clock::time_point now);
+    bool CaFileUsable();
+    bool Connect();
+    bool Cancelled();
+    bool AwaitConnAck(LinkProblem& problem);
+    void OnConnected();
+    void Lost();
+    void Loop();
+    bool Finished(Clock::time_point now);
+    bool Flush(Clock::time_point now);
     struct Batch;
     bool TakeBatch(Clock::time_point now, Batch& batch);
-    void PutBack(Batch& batch, std::size_t sent);
-    std::size_t Publish(mosquitto* mosq, const std::vector<std::string>& texts,
-                        const std::vector<std::vector<HaAnnouncement>>& announce);
-    void Wait(mosquitto* mosq, int timeoutMs);
+    std::uint16_t NextId();
+    void AppendReadings(std::string& out, Batch& batch);
+    bool Send(const std::string& packets);
+    bool Wait(int timeoutMs, bool listen);
+    bool TakeAnswers();
+    bool KeepAlive(Clock::time_point now);
     void Wake();
     bool FlushDue(Clock::time_point now) const;
-    void Teardown(mosquitto* mosq);
+    void Teardown();
     void Fail(const LinkProblem& problem);
-    LinkProblem LoopProblem(int rc, int err) const;
     int TimeoutMs(Clock::time_point now) const;
-    static void OnConnect(mosquitto* mosq, void* self, int rc);
-    static void OnDisconnect(mosquitto* mosq, void* self, int rc);
-    static void OnPublish(mosquitto* mosq, void* self, int mid);
-    static void OnLog(mosquitto* mosq, void* self, int level, const char* text);
     // With the mutex held: a logger's first reading, or one of another unit, is announced
     // before the reading of that seq goes out.
     void AnnounceIfNew(const LoggedSample& sample, std::string_view device, std::uint64_t seq);
@@ -101,10 +107,19 @@ private:
     std::string m_readingTopic, m_lastTopic, m_statusTopic;
     int m_wakeFd = -1; // an eventfd the loop waits on beside the broker's socket
 
+    // The loop thread's own.
+    CStreamLink m_link;
+    std::string m_received; // bytes of a packet not all there yet
+    std::uint16_t m_nLastId = 0;
+    // Sent and not acknowledged, besides the readings: announcements go again after a loss.
+    std::map<std::uint16_t, std::optional<HaAnnouncement>> m_otherInFlight;
+    Clock::time_point m_lastSentAt{};
+    std::optional<Clock::time_point> m_pingSentAt;
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     BoundedQueue<QueuedReading> m_queue;
-    std::set<int> m_inFlight; // mids of readings not yet acknowledged
+    std::map<std::uint16_t, QueuedReading> m_inFlight; // readings sent, by packet id
     std::atomic<std::uint64_t> m_nSeq{0};
     bool m_bStopping = false;
     bool m_bWakeSent = false; // the loop has been woken and has not looked yet
@@ -119,11 +134,9 @@ private:
     Clock::time_point m_loopWakesAt{}; // when the loop's wait ends by itself
     Clock::time_point m_drainUntil{};
     Clock::time_point m_stopStarted{};
-    int m_nOfflineMid = -1;
+    int m_nOfflineId = -1;
     bool m_bOfflineAcked = false;
-    std::string m_libraryError; // the library's newest error line (loop thread only)
-    int m_nRefusal = 0;         // the broker's CONNACK code, 0 for none
-    bool m_bGivenUp = false;    // a failure that no new try mends (loop thread only)
+    bool m_bGivenUp = false; // a failure that no new try mends (loop thread only)
 
     std::map<std::string, std::string> m_announcedUnits; // device: unit Home Assistant knows
     std::vector<std::pair<std::uint64_t, HaAnnouncement>> m_haPending; // by the seq they precede

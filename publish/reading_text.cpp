@@ -43,14 +43,54 @@ std::string JsonNumber(std::string_view valueText) {
     return plain.empty() ? "null" : plain;
 }
 
+// Appends text as a JSON string: runs that need no escape go in one piece, and bytes that are
+// not UTF-8 are read as Windows-1253, as ValidUtf8 reads them.
+void AppendJsonString(std::string& out, std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    while (!text.empty()) {
+        std::size_t run = 0;
+        for (; run < text.size(); ++run) {
+            const auto c = static_cast<unsigned char>(text[run]);
+            if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+                break;
+        }
+        out.append(text.substr(0, run));
+        text.remove_prefix(run);
+        if (text.empty())
+            break;
+        const auto c = static_cast<unsigned char>(text[0]);
+        std::size_t n = 1;
+        if (c >= 0x80) {
+            n = Utf8SequenceLength(text);
+            if (n == 0)
+                out += Win1253ToUtf8(text.substr(0, n = 1));
+            else
+                out.append(text.substr(0, n));
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            out += '\\';
+            out += c == '\n' ? 'n' : c == '\r' ? 'r' : 't';
+        } else {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+        text.remove_prefix(n);
+    }
+    out += '"';
+}
+
 std::string JsonTags(const ReadingTags& tags) {
     std::string out = "{";
     for (const auto& [key, value] : tags) {
         if (out.size() > 1)
             out += ',';
-        out += JsonString(key);
+        AppendJsonString(out, key);
         out += ':';
-        out += JsonString(value);
+        AppendJsonString(out, value);
     }
     return out + "}";
 }
@@ -102,37 +142,9 @@ std::string FieldString(std::string_view text) {
 }
 
 std::string JsonString(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char ch : ValidUtf8(text)) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 std::string EscapeTag(std::string_view text) {
@@ -166,35 +178,35 @@ std::string ReadingJson(const LoggedSample& sample, std::string_view device, std
     std::string out;
     out.reserve(400);
     out += "{\"time\":";
-    out += JsonString(IsoLocalTimeMs(sample.time));
+    AppendJsonString(out, IsoLocalTimeMs(sample.time));
     out += ",\"device\":";
-    out += JsonString(device);
+    AppendJsonString(out, device);
     out += ",\"seq\":";
     out += std::to_string(seq);
     out += ",\"value\":";
     out += sample.bOverRange ? "null" : JsonNumber(sample.valueAsReceived);
     out += ",\"unit\":";
-    out += JsonString(Utf8(f.unit));
+    AppendJsonString(out, Utf8(f.unit));
     out += ",\"aux_value\":";
     out += JsonNumber(f.auxValue);
     out += ",\"aux_unit\":";
-    out += JsonString(Utf8(f.auxUnit));
+    AppendJsonString(out, Utf8(f.auxUnit));
     out += ",\"function\":";
-    out += JsonString(Utf8(f.label));
+    AppendJsonString(out, Utf8(f.label));
     out += ",\"over_range\":";
     out += sample.bOverRange ? "true" : "false";
     out += ",\"si_value\":";
     out += siValue.empty() ? "null" : siValue;
     out += ",\"si_unit\":";
-    out += JsonString(si.unit);
+    AppendJsonString(out, si.unit);
     out += ",\"coupling\":";
-    out += JsonString(si.coupling);
+    AppendJsonString(out, si.coupling);
     out += ",\"tags\":";
     out += JsonTags(tags);
     out += ",\"line\":";
-    out += JsonString(Win1253ToUtf8(sample.line));
+    AppendJsonString(out, Win1253ToUtf8(sample.line));
     out += ",\"limit\":";
-    out += JsonString(sample.limit);
+    AppendJsonString(out, sample.limit);
     out += '}';
     return out;
 }

@@ -1,5 +1,6 @@
 // What the publishers say when a server cannot be used, against real servers: mosquitto plain
-// and with TLS (a CA and certificates made here with openssl), and influxd over HTTPS.
+// and with TLS (a CA and certificates made here with openssl), influxd over HTTPS, and a
+// server that is no broker at all.
 #include "publish/influx_writer.h"
 #include "publish/mqtt_publisher.h"
 #include "tests/publish/sample_maker.h"
@@ -7,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -35,6 +41,48 @@ struct Said {
             return l.find(part) != std::string::npos;
         }));
     }
+};
+
+// A server on a loopback port that is no broker: it answers whatever comes with an HTTP error
+// and closes, as a web server given the wrong port would.
+class NotABroker {
+public:
+    NotABroker() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), size) == 0 && ::listen(m_fd, 4) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+            m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(m_fd, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                char in[256];
+                if (::read(c, in, sizeof in) > 0) {
+                    const char answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+                    if (::write(c, answer, sizeof answer - 1) < 0) {
+                        // The client went first: nothing to tell it.
+                    }
+                }
+                ::close(c);
+            }
+        });
+    }
+    ~NotABroker() {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
 };
 
 class LinkFailures : public testing::Test {
@@ -131,10 +179,15 @@ TEST_F(LinkFailures, PlainBrokerRefusedUnknownNameAndLoginEachSaidInTheirWords) 
         std::string said;
     };
     const int nobody = FreeLoopbackPort();
+    NotABroker web;
+    ASSERT_NE(web.Port(), 0);
     const Case cases[] = {
         {"127.0.0.1", nobody, "",
          "mqtt: cannot reach the broker 127.0.0.1:" + std::to_string(nobody) +
              ": connection refused; trying again"},
+        {"127.0.0.1", web.Port(), "",
+         "mqtt: cannot reach the broker 127.0.0.1:" + std::to_string(web.Port()) +
+             " (it does not answer in MQTT); trying again"},
         {"localhost", nobody, "", "connection refused; trying again"},
         {"no-such-host.invalid", 1883, "",
          "mqtt: cannot reach the broker no-such-host.invalid:1883: the name "
