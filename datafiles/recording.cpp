@@ -3,6 +3,7 @@
 #include "datafiles/csv_rows.h"
 #include "platform/error_text.h"
 #include "platform/iso_time.h"
+#include "platform/write_all.h"
 
 #include <QStandardPaths>
 
@@ -130,29 +131,22 @@ bool CRecordingFile::Open() {
 }
 
 bool CRecordingFile::WriteAll(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            // A row cut short would read as a reading that never was.
-            [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_nBytes);
-            if (m_nBytes > 0) {
-                Fail("cannot write to " + m_strPath, error);
-                return false;
-            }
-            // Not even the header went in: an empty file would only be one more to look into.
-            Fail("cannot write a recording in " + m_strFolder, error);
-            ::unlink(m_strPath.c_str());
-            m_strPath.clear();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (WriteAllTo(m_fd, bytes)) {
+        m_nBytes += static_cast<long long>(bytes.size());
+        return true;
     }
-    m_nBytes += static_cast<long long>(bytes.size());
-    return true;
+    const int error = errno;
+    // A row cut short would read as a reading that never was.
+    [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_nBytes);
+    if (m_nBytes > 0) {
+        Fail("cannot write to " + m_strPath, error);
+        return false;
+    }
+    // Not even the header went in: an empty file would only be one more to look into.
+    Fail("cannot write a recording in " + m_strFolder, error);
+    ::unlink(m_strPath.c_str());
+    m_strPath.clear();
+    return false;
 }
 
 void CRecordingFile::Fail(const std::string& what, int error) {

@@ -5,6 +5,7 @@
 #include "datafiles/csv_rows.h"
 #include "platform/error_text.h"
 #include "platform/tick_path.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -74,17 +75,5 @@ KELO_TICK bool CHeadlessLog::WriteRecord() {
             return false;
         m_bStreamFlushed = true;
     }
-    std::size_t done = 0;
-    while (done < m_record.size()) {
-        const ssize_t n = ::write(m_nFd, m_record.data() + done, m_record.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return WriteAllTo(m_nFd, m_record);
 }
