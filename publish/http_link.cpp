@@ -1,5 +1,7 @@
 #include "publish/http_link.h"
 
+#include "platform/blank_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -13,14 +15,6 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string HeaderValue(std::string_view head, std::string_view lowerName) {
     for (std::size_t at = 0; at < head.size();) {
         std::size_t eol = head.find('\n', at);
@@ -30,8 +24,8 @@ std::string HeaderValue(std::string_view head, std::string_view lowerName) {
         at = eol + 1;
         const std::size_t colon = line.find(':');
         if (colon != std::string_view::npos && colon > 0 &&
-            Lower(Trimmed(line.substr(0, colon))) == lowerName)
-            return std::string(Trimmed(line.substr(colon + 1)));
+            Lower(Trim(line.substr(0, colon))) == lowerName)
+            return std::string(Trim(line.substr(colon + 1)));
     }
     return {};
 }

@@ -28,6 +28,10 @@ public:
     // True once the answer to the request out is whole, or the connection failed (then
     // answer.status is 0); false while it is still coming.
     bool TakeAnswer(Answer& answer);
+    bool WaitReadable(std::chrono::steady_clock::time_point until,
+                      const std::function<bool()>& cancelled) {
+        return m_link.WaitReadable(until, cancelled);
+    }
     bool Busy() const { return !m_request.empty(); }
     int Fd() const { return m_link.Fd(); }
     void Close();

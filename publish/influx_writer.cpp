@@ -239,22 +239,18 @@ void CInfluxWriter::Flush(Clock::time_point now) {
 // Reads the answer to the batch out, waiting for it as long as a request may take.
 void CInfluxWriter::TakeAnswer() {
     const Clock::time_point until = m_sentAt + std::chrono::milliseconds(kRequestTimeoutMs);
+    const auto cancelled = [this] { return Cancelled(); };
     CHttpLink::Answer answer;
     while (!m_link.TakeAnswer(answer)) {
-        const Clock::time_point now = Clock::now();
-        if (now >= until) {
-            m_link.Close();
-            answer = {};
-            answer.problem = {LinkFailure::Other, "no answer within " +
-                                                      std::to_string(kRequestTimeoutMs / 1000) +
-                                                      " s"};
-            break;
-        }
+        if (m_link.WaitReadable(until, cancelled))
+            continue;
         if (Cancelled())
             return;
-        pollfd p{m_link.Fd(), POLLIN, 0};
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopPollMs)));
+        m_link.Close();
+        answer = {};
+        answer.problem = {LinkFailure::Other,
+                          "no answer within " + std::to_string(kRequestTimeoutMs / 1000) + " s"};
+        break;
     }
     OnAnswer(answer);
 }

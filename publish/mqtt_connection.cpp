@@ -124,15 +124,11 @@ bool CMqttPublisher::AwaitConnAck(LinkProblem& problem) {
                        mqtt::ConnAckText(code)};
             return false;
         }
-        pollfd w{m_link.Fd(), POLLIN, 0};
-        const int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-        if (left <= 0 || Cancelled()) {
+        if (!m_link.WaitReadable(until, [this] { return Cancelled(); })) {
             problem = {LinkFailure::Other,
                        "no answer to the login within " + std::to_string(kConnectMs / 1000) + " s"};
             return false;
         }
-        ::poll(&w, 1, std::min(left, kStopPollMs));
     }
 }
 

@@ -223,13 +223,9 @@ bool CStreamLink::Handshake(const StreamTarget& target, int timeoutMs,
     }
 }
 
-bool CStreamLink::WaitFor(short events, int timeoutMs) {
-    pollfd p{m_fd, events, 0};
-    int n = 0;
-    do
-        n = ::poll(&p, 1, timeoutMs);
-    while (n < 0 && errno == EINTR);
-    return n > 0;
+bool CStreamLink::WaitReadable(std::chrono::steady_clock::time_point until,
+                               const std::function<bool()>& cancelled) {
+    return m_fd >= 0 && WaitReady(m_fd, POLLIN, until, cancelled);
 }
 
 bool CStreamLink::Write(std::string_view bytes, int timeoutMs) {
@@ -264,7 +260,7 @@ bool CStreamLink::Write(std::string_view bytes, int timeoutMs) {
                 return false;
             }
         }
-        if (!WaitFor(wait, MsLeft(until))) {
+        if (!WaitReady(m_fd, wait, until, nullptr)) {
             m_error = "the server takes nothing";
             return false;
         }

@@ -6,6 +6,7 @@
 
 #include "publish/link_failure.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ public:
     // Appends what waits without waiting; false when the server closed the connection or it
     // failed.
     bool ReadWaiting(std::string& into);
+    // Waits until something can be read, the time is up or cancelled says so; false unless
+    // something can.
+    bool WaitReadable(std::chrono::steady_clock::time_point until,
+                      const std::function<bool()>& cancelled);
     // Why the last Write or ReadWaiting failed.
     const std::string& Error() const { return m_error; }
 
@@ -53,7 +58,6 @@ private:
                  LinkProblem& problem);
     bool Handshake(const StreamTarget& target, int timeoutMs,
                    const std::function<bool()>& cancelled, LinkProblem& problem);
-    bool WaitFor(short events, int timeoutMs);
 
     int m_fd = -1;
     ssl_ctx_st* m_ctx = nullptr;
